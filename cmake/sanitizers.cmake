@@ -1,0 +1,10 @@
+# The sanitizer build instruments every target, libraries and tests alike.
+if(VANTELO_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VANTELO_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT VANTELO_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "VANTELO_SANITIZE must be empty, 'address' or 'thread'")
+endif()
