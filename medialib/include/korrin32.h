@@ -53,9 +53,441 @@ KORRIN32_API int32_t CheckServer(void);
 
 /* ==== Capture session ======================================================================= */
 
+/*
+ * One capture session per process. A host creates a capture window, connects it to one of the
+ * drivers 0..9, starts the session with `MIPTVInitCapture` and grabs frames; every delivered frame
+ * is copied into the library's image buffer and counted. Exports that take a window answer 0 (and
+ * send nothing) when the handle names no window; a window without a connected driver fails every
+ * capture request with 0. Only `MIPTVToggleOverlay` starts a thread of the library: its streamed
+ * frames are copied and counted on that thread, exclusively with the host's reads of the image
+ * buffer, the frame size and the frame counter.
+ */
+
+/** Capability word of `MIPTVDriverConnect`: the driver can overlay (stream into the window). */
+#define KORRIN32_CAPS_OVERLAY 1
+/** Capability word: the driver has a video-format dialog. */
+#define KORRIN32_CAPS_DLG_VIDEOFORMAT 2
+/** Capability word: the driver has a video-source dialog. */
+#define KORRIN32_CAPS_DLG_VIDEOSOURCE 4
+/** Capability word: the driver has a video-display dialog. */
+#define KORRIN32_CAPS_DLG_VIDEODISPLAY 8
+
+/** Compression code of planar YVU9 frames: the four characters "YVU9" read little-endian. */
+#define KORRIN32_FOURCC_YVU9 0x39555659
+/** Private compression code of the "Color QuickCam" 5-5-5 virtual camera: "CQ16". */
+#define KORRIN32_FOURCC_CQ16 0x36315143
+/** Private compression code of the 96 x 72 24-bit virtual camera: "PAL1". */
+#define KORRIN32_FOURCC_PAL1 0x314C4150
+
+/**
+ * Creates the capture window, a child of `parent` at x, y (relative to the parent) of the given
+ * size, visible, titled "Video Window"; it becomes the session's capture window, replacing any
+ * earlier one. `parent` may be 0 (a top-level window) or a window made with `MIPTCreateWindow` or
+ * this function.
+ * @param id the child-window identifier (kept, not interpreted).
+ * @return the new window's handle, 0 when `parent` is neither 0 nor a window or a size is negative.
+ */
+KORRIN32_API int32_t MIPTVCreateCaptureWindow(int32_t x, int32_t y, int32_t width, int32_t height,
+                                              int32_t parent, int32_t id);
+
+/**
+ * Connects the window to capture driver number `driver` (0..9, see `MIPTGetVideoDriverDesc`).
+ * @param capabilities out, may be null: on success set to the `KORRIN32_CAPS_*` bits of the
+ *        driver, all other bits 0; not written on failure.
+ * @return nonzero when connected, 0 when the handle is no window or the driver cannot be opened.
+ */
+KORRIN32_API int32_t MIPTVDriverConnect(int32_t window, int32_t driver, int32_t* capabilities);
+
+/** Disconnects the window's driver (streaming stops; installed callbacks stay). @return nonzero
+ * on success, 0 when no driver was connected or the handle is no window. */
+KORRIN32_API int32_t MIPTVDriverDisconnect(int32_t window);
+
+/**
+ * Writes the connected driver's name, zero-terminated and cut to fit, into `name`. Note the
+ * order: buffer first, size second.
+ * @return nonzero on success; 0 when the handle is no window, no driver is connected, `name` is
+ *         null or `size` <= 0.
+ */
+KORRIN32_API int32_t MIPTVDriverGetName(int32_t window, char* name, int32_t size);
+
+/**
+ * Describes installed driver number `driver` (only its low 16 bits are used). Exactly 80 bytes
+ * are written into each of `name` and `version` (a null pointer is skipped), a zero-terminated
+ * text followed by undefined bytes; for an index without a driver both texts are empty.
+ * Enumeration reads the driver list again whenever it is asked for index 0 (see "Platform layer").
+ * @return nonzero when a driver with that index exists, 0 otherwise.
+ */
+KORRIN32_API int32_t MIPTGetVideoDriverDesc(int32_t driver, char* name, char* version);
+
+/**
+ * Queries the connected driver's current video format and writes its width, height, bit count
+ * and compression code (0 = uncompressed RGB, `KORRIN32_FOURCC_*` otherwise) to the outputs (a
+ * null pointer is skipped). When the handle is no window or the query fails, the outputs get the
+ * values of the last successful query (all 0 if none).
+ * @return the byte count of the format description, 0 when the handle is no window or no driver
+ *         is connected.
+ */
+KORRIN32_API int32_t GetVidDevHW(int32_t window, int32_t* width, int32_t* height, int32_t* bitCount,
+                                 int32_t* compression);
+
+/**
+ * Installs the library's error, status, frame and stream callbacks on the capture window and
+ * restarts the frame counter at 0. May be called again after a reconnect.
+ * @param unused1 ignored. @param unused2 ignored.
+ * @return 0, or -10 when the capture window does not exist (the counter is then unchanged).
+ */
+KORRIN32_API int32_t MIPTVInitCapture(int32_t unused1, int32_t unused2);
+
+/**
+ * Stops capture on `window`, removes the callbacks from the capture window and destroys the
+ * capture window; later exports that use it do nothing.
+ * @return 0.
+ */
+KORRIN32_API int32_t MIPTVCloseCapture(int32_t window);
+
+/**
+ * Allocates the image buffer that receives a copy of every delivered frame, releasing any earlier
+ * one; with size <= 0 there is no buffer afterwards. The last frame size becomes 0 in every case.
+ * @return 0, or -60 when the buffer cannot be allocated (there is then no buffer).
+ */
+KORRIN32_API int32_t MIPTVInitImageBuf(int32_t size);
+
+/**
+ * Grabs one frame; it has been copied and counted when the call returns.
+ * @return nonzero on success, 0 when the handle is no window, no driver is connected or the driver
+ *         delivered no frame (an unplugged camera: nothing is copied or counted).
+ */
+KORRIN32_API int32_t MIPTVGrabFrame(int32_t window);
+
+/**
+ * Grabs one frame without stopping (like `MIPTVGrabFrame`), then writes the buffer length, the
+ * bytes used and the capture time in milliseconds of the last delivered frame (0 each when no
+ * frame has arrived yet; a null pointer is skipped).
+ * @return 0.
+ */
+KORRIN32_API int32_t MIPTVGetFrame(int32_t window, int32_t* bufferLength, int32_t* bytesUsed,
+                                   int32_t* timeCaptured);
+
+/** @return the frame counter: -1 before the first `MIPTVInitCapture`, then 0..1024 cyclically. */
+KORRIN32_API int32_t MIPTVGetFrameNum(void);
+
+/**
+ * Copies the last frame that fitted into the image buffer out, up to `maximum` bytes. The frame
+ * is not consumed.
+ * @return bytes copied; 0 when no frame arrived, the last frame did not fit the buffer,
+ *         `destination` is null or `maximum` <= 0.
+ */
+KORRIN32_API int32_t MIPTVGetImage(uint8_t* destination, int32_t maximum);
+
+/**
+ * Reads byte (y - 1) x 160 + (x - 1) of the last delivered frame, read as 8-bit samples in rows
+ * of 160 bytes (x and y count from 1).
+ * @return the byte 0..255; 0 when no frame arrived yet or the byte lies outside that frame.
+ */
+KORRIN32_API int32_t MIPTVGetPixel(int32_t x, int32_t y);
+
+/**
+ * Copies `length` bytes from the start of the image buffer.
+ * @return 0; -60 when `length` <= 0, `length` exceeds the buffer's size or `destination` is null
+ *         (nothing is copied).
+ */
+KORRIN32_API int32_t MIPTVGetImageBuf(uint8_t* destination, int32_t length);
+
+/**
+ * Copies `length` bytes to the start of the image buffer.
+ * @return 0; -60 when `length` <= 0, `length` exceeds the buffer's size or `source` is null
+ *         (nothing is copied).
+ */
+KORRIN32_API int32_t MIPTVPutImageBuf(const uint8_t* source, int32_t length);
+
+/**
+ * Switches preview on (nonzero) or off. With preview on, a frame is delivered at every preview
+ * interval while the host dispatches (`MIPTPlatformDispatch`) and drawn into the window's surface.
+ * @return nonzero on success.
+ */
+KORRIN32_API int32_t MIPTVPreview(int32_t window, int32_t on);
+
+/**
+ * Sets the preview interval to 1000 / fps milliseconds, truncated (30 gives 33, 7 gives 142); a
+ * rate <= 0 gives 0. An interval of 0 delivers no preview frames. Until a rate is set the interval
+ * is 200 ms.
+ * @return nonzero on success.
+ */
+KORRIN32_API int32_t MIPTVPreviewRate(int32_t window, int32_t fps);
+
+/** Switches scaling of preview frames to the window's size on (there is no way to switch it off).
+ * @return nonzero on success. */
+KORRIN32_API int32_t MIPTVPreviewScale(int32_t window);
+
+/** Stops copying streamed frames, then switches preview on or off. @return nonzero on success. */
+KORRIN32_API int32_t MIPTVTogglePreview(int32_t window, int32_t on);
+
+/**
+ * Switches overlay on or off on `window`. Streamed frames stop being copied first. With on, a
+ * streaming capture without a file is started on the capture window (frames come from a thread of
+ * the library at the sequence rate, 15 per second) and every streamed frame is copied and counted
+ * from then on. Off does not stop a running stream; its frames are then neither copied nor counted.
+ * @return the result of the overlay request: nonzero when the driver can overlay.
+ */
+KORRIN32_API int32_t MIPTVToggleOverlay(int32_t window, int32_t on);
+
+/**
+ * Streaming capture into the window's capture file. No export sets a capture file, so this
+ * always fails.
+ * @return 0.
+ */
+KORRIN32_API int32_t MIPTVCaptureSequence(int32_t window);
+
+/** Starts a streaming capture without a file (on a thread of the library). @return 0. */
+KORRIN32_API int32_t MIPTVCaptureSequenceNoFile(int32_t window);
+
+/**
+ * The driver's own dialogs. Each is shown by the dialog provider the host registered with
+ * `MIPTVSetDialogProvider`; without one, or when the provider does not offer that dialog, the
+ * request fails.
+ * @return the provider's result (nonzero when shown), 0 otherwise.
+ */
+KORRIN32_API int32_t MIPTVDlgVideoSource(int32_t window);
+/** @copydoc MIPTVDlgVideoSource */
+KORRIN32_API int32_t MIPTVDlgVideoFormat(int32_t window);
+/** @copydoc MIPTVDlgVideoSource */
+KORRIN32_API int32_t MIPTVDlgVideoDisplay(int32_t window);
+/** @copydoc MIPTVDlgVideoSource */
+KORRIN32_API int32_t MIPTVDlgVideoCompression(int32_t window);
+
+/** Dialog kinds passed to a dialog provider (the numbers of the matching capture requests). */
+#define KORRIN32_DLG_VIDEOFORMAT 1065
+#define KORRIN32_DLG_VIDEOSOURCE 1066
+#define KORRIN32_DLG_VIDEODISPLAY 1067
+#define KORRIN32_DLG_VIDEOCOMPRESSION 1070
+
+/**
+ * A host's dialog provider: shows dialog `dialog` (a `KORRIN32_DLG_*` kind) for the driver
+ * `device` (its item of `KORRIN32_DRIVERS`, e.g. "/dev/video0" or "virtual:rgb24-320x240") of
+ * capture window `window`, modally, and answers nonzero when it was shown.
+ */
+typedef int32_t (*MIPTVDialogProvider)(int32_t window, int32_t dialog, const char* device,
+                                       void* context);
+
+/**
+ * Registers the host's dialog provider (null removes it). `dialogs` holds the
+ * `KORRIN32_CAPS_DLG_*` bits of the dialogs it offers; drivers connected afterwards report them
+ * in their capability word. The provider is called on the thread that asks for a dialog.
+ * @return 0.
+ */
+KORRIN32_API int32_t MIPTVSetDialogProvider(MIPTVDialogProvider provider, int32_t dialogs,
+                                            void* context);
+
+/* DrawDib display: software drawing into the surface behind a device context (`MIPTGetDC`). */
+
+/** @return a new DrawDib handle, 0 on failure. */
+KORRIN32_API int32_t MIPTVDrawDibOpen(void);
+
+/** Closes a DrawDib handle. @return nonzero on success, 0 for a handle that is not open. */
+KORRIN32_API int32_t MIPTVDrawDibClose(int32_t drawDib);
+
+/**
+ * Prepares drawing of source-width x source-height images of `bitCount` bits (24, or 16 for
+ * 5-5-5; a negative source height means top-down rows) into a destination of the given size on
+ * device context `dc`.
+ * @return nonzero on success; 0 for a bad handle, a size <= 0 or an unsupported bit count.
+ */
+KORRIN32_API int32_t MIPTVDrawDibBegin(int32_t drawDib, int32_t dc, int32_t destWidth,
+                                       int32_t destHeight, int32_t srcWidth, int32_t srcHeight,
+                                       int32_t bitCount);
+
+/**
+ * Draws a whole image, stretched, at 0, 0 of the destination size into `dc`. Rows are
+ * 4-byte aligned as in a bitmap. Relies on an earlier `MIPTVDrawDibBegin` with the same device
+ * context and sizes.
+ * @return nonzero on success; 0 when not begun with the same context and sizes or `bits` is null.
+ */
+KORRIN32_API int32_t MIPTVDrawDibDraw(int32_t drawDib, int32_t dc, int32_t destWidth,
+                                      int32_t destHeight, const uint8_t* bits, int32_t srcWidth,
+                                      int32_t srcHeight, int32_t bitCount);
+
+/** Ends drawing on a DrawDib handle. @return nonzero on success. */
+KORRIN32_API int32_t MIPTVDrawDibEnd(int32_t drawDib);
+
+/** Realizes the handle's palette on `dc` (a true-colour display has nothing to realize).
+ * @return the number of palette entries mapped, 0 on a true-colour display or a bad handle. */
+KORRIN32_API int32_t MIPTVDrawDibRealize(int32_t drawDib, int32_t dc);
+
+/**
+ * Splits a packed platform version number (`MIPTGetVersion`) into major (low byte) and minor
+ * (second byte) version; null outputs are skipped.
+ * @return 3 when bit 31 is clear; otherwise 2 when the major version is below 4, else 1.
+ */
+KORRIN32_API int32_t GetWindowsVersion(int32_t version, int32_t* major, int32_t* minor);
+
+/**
+ * Writes "Windows version %d.%d\n" (low byte, second byte of `MIPTGetVersion`) followed directly
+ * by "MS-DOS version %d.%d" (high byte, third byte), without a terminating zero, into `text`,
+ * which must hold 46 bytes (null is skipped).
+ * @return 0.
+ */
+KORRIN32_API int32_t MIPTGetWinVer(char* text);
+
+
 /* ==== Platform layer: drivers, dispatch and surfaces ======================================== */
 
+/*
+ * Korrin32 carries its own small window system. Windows, device contexts, DrawDib displays and
+ * palettes are `int32_t` handles, non-zero, never reused while the process lives. Every window
+ * owns a memory surface of its size (24-bit, blue, green, red); drawing goes into it and a host
+ * reads it out to show it.
+ *
+ * Capture drivers 0..9 come from the environment variable `KORRIN32_DRIVERS`, a comma-separated
+ * list whose items are V4L2 device paths ("/dev/video0") or virtual cameras ("virtual:NAME").
+ * Unset: every V4L2 device that can capture, in device-number order, then
+ * "virtual:rgb24-320x240". Set but empty: no drivers. Items beyond the tenth and items that name
+ * no device are skipped. Virtual cameras draw a moving test pattern (colour bars, a moving block,
+ * a frame counter, the time); all rows are bottom-up except the YVU9 planes, which are top-down:
+ *
+ * | NAME              | size      | bits | compression            | bytes   |
+ * |-------------------|-----------|------|------------------------|---------|
+ * | rgb24-160x120     | 160 x 120 | 24   | 0                      | 57600   |
+ * | rgb24-320x240     | 320 x 240 | 24   | 0                      | 230400  |
+ * | rgb24-640x480     | 640 x 480 | 24   | 0                      | 921600  |
+ * | rgb555-160x120    | 160 x 120 | 16   | 0                      | 38400   |
+ * | rgb555-320x240    | 320 x 240 | 16   | 0                      | 153600  |
+ * | yvu9-160x120      | 160 x 120 | 9    | KORRIN32_FOURCC_YVU9   | 21600   |
+ * | yvu9-320x240      | 320 x 240 | 9    | KORRIN32_FOURCC_YVU9   | 86400   |
+ * | quickcam4         | 160 x 120 | 4    | 0, inverted grey, "QuickCam ..."  | 9600 |
+ * | quickcam6         | 160 x 120 | 8    | 0, 6-bit inverted grey, "QuickCam ..." | 19200 |
+ * | colorquickcam16   | 160 x 120 | 16   | KORRIN32_FOURCC_CQ16, "Color QuickCam ..." | 38400 |
+ * | grey8-160x120     | 160 x 120 | 8    | 0                      | 19200   |
+ * | pal-96x72         | 96 x 72   | 24   | KORRIN32_FOURCC_PAL1   | 20736   |
+ */
+
+/**
+ * @return a file descriptor that becomes readable when the window system has work (preview
+ *         frames due); watch it for reading and call `MIPTPlatformDispatch` then. It belongs to
+ *         the library and stays valid for the life of the process; -1 if it cannot be created.
+ */
+KORRIN32_API int32_t MIPTPlatformDispatchFd(void);
+
+/**
+ * Runs the work that is due on the calling thread (the host's window thread): delivers due
+ * preview frames to the frame callback and draws them into the capture windows' surfaces. Never
+ * blocks. A host without an event loop may call it at any time.
+ * @return the number of frames delivered.
+ */
+KORRIN32_API int32_t MIPTPlatformDispatch(void);
+
+/**
+ * Creates a plain window (for a host without a toolkit: the parent of the capture window, or a
+ * surface to draw into).
+ * @param parent 0 for a top-level window, or a window.
+ * @return the handle, 0 when `parent` is neither 0 nor a window or a size is negative.
+ */
+KORRIN32_API int32_t MIPTCreateWindow(int32_t x, int32_t y, int32_t width, int32_t height,
+                                      int32_t parent);
+
+/** Destroys a window and its children (a capture window among them stops capturing).
+ * @return nonzero on success, 0 for a handle that is no window. */
+KORRIN32_API int32_t MIPTDestroyWindow(int32_t window);
+
+/** @return nonzero when the handle names an existing window. */
+KORRIN32_API int32_t MIPTIsWindow(int32_t window);
+
+/** @return the window's device context (the same for the window's whole life), 0 for a handle
+ *          that is no window. */
+KORRIN32_API int32_t MIPTGetDC(int32_t window);
+
+/**
+ * Copies a window's surface out: rows top-down (as on a screen), 3 x width bytes each, blue,
+ * green, red. Width and height are written first (null pointers are skipped), so a host may ask
+ * with a null destination to learn the size.
+ * @return bytes copied (3 x width x height), 0 when the handle is no window, `destination` is
+ *         null or `maximum` is smaller than the surface.
+ */
+KORRIN32_API int32_t MIPTGetWindowSurface(int32_t window, uint8_t* destination, int32_t maximum,
+                                          int32_t* width, int32_t* height);
+
+/** @return a number that changes every time something is drawn into the window's surface (a host
+ *          repaints when it changed), 0 for a handle that is no window. */
+KORRIN32_API int32_t MIPTGetSurfaceSerial(int32_t window);
+
+/** @return the packed platform version: the kernel release's major number in the low byte, its
+ *          minor in the second byte, its patch level in the third, and bit 31 set. */
+KORRIN32_API int32_t MIPTGetVersion(void);
+
+
 /* ==== Display and palettes ================================================================== */
+
+/** Bytes of a palette record held by the library (`MIPTVPutLocalPalette` and friends). */
+#define KORRIN32_PALETTE_RECORD_SIZE 1032
+/** The capture driver's palette file, relative to the current directory. */
+#define KORRIN32_PALETTE_FILE "mipt_prv.pal"
+
+/*
+ * Palette records are the platform's LOGPALETTE: a 16-bit version (0x300), a 16-bit entry count,
+ * then 4 bytes per entry (red, green, blue, flags). Displays are true-colour, never palette-based.
+ */
+
+/**
+ * Stretches a bottom-up 24-bit image (rows padded to 4 bytes as in a bitmap) into the window's
+ * surface, into the rectangle of the destination size whose top-left corner is 1, 1.
+ * @return 0 (nothing is drawn for a handle that is no window, a null image or a size <= 0).
+ */
+KORRIN32_API int32_t DisplayDIB(int32_t window, const uint8_t* image, int32_t srcWidth,
+                                int32_t srcHeight, int32_t destWidth, int32_t destHeight);
+
+/** Hands a 17-entry grey palette (0, 16, ..., 240, then 255) to the DrawDib handle.
+ * @return nonzero on success, 0 for a handle that is not open. */
+KORRIN32_API int32_t MIPTSetBWPalette(int32_t drawDib);
+
+/**
+ * Creates a palette from the caller's record and selects it into `dc`; with entries, also hands
+ * it to the DrawDib handle.
+ * @return nonzero on success; -10 for a record with 0 entries or a null record; 0 for a bad
+ *         handle.
+ */
+KORRIN32_API int32_t MIPTVSetPaletteEntries(int32_t dc, int32_t drawDib, const void* palette);
+
+/**
+ * Reads system palette entries 10..245 into a record with room for 236 entries. Displays here
+ * are true-colour, so only `palVersion` is set (0x300, when the record is not null).
+ * @return -50.
+ */
+KORRIN32_API int32_t MIPTVGetSystemPaletteEntries(int32_t window, void* palette);
+
+/** Stores 1032 bytes as the local palette (null is ignored). @return 0. */
+KORRIN32_API int32_t MIPTVPutLocalPalette(const void* palette);
+/** Copies the local palette's 1032 bytes out (all 0 until stored) and sets the length to 1032
+ * (null pointers are skipped). @return 0. */
+KORRIN32_API int32_t MIPTVGetLocalPalette(void* palette, int32_t* length);
+/** Stores 1032 bytes as the frame palette (null is ignored). @return 0. */
+KORRIN32_API int32_t MIPTVPutFramePalette(const void* palette);
+/** Copies the frame palette's 1032 bytes out and sets the length to 1032. @return 0. */
+KORRIN32_API int32_t MIPTVGetFramePalette(void* palette, int32_t* length);
+
+/**
+ * Lets the capture driver sample `frames` frames and build a palette of `colours` colours (up to
+ * 256) from them.
+ * @return nonzero on success, 0 for a handle that is no window, no driver, or a count <= 0.
+ */
+KORRIN32_API int32_t MIPTVPaletteAuto(int32_t window, int32_t frames, int32_t colours);
+
+/**
+ * Lets the capture driver write its current palette to `KORRIN32_PALETTE_FILE`: a RIFF "PAL "
+ * file whose 20-byte header is followed by the palette record.
+ * @return nonzero on success, 0 for a handle that is no window, no driver or a write error.
+ */
+KORRIN32_API int32_t MIPTVPaletteSave(int32_t window);
+
+/**
+ * Reads up to 946 bytes from byte 20 of `KORRIN32_PALETTE_FILE` into `buffer`; a missing file
+ * leaves the buffer untouched.
+ * @param unused ignored.
+ * @return 0.
+ */
+KORRIN32_API int32_t MIPTVPaletteLoad(int32_t unused, void* buffer);
+
+/** No effect. @return 0. */
+KORRIN32_API int32_t MIPTVPaletteDisplay(int32_t unused, const void* palette);
+
 
 /* ==== Pixel format conversion =============================================================== */
 

@@ -1,0 +1,21 @@
+#include "station/station_context.h"
+
+#include "station/station_view.h"
+
+namespace vantelo {
+
+void SetStatus(StationContext& ctx, const QString& text) {
+  ctx.view.setStatusCaption(text);
+  ctx.state.StatusText = text;
+  if (!ctx.view.mainWindowVisible()) {
+    ctx.view.refreshTray();
+  }
+}
+
+void AddDebugLine(StationContext& ctx, const QString& line) {
+  if (ctx.state.DebugMode) {
+    ctx.view.addDebugLine(line);
+  }
+}
+
+} // namespace vantelo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "station/station_state.h"
+
+#include <QString>
+
+namespace vantelo {
+
+struct Settings;     // settings/settings.h: one member per settings key
+class FtpControl;    // station/platform/ftp_control.h: the FTP control FTP
+class DialupControl; // station/platform/dialup_control.h: the dial-up control RAS
+class SoundControl;  // station/platform/sound_control.h: the shutter sound MMControl1
+class SerialLine;    // station/platform/serial_line.h: the switch box's MSComm1
+class Shell;         // station/platform/shell.h: the shell's "open"
+class MessageBox;    // station/platform/message_box.h
+class StationView;   // station/station_view.h: the main window as the procedures see it
+
+/// Everything a procedure of the capture side works on: the station state, the settings and the
+/// platform components of the main window. The main window builds one for the whole run; tests
+/// build one over fakes. The context owns only the state; the rest belongs to whoever made it.
+struct StationContext {
+  StationState state;
+  Settings& settings;
+  FtpControl& FTP;
+  DialupControl& RAS;
+  SoundControl& MMControl1;
+  SerialLine& MSComm1;
+  Shell& shell;
+  MessageBox& messages;
+  StationView& view;
+  /// Directory of the executable, without a trailing "/": camera.wav and the help are found here.
+  QString programDirectory;
+};
+
+/// Shows a status text: the caption of stbStatus, StatusText, and, while the main window is
+/// hidden, a refresh of the tray so its tip follows.
+void SetStatus(StationContext& ctx, const QString& text);
+
+/// Adds a line to the debug window while DebugMode is on; does nothing otherwise.
+void AddDebugLine(StationContext& ctx, const QString& line);
+
+} // namespace vantelo
