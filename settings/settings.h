@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace vantelo {
+
+class DialupControl;
+class SettingsStore;
+struct StationState;
+
+/// The application name that addresses the store; one name although it contains a "/".
+inline constexpr const char* kSettingsAppName = "Palomir/Vantelo";
+
+/// Every setting of the station, one member per key, named by the key. The member initialisers
+/// are the start values a key keeps when its stored text does not convert (0, False, empty; the
+/// station presets CommPort to 1); the defaults for missing keys live in the load table.
+/// Booleans are plain bool here; they are written as "True" / "False".
+struct Settings {
+  // [Settings]
+  QString VideoDeviceNumber;      ///< variant kept as text: index of the capture device
+  bool AutoStart = false;         ///< capture turns on by itself at start-up
+  int32_t CaptureQuality = 0;     ///< JPEG quality 1..100
+  QString TargetDirectoryOfImage; ///< full path of the JPEG every capture writes (trimmed)
+  int16_t SoundSetting = 0;       ///< shutter sound: -1 on, 0 off; written as "-1" / "0"
+  int16_t SizeOfCapture = 0;      ///< kept and written back
+  bool WebServer = false;         ///< the built-in web server runs
+  int16_t WebServerPort = 0;      ///< TCP port of the web server
+  int16_t CaptureRate = 0;        ///< capture interval in units of Scale, 1..32000
+  int16_t Scale = 0;              ///< unit of CaptureRate: 1 seconds, 60 minutes
+  bool LoadInTray = false;        ///< start hidden in the tray
+
+  // [FTP Options]
+  bool FTPStatus = false;  ///< each new image is uploaded
+  QString FTPUserID;       ///< FTP logon name
+  QString FTPPassword;     ///< FTP logon password
+  QString FTPRemoteHost;   ///< FTP server (blanks kept)
+  QString FTPRemoteFile;   ///< name of the uploaded file on the server
+  bool FTPDisconnect = false; ///< kept and written back
+
+  // [RAS Options]
+  bool RASStatus = false;  ///< the network is reached by dial-up
+  bool LANStatus = false;  ///< the network is a LAN; LinkUp starts equal to it
+  QString RASUserID;       ///< dial-up logon name
+  QString RASPassword;     ///< dial-up logon password
+  QString RASDialUpNumber; ///< variant kept as text: index of the phonebook entry to dial
+  QString RASDomainName;   ///< dial-up logon domain
+
+  // [Camera Settings]
+  /// Keys Camera1..Camera8: Camera[n - 1] holds key "Camera" + n; 1 = camera n takes part in the
+  /// rotation, 0 = it does not.
+  std::array<int16_t, 8> Camera{};
+  QString Directory;          ///< directory of the per-camera image files
+  QString CommPort = QStringLiteral("1"); ///< variant kept as text: serial port number or path
+  bool AVESWT = false;        ///< a video switch box is in use
+  int32_t Cycle = 0;          ///< dwell time in ms after each camera switch
+};
+
+/// Fills `settings` from `store`, key by key in the table's order: a missing key gets its
+/// default, a text that does not convert leaves the member as it was. Also sets
+/// `state.LinkUp` from LANStatus and `state.DialUpEntryName` from the dial-up control's entry
+/// list. The caller refreshes `state.TargetPathBuffer` with PathToBuffer afterwards.
+/// `programDirectory` is the directory of the executable; defaults that name it fall back to the
+/// user's data directory (created on demand) when it is not writable. Never fails.
+void LoadSettings(Settings& settings, StationState& state, const SettingsStore& store,
+                  const DialupControl& dialup, const QString& programDirectory);
+
+/// Writes every setting back as text in the save order; the first write that fails ends the save
+/// silently. Returns false when a write failed, so callers that care (tests, a status line) can.
+bool SaveSettings(const Settings& settings, SettingsStore& store);
+
+} // namespace vantelo
