@@ -1,0 +1,68 @@
+#pragma once
+
+#include "webserver/tcp_listener.h"
+
+#include <QBasicTimer>
+#include <QByteArray>
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+namespace vantelo {
+
+class AccessLog;
+
+/// Where a connection is in its one request.
+enum class SlotState : qint16 { Idle = 0, RequestLine = 1, Headers = 2, Done = 3 };
+
+struct ConnectionSlot {
+  SlotState State = SlotState::Idle;
+  quint64 serial = 0;
+  QByteArray Method;
+  QByteArray Path;
+  QBasicTimer requestTimer;
+};
+
+/// The request side of the web server: reacts to the listener's events, keeps one slot per
+/// connection identifier, reads one request per connection, answers it with a file, an index, a
+/// redirect or an error text, logs the connection and closes it. Home directory and host name
+/// are read afresh at every request.
+class RequestHandler : public QObject {
+  Q_OBJECT
+
+public:
+  using TextSource = std::function<QString()>;
+
+  RequestHandler(TcpListener& listener, AccessLog& log, TextSource homeDir, TextSource hostName,
+                 QObject* parent = nullptr);
+
+  const ConnectionSlot& slot(int connectionId) const;
+
+protected:
+  void timerEvent(QTimerEvent* event) override;
+
+private:
+  void onConnected(ConnectionRef connection);
+  void onDataIn(ConnectionRef connection, const QByteArray& text, bool eol);
+  void onDisconnected(ConnectionRef connection);
+
+  void ProcessRequest(ConnectionRef connection);
+  void SendLine(ConnectionRef connection, const QByteArray& text);
+  /// Hands bytes over, backing off while the send buffer is full. @return false on a failure
+  /// other than a full buffer.
+  bool sendAll(ConnectionRef connection, QByteArray data);
+  void SendListing(ConnectionRef connection, const QByteArray& directory);
+  void SendFile(ConnectionRef connection, const QByteArray& file);
+  void sendError(ConnectionRef connection, const QByteArray& description);
+  /// The slot's Path while the slot still belongs to this connection, else empty.
+  QByteArray currentPath(ConnectionRef connection) const;
+
+  TcpListener& listener_;
+  AccessLog& log_;
+  TextSource homeDir_;
+  TextSource hostName_;
+  std::vector<ConnectionSlot> Connections;
+};
+
+} // namespace vantelo

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace vantelo {
+
+/// Limits of the listener and of request handling; tests make them small.
+struct ListenerLimits {
+  /// Concurrent connections served; identifiers run 1..maxConnections, a further one is closed
+  /// at once without a response.
+  int maxConnections = 1000;
+  /// Time a connection gets to complete its request, and the longest a send may stall.
+  std::chrono::milliseconds requestTimeout{60000};
+  /// Longest line delivered in one `DataIn`; a longer one arrives in pieces.
+  qsizetype lineLimit = 4096;
+  /// Bytes a connection may hold unsent before `DataToSend` takes only part.
+  qsizetype sendBufferLimit = 64 * 1024;
+};
+
+/// One connection as the listener's events name it. The identifier is reused after
+/// `Disconnected`; the serial tells a later connection on the same identifier from this one, so
+/// a response still running for an ended connection can never write into its successor.
+struct ConnectionRef {
+  int id = 0;
+  quint64 serial = 0;
+};
+
+/// The TCP listener of the web server, a layer over QTcpServer/QTcpSocket with the members the
+/// request handling uses: events for accepted connections, incoming lines and ends, and a
+/// bounded send buffer per connection that takes only part of the data when full.
+class TcpListener : public QObject {
+  Q_OBJECT
+
+public:
+  /// `DataToSend` took only `BytesSent` bytes: the send buffer is full, yield and retry.
+  static constexpr int kErrorWouldBlock = 25036;
+  /// `DataToSend` on a connection that has ended (or was never there).
+  static constexpr int kErrorNotConnected = 25057;
+
+  explicit TcpListener(const ListenerLimits& limits = {}, QObject* parent = nullptr);
+  ~TcpListener() override;
+
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  /// The local host's name, for redirects.
+  QString LocalHost() const;
+  void setLocalPort(quint16 port) { localPort_ = port; }
+  /// The port configured, or the one actually bound while listening on port 0.
+  quint16 LocalPort() const;
+  /// Starts (on all interfaces) or stops listening; open connections are not touched.
+  /// @return empty on success, else the description of the failure.
+  QString setListening(bool listening);
+  bool Listening() const;
+
+  /// The client's address in dotted form.
+  QString RemoteHost(ConnectionRef connection) const;
+  /// The terminator incoming data is split on; empty delivers data as it arrives.
+  void setEOL(ConnectionRef connection, const QByteArray& eol);
+  /// Hands data over for sending. @return 0 when all was taken, kErrorWouldBlock when only
+  /// `BytesSent` bytes were, kErrorNotConnected when the connection has ended.
+  int DataToSend(ConnectionRef connection, const QByteArray& data);
+  /// How much the last `DataToSend` on this connection took.
+  qsizetype BytesSent(ConnectionRef connection) const;
+  /// Writing False: sends what was handed over, then closes; `Disconnected` follows.
+  void setConnected(ConnectionRef connection, bool connected);
+
+  const ListenerLimits& limits() const { return limits_; }
+
+signals:
+  void Connected(vantelo::ConnectionRef connection);
+  void DataIn(vantelo::ConnectionRef connection, const QByteArray& text, bool eol);
+  void Disconnected(vantelo::ConnectionRef connection);
+
+private:
+  class Connection;
+
+  void acceptPending();
+  void deliverInput(Connection* connection);
+  void release(Connection* connection);
+  Connection* find(ConnectionRef connection) const;
+
+  ListenerLimits limits_;
+  quint16 localPort_ = 0;
+  std::unique_ptr<QTcpServer> server_;
+  std::vector<Connection*> slots_;
+  quint64 nextSerial_ = 1;
+};
+
+} // namespace vantelo
