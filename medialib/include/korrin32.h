@@ -491,7 +491,93 @@ KORRIN32_API int32_t MIPTVPaletteDisplay(int32_t unused, const void* palette);
 
 /* ==== Pixel format conversion =============================================================== */
 
+/*
+ * The converters turn raw capture layouts into 24-bit pixels: blue, green, red, rows of exactly
+ * 3 x width bytes with no gap. They keep the source's row order unless they say otherwise, write
+ * only into the destination's stated output, allocate nothing and keep no state. A size that is
+ * zero or negative, or whose output would not fit in an `int32_t`, converts nothing; the result
+ * is then the one each function names.
+ */
+
+/**
+ * Converts a planar YVU9 frame into a bottom-up 24-bit image (the first source row becomes the
+ * last output row). The source is a width x height luma plane (top row first), then the V plane
+ * and the U plane of (width / 4) x (height / 4) samples each, one per 4 x 4 block. With
+ * dv = 2 x V - 256 and du = 2 x U - 256: blue = y + du, green = y - dv / 6 (truncated) - du / 8
+ * (rounded down), red = y + dv, each limited to 0..255.
+ *
+ * Bad input: a width or height that is not a multiple of 4 is accepted; the planes are then
+ * (width / 4) x (height / 4) (truncated) and the pixels of the partial blocks at the right and
+ * bottom edges take the chroma of the nearest whole block. A frame narrower or lower than
+ * 4 pixels has empty chroma planes and converts as grey (every pixel y, y, y).
+ * @param source width x height + 2 x (width / 4) x (height / 4) bytes.
+ * @param width width in pixels.
+ * @param height height in pixels.
+ * @param destination receives 3 x width x height bytes.
+ * @return 3 x width x height; 0 (nothing written) when width or height is 0 or negative or the
+ *         output would not fit in an `int32_t`.
+ */
+KORRIN32_API int32_t MIPTYVU9To24(const uint8_t* source, int32_t width, int32_t height,
+                                  uint8_t* destination);
+
 /* ==== Image utilities ======================================================================= */
+
+/*
+ * Images are the 24-bit layout above (3 bytes per pixel) or 8-bit grey (1 byte per pixel), rows
+ * without gaps; widths and heights are in pixels. The utilities work on caller memory only and
+ * never read or write outside the buffers their arguments describe. A width or height that is
+ * zero or negative, or an output that would not fit in an `int32_t`, processes nothing and
+ * gives 0.
+ */
+
+/**
+ * Doubles an image in both directions. Destination row 2r holds source row r in its even
+ * columns and, in each odd column 2c + 1, the interpolated midpoint of source pixels c, c + 1 and
+ * c + 2: (3 x p0 + 6 x p1 - p2 + 4) / 8 rounded down and limited to 0..255, per byte. The odd
+ * rows 1 .. 2 x height - 5 are the midpoints of the even rows 2k, 2k + 2 and 2k + 4; the last two
+ * odd rows copy the even rows above them.
+ *
+ * Bad input: the midpoints of the last two columns of an even row need pixels beyond the row;
+ * the row's last pixel stands in for them, so column 2 x width - 1 repeats the last pixel and
+ * column 2 x width - 3 is (3 x p0 + 5 x p1 + 4) / 8. An image one row high gives row 1 as a copy
+ * of row 0.
+ * @param source width x height x (3 or 1) bytes.
+ * @param width width in pixels.
+ * @param height height in pixels.
+ * @param destination receives (2 x width) x (2 x height) pixels, 4 x width x height x (3 or 1)
+ *        bytes.
+ * @param flag24 nonzero for a 24-bit image, 0 for 8-bit grey.
+ * @return bytes written, 4 x width x height x bytes per pixel; 0 for a bad size.
+ */
+KORRIN32_API int32_t ImageMagnify(const uint8_t* source, int32_t width, int32_t height,
+                                  uint8_t* destination, int32_t flag24);
+
+/**
+ * `ImageMagnify` of a 24-bit image.
+ * @param source width x height x 3 bytes.
+ * @param width width in pixels.
+ * @param height height in pixels.
+ * @param destination receives 12 x width x height bytes.
+ * @return 12 x width x height; 0 for a bad size.
+ */
+KORRIN32_API int32_t MIPTMagnifyImage(const uint8_t* source, int32_t width, int32_t height,
+                                      uint8_t* destination);
+
+/**
+ * Halves an image in both directions: each destination byte is the sum of the four bytes of its
+ * 2 x 2 source block, each divided by 4 (truncated) before adding, so it can be up to 3 below the
+ * true average (four 255s give 252).
+ *
+ * Bad input: with an odd width or height the last source column or row is not used.
+ * @param source width x height x (3 or 1) bytes.
+ * @param width width in pixels.
+ * @param height height in pixels.
+ * @param destination receives (width / 2) x (height / 2) x (3 or 1) bytes.
+ * @param flag24 nonzero for a 24-bit image, 0 for 8-bit grey.
+ * @return (width / 2) x (height / 2) x bytes per pixel (divisions truncated); 0 for a bad size.
+ */
+KORRIN32_API int32_t ImageMinify(const uint8_t* source, int32_t width, int32_t height,
+                                 uint8_t* destination, int32_t flag24);
 
 /* ==== Still-image codec ===================================================================== */
 
