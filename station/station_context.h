@@ -8,7 +8,7 @@ namespace vantelo {
 
 struct Settings;     // settings/settings.h: one member per settings key
 class FtpControl;    // station/platform/ftp_control.h: the FTP control FTP
-class DialupControl; // station/platform/dialup_control.h: the dial-up control RAS
+class DialUpControl; // station/platform/dialup_control.h: the dial-up control RAS
 class SoundControl;  // station/platform/sound_control.h: the shutter sound MMControl1
 class SerialLine;    // station/platform/serial_line.h: the switch box's MSComm1
 class Shell;         // station/platform/shell.h: the shell's "open"
@@ -22,7 +22,7 @@ struct StationContext {
   StationState state;
   Settings& settings;
   FtpControl& FTP;
-  DialupControl& RAS;
+  DialUpControl& RAS;
   SoundControl& MMControl1;
   SerialLine& MSComm1;
   Shell& shell;
