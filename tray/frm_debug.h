@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QListWidget;
+
+namespace vantelo {
+
+/// The debug window: a running trace of the station's work while debug mode is on. It deletes
+/// itself when the user closes it, so the next open starts with an empty list; keep it in a
+/// QPointer.
+class frmDebug : public QWidget {
+  Q_OBJECT
+
+public:
+  /// `debugMode` is the station's DebugMode; closing the window sets it to false.
+  explicit frmDebug(bool& debugMode, QWidget* parent = nullptr);
+
+  /// Adds a trace line at the bottom of `lstDebug`.
+  void addLine(const QString& line);
+  int lineCount() const;
+  /// Empties `lstDebug` (the capture cycle does so past 500 lines).
+  void clearLines();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  bool& debugMode_;
+  QListWidget* lstDebug_;
+};
+
+} // namespace vantelo

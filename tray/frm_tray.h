@@ -1,0 +1,65 @@
+#pragma once
+
+#include "tray/tray_icon_backend.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+
+namespace vantelo {
+
+class AboutForm;
+class MainWindowLink;
+class MessageBox;
+
+/// The tray window: never shown, it owns the notification-area icon, receives its mouse messages
+/// and carries the popup menu `mnuTray`. Constructing it loads it (adds the icon and draws the
+/// state); unload() removes the icon and releases the object later, so it is safe from inside
+/// its own handlers. Keep it in a QPointer.
+class frmTray : public QObject {
+  Q_OBJECT
+
+public:
+  /// The default tooltips of the icon pictures, indexed by the state (0 capturing, 1 paused).
+  static QString defaultTooltip(int16_t state);
+
+  frmTray(MainWindowLink& mainWindow, MessageBox& messages,
+          std::unique_ptr<TrayIconBackend> backend = nullptr);
+  ~frmTray() override;
+
+  /// The hidden refresh button `cmdRemoteStatus`: brings icon, tooltip and menu up to date.
+  void cmdRemoteStatus();
+  /// A mouse message of the icon (515 double-click, 517 right button up; others ignored).
+  void mouseMessage(int message, QPoint position);
+  /// Removes the icon and releases the window once control returns to the event loop.
+  void unload();
+
+  bool isLoaded() const { return loaded_; }
+  const NotifyIconData& iconRecord() const { return record_; }
+  QMenu& mnuTray() const { return *menu_; }
+
+private:
+  void addIcon();
+  void onRestore();
+  void onPauseResume();
+  void onAbout();
+  void onExit();
+
+  MainWindowLink& mainWindow_;
+  MessageBox& messages_;
+  std::unique_ptr<TrayIconBackend> backend_;
+  std::unique_ptr<QMenu> menu_;
+  QAction* mnuPauseResume_ = nullptr;
+  QAction* mnuTrayAbout_ = nullptr;
+  QPointer<AboutForm> aboutForm_;
+  NotifyIconData record_;
+  int16_t shownState_ = 0;
+  bool busy_ = false;
+  bool loaded_ = true;
+};
+
+} // namespace vantelo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace vantelo {
+
+/// What the tray window and the about boxes need of the main window `VideoCap`. The station
+/// implements it; tests record the calls.
+class MainWindowLink {
+public:
+  virtual ~MainWindowLink() = default;
+
+  /// The station's CapturePaused: 1 = capture stopped, 0 = running.
+  virtual int16_t capturePaused() const = 0;
+  /// The station's StatusText: the text last shown in the status line.
+  virtual QString statusText() const = 0;
+  /// Presses the hidden `cmdClickVid`, which runs ToggleCapture.
+  virtual void pressClickVid() = 0;
+  /// Shows the main window again (restore from the tray).
+  virtual void showMainWindow() = 0;
+  /// Unloads the main window, which runs the shutdown sequence and ends the station. It may
+  /// unload the tray window on the way; it must do so with frmTray::unload(), never by delete.
+  virtual void unloadMainWindow() = 0;
+  /// The station's window-placement routine CenterForm.
+  virtual void centerForm(QWidget& window) = 0;
+};
+
+} // namespace vantelo
