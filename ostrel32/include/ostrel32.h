@@ -1,0 +1,57 @@
+/**
+ * @file ostrel32.h
+ * Ostrel32: the station's JPEG encoder library. One function turns a 24-bit image into a
+ * baseline JPEG file.
+ */
+#ifndef OSTREL32_H
+#define OSTREL32_H
+
+#include <stdint.h>
+
+#if defined(OSTREL32_BUILDING)
+#define OSTREL32_API __attribute__((visibility("default")))
+#else
+#define OSTREL32_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** Success. */
+#define OSTREL32_OK 0
+/** An argument is out of range: no image or path, an empty path, a width or height below 1, a
+ *  quality outside 1..100, or an image larger than 2^31 - 1 bytes. Nothing was written. */
+#define OSTREL32_ERROR_ARGUMENT (-1)
+/** The JPEG encoder failed. Nothing was written. */
+#define OSTREL32_ERROR_ENCODER (-2)
+/** The file could not be written or put in place (directory missing or not writable, disk
+ *  full, ...). The file at @p path, if any, is unchanged. */
+#define OSTREL32_ERROR_FILE (-3)
+
+/**
+ * Encodes a 24-bit image as a baseline JPEG (4:2:0) and writes it to @p path.
+ *
+ * The file is written complete to a temporary file in the target's directory and then renamed
+ * over the target, so a reader never sees a half-written picture and a failed write leaves the
+ * previous picture intact. The new file keeps the mode of the file it replaces (0644 when there
+ * was none).
+ *
+ * @param image   width * height pixels of three bytes each in the order blue, green, red, rows
+ *                of exactly 3 * width bytes without gaps, the bottom row first (so the JPEG
+ *                comes out upright). Read only; owned by the caller.
+ * @param width   image width in pixels, at least 1.
+ * @param height  image height in pixels, at least 1.
+ * @param quality JPEG quality 1..100, given to the encoder unchanged.
+ * @param path    NUL-terminated path of the JPEG file to write.
+ * @return OSTREL32_OK, or OSTREL32_ERROR_ARGUMENT, OSTREL32_ERROR_ENCODER, OSTREL32_ERROR_FILE.
+ *         Safe to call from several threads at once for different paths.
+ */
+OSTREL32_API int32_t CompressImageToJPEG(const void* image, int32_t width, int32_t height,
+                                         int32_t quality, const char* path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* OSTREL32_H */
