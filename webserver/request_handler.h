@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace vantelo {
@@ -43,18 +44,22 @@ protected:
   void timerEvent(QTimerEvent* event) override;
 
 private:
+  /// How handing data over ended; Gone means the handler was destroyed while it yielded (the
+  /// window was unloaded from inside the nested event loop) and nothing may be touched.
+  enum class SendOutcome { Sent, Failed, Gone };
+
   void onConnected(ConnectionRef connection);
   void onDataIn(ConnectionRef connection, const QByteArray& text, bool eol);
   void onDisconnected(ConnectionRef connection);
 
-  void ProcessRequest(ConnectionRef connection);
-  void SendLine(ConnectionRef connection, const QByteArray& text);
-  /// Hands bytes over, backing off while the send buffer is full. @return false on a failure
-  /// other than a full buffer.
-  bool sendAll(ConnectionRef connection, QByteArray data);
-  void SendListing(ConnectionRef connection, const QByteArray& directory);
-  void SendFile(ConnectionRef connection, const QByteArray& file);
-  void sendError(ConnectionRef connection, const QByteArray& description);
+  // Every step that yields returns false once the handler is gone, and its callers unwind.
+  bool ProcessRequest(ConnectionRef connection);
+  bool SendLine(ConnectionRef connection, const QByteArray& text);
+  bool sendLines(ConnectionRef connection, std::initializer_list<QByteArray> lines);
+  SendOutcome sendAll(ConnectionRef connection, QByteArray data);
+  bool SendListing(ConnectionRef connection, const QByteArray& directory);
+  bool SendFile(ConnectionRef connection, const QByteArray& file);
+  bool sendError(ConnectionRef connection, const QByteArray& description);
   /// The slot's Path while the slot still belongs to this connection, else empty.
   QByteArray currentPath(ConnectionRef connection) const;
 

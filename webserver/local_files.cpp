@@ -1,0 +1,124 @@
+#include "webserver/local_files.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantelo {
+
+namespace {
+
+/// Entries whose attributes cannot be read for these reasons are left out of an index; ENOENT
+/// covers an entry that went between enumeration and reading (the picture's temporary file).
+constexpr std::array kLeftOutErrors{EACCES, ENAMETOOLONG, EILSEQ, ENOENT, ELOOP};
+
+const char* orRoot(const QByteArray& path) {
+  return path.isEmpty() ? "/" : path.constData();
+}
+
+} // namespace
+
+QByteArray describeError(int error) {
+  return QByteArray(std::strerror(error));
+}
+
+PathAttributes readAttributes(const QByteArray& localPath) {
+  struct stat status {};
+  if (::stat(orRoot(localPath), &status) != 0) {
+    return {false, errno};
+  }
+  return {S_ISDIR(status.st_mode), 0};
+}
+
+EntryAttributes readEntry(const QByteArray& directory, const QByteArray& name) {
+  if (name.startsWith('.')) {
+    return {EntryLook::LeftOut, 0};
+  }
+  const QByteArray path = directory + '/' + name;
+  struct stat link {};
+  if (::lstat(path.constData(), &link) != 0) {
+    const int error = errno;
+    const bool leftOut =
+        std::find(kLeftOutErrors.begin(), kLeftOutErrors.end(), error) != kLeftOutErrors.end();
+    return {leftOut ? EntryLook::LeftOut : EntryLook::Failed, error};
+  }
+  struct stat target = link;
+  if (S_ISLNK(link.st_mode) && ::stat(path.constData(), &target) != 0) {
+    return {EntryLook::LeftOut, errno};
+  }
+  if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    return {EntryLook::LeftOut, 0};
+  }
+  const bool furtherAttribute = S_ISLNK(link.st_mode) || (target.st_mode & S_IWUSR) == 0;
+  return {S_ISDIR(target.st_mode) && !furtherAttribute ? EntryLook::PlainDirectory
+                                                       : EntryLook::Listed,
+          0};
+}
+
+std::pair<std::optional<DirectoryReader>, int> DirectoryReader::open(const QByteArray& directory) {
+  DIR* dir = ::opendir(orRoot(directory));
+  if (dir == nullptr) {
+    return {std::nullopt, errno};
+  }
+  return {DirectoryReader(dir), 0};
+}
+
+std::optional<QByteArray> DirectoryReader::next() {
+  errno = 0;
+  const dirent* entry = ::readdir(dir_.get());
+  if (entry == nullptr) {
+    error_ = errno;
+    return std::nullopt;
+  }
+  return QByteArray(entry->d_name);
+}
+
+std::pair<std::optional<FileReader>, int> FileReader::open(const QByteArray& file) {
+  // Non-blocking, so that a named pipe in the served tree cannot stall the whole server.
+  const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    return {std::nullopt, errno};
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return {std::nullopt, error};
+  }
+  return {FileReader(fd, S_ISREG(status.st_mode) ? status.st_size : 0), 0};
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), length_(other.length_) {}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+int FileReader::read(QByteArray& into, qsizetype count) {
+  into.resize(count);
+  qsizetype done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(fd_, into.data() + done, static_cast<std::size_t>(count - done));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return errno;
+    }
+    if (got == 0) {
+      return EIO;
+    }
+    done += got;
+  }
+  return 0;
+}
+
+} // namespace vantelo

@@ -1,0 +1,272 @@
+#include "webserver/tcp_listener.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimerEvent>
+
+#include <algorithm>
+
+namespace vantelo {
+
+namespace {
+
+/// What the socket may hold of unread input; the line splitting takes it from there, so a
+/// client that sends without end cannot grow the process.
+constexpr qint64 kReadBufferSize = 16 * 1024;
+/// Room for bursts of connections on top of the ones being served.
+constexpr int kListenBacklog = 1024;
+
+QString dottedAddress(const QHostAddress& address) {
+  bool isV4 = false;
+  const quint32 v4 = address.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+int msec(std::chrono::milliseconds duration) {
+  return static_cast<int>(duration.count());
+}
+
+} // namespace
+
+/// One accepted socket and what the listener keeps for it.
+class TcpListener::Connection : public QObject {
+public:
+  Connection(TcpListener& owner, QTcpSocket* socket, ConnectionRef ref)
+      : QObject(&owner), owner_(owner), socket_(socket), ref_(ref),
+        remoteHost_(dottedAddress(socket->peerAddress())) {
+    socket_->setParent(this);
+    socket_->setReadBufferSize(kReadBufferSize);
+  }
+
+  QTcpSocket* socket() const { return socket_; }
+  ConnectionRef ref() const { return ref_; }
+  const QString& remoteHost() const { return remoteHost_; }
+
+  QByteArray eol;
+  QByteArray pending;
+  qsizetype bytesSent = 0;
+  bool delivering = false;
+  bool closing = false;
+  bool ended = false;
+
+  void wrote() {
+    if (!stallTimer_.isActive()) {
+      sinceProgress_.start();
+      stallTimer_.start(msec(owner_.limits_.requestTimeout), this);
+    }
+  }
+
+  void progressed() {
+    sinceProgress_.restart();
+    if (socket_->bytesToWrite() == 0) {
+      stallTimer_.stop();
+    }
+  }
+
+  /// The socket object outlives this record: it may be inside one of its own signals.
+  void detachSocket() {
+    socket_->disconnect();
+    socket_->abort();
+    socket_->setParent(nullptr);
+    socket_->deleteLater();
+  }
+
+protected:
+  // A client that stops reading would keep its response (and the responses nested under it)
+  // waiting for buffer room for ever; once it has made no progress for the time-out it is cut.
+  void timerEvent(QTimerEvent* event) override {
+    if (event->timerId() != stallTimer_.timerId()) {
+      QObject::timerEvent(event);
+      return;
+    }
+    stallTimer_.stop();
+    if (socket_->bytesToWrite() == 0) {
+      return;
+    }
+    const auto stalled = std::chrono::milliseconds(sinceProgress_.elapsed());
+    if (stalled >= owner_.limits_.requestTimeout) {
+      socket_->abort();
+    } else {
+      stallTimer_.start(msec(owner_.limits_.requestTimeout - stalled), this);
+    }
+  }
+
+private:
+  TcpListener& owner_;
+  QTcpSocket* socket_;
+  ConnectionRef ref_;
+  QString remoteHost_;
+  QBasicTimer stallTimer_;
+  QElapsedTimer sinceProgress_;
+};
+
+TcpListener::TcpListener(const ListenerLimits& limits, QObject* parent)
+    : QObject(parent), limits_(limits), server_(std::make_unique<QTcpServer>()),
+      slots_(static_cast<std::size_t>(limits.maxConnections) + 1, nullptr) {
+  server_->setListenBacklogSize(kListenBacklog);
+  connect(server_.get(), &QTcpServer::newConnection, this, &TcpListener::acceptPending);
+}
+
+TcpListener::~TcpListener() {
+  server_->disconnect(this);
+  for (Connection* connection : slots_) {
+    if (connection != nullptr) {
+      connection->detachSocket();
+      delete connection;
+    }
+  }
+}
+
+QString TcpListener::LocalHost() const {
+  return QHostInfo::localHostName();
+}
+
+quint16 TcpListener::LocalPort() const {
+  return server_->isListening() ? server_->serverPort() : localPort_;
+}
+
+QString TcpListener::setListening(bool listening) {
+  if (!listening) {
+    server_->close();
+    return {};
+  }
+  if (server_->isListening() || server_->listen(QHostAddress::Any, localPort_)) {
+    return {};
+  }
+  return server_->errorString();
+}
+
+bool TcpListener::Listening() const {
+  return server_->isListening();
+}
+
+QString TcpListener::RemoteHost(ConnectionRef connection) const {
+  const Connection* found = find(connection);
+  return found == nullptr ? QString() : found->remoteHost();
+}
+
+void TcpListener::setEOL(ConnectionRef connection, const QByteArray& eol) {
+  if (Connection* found = find(connection)) {
+    found->eol = eol;
+  }
+}
+
+int TcpListener::DataToSend(ConnectionRef connection, const QByteArray& data) {
+  Connection* found = find(connection);
+  if (found == nullptr || found->closing) {
+    return kErrorNotConnected;
+  }
+  const qint64 room = limits_.sendBufferLimit - found->socket()->bytesToWrite();
+  const qsizetype take = std::clamp<qsizetype>(room, 0, data.size());
+  found->bytesSent = take;
+  if (take > 0) {
+    if (found->socket()->write(data.constData(), take) != take) {
+      found->bytesSent = 0;
+      return kErrorNotConnected;
+    }
+    found->wrote();
+  }
+  return take == data.size() ? 0 : kErrorWouldBlock;
+}
+
+qsizetype TcpListener::BytesSent(ConnectionRef connection) const {
+  const Connection* found = find(connection);
+  return found == nullptr ? 0 : found->bytesSent;
+}
+
+void TcpListener::setConnected(ConnectionRef connection, bool connected) {
+  Connection* found = find(connection);
+  if (connected || found == nullptr || found->closing) {
+    return;
+  }
+  found->closing = true;
+  found->socket()->disconnectFromHost();
+}
+
+void TcpListener::acceptPending() {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    const auto freeSlot = std::find(slots_.begin() + 1, slots_.end(), nullptr);
+    if (freeSlot == slots_.end()) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    const int id = static_cast<int>(freeSlot - slots_.begin());
+    auto* connection = new Connection(*this, socket, {id, nextSerial_++});
+    *freeSlot = connection;
+    connect(socket, &QTcpSocket::readyRead, connection,
+            [this, connection] { deliverInput(connection); });
+    connect(socket, &QTcpSocket::bytesWritten, connection,
+            [connection] { connection->progressed(); });
+    connect(socket, &QTcpSocket::disconnected, connection,
+            [this, connection] { release(connection); });
+    emit Connected(connection->ref());
+    // The client may have sent its request before it was accepted, or gone again already.
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+      release(connection);
+    } else if (socket->bytesAvailable() > 0) {
+      deliverInput(connection);
+    }
+  }
+}
+
+void TcpListener::deliverInput(Connection* connection) {
+  // Handlers yield to the event loop; input arriving meanwhile waits for the outer delivery.
+  if (connection->delivering) {
+    return;
+  }
+  QPointer<Connection> alive(connection);
+  connection->delivering = true;
+  while (!connection->ended) {
+    QByteArray& pending = connection->pending;
+    const QByteArray& eol = connection->eol;
+    QByteArray line;
+    bool complete = false;
+    if (eol.isEmpty()) {
+      line = std::exchange(pending, {});
+    } else if (const qsizetype end = pending.indexOf(eol); end >= 0 && end <= limits_.lineLimit) {
+      line = pending.left(end);
+      pending.remove(0, end + eol.size());
+      complete = true;
+    } else if (pending.size() >= limits_.lineLimit + eol.size()) {
+      line = pending.left(limits_.lineLimit);
+      pending.remove(0, limits_.lineLimit);
+    }
+    if (!complete && line.isEmpty()) {
+      if (connection->socket()->bytesAvailable() == 0) {
+        break;
+      }
+      pending += connection->socket()->readAll();
+      continue;
+    }
+    emit DataIn(connection->ref(), line, complete);
+    if (alive.isNull()) {
+      return;
+    }
+  }
+  connection->delivering = false;
+}
+
+void TcpListener::release(Connection* connection) {
+  if (connection->ended) {
+    return;
+  }
+  connection->ended = true;
+  slots_[static_cast<std::size_t>(connection->ref().id)] = nullptr;
+  connection->socket()->disconnect(connection);
+  emit Disconnected(connection->ref());
+  connection->deleteLater();
+}
+
+TcpListener::Connection* TcpListener::find(ConnectionRef connection) const {
+  if (connection.id < 1 || connection.id >= static_cast<int>(slots_.size())) {
+    return nullptr;
+  }
+  Connection* found = slots_[static_cast<std::size_t>(connection.id)];
+  return found != nullptr && found->ref().serial == connection.serial ? found : nullptr;
+}
+
+} // namespace vantelo
