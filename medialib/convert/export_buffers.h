@@ -31,6 +31,16 @@ constexpr std::size_t checkedSize(std::int32_t a, std::int32_t b, std::int32_t c
   return fitsResult(product) ? static_cast<std::size_t>(product) : 0;
 }
 
+/// factor x count as an int32_t result, or 0 when it does not fit (such counts are outside what
+/// the exports handle, and they then convert nothing).
+constexpr std::int32_t scaledCount(std::int64_t factor, std::int32_t count,
+                                   std::int64_t divisor = 1) {
+  const std::int64_t result = factor * count / divisor;
+  const bool fits = result >= std::numeric_limits<std::int32_t>::min() &&
+                    result <= std::numeric_limits<std::int32_t>::max();
+  return fits ? static_cast<std::int32_t>(result) : 0;
+}
+
 inline std::span<const std::uint8_t> inBuffer(const void* data, std::size_t bytes) {
   if (data == nullptr) {
     return {};

@@ -500,6 +500,73 @@ KORRIN32_API int32_t MIPTVPaletteDisplay(int32_t unused, const void* palette);
  */
 
 /**
+ * Converts 4-bit inverted grey, two pixels per byte (the high nibble is the left pixel), into
+ * 24-bit grey through the 4-bit grey table that `StartServer` builds: nibble n becomes three bytes
+ * of table entry 15 - n, so 0 is black (0), 1 is 240, 2 is 224, ..., 15 is 16. Before
+ * `StartServer` the table is all zeros and every pixel comes out black.
+ * @param source count bytes.
+ * @param count number of source bytes.
+ * @param destination receives 6 x count bytes.
+ * @return 6 x count, also for a count of 0 or less, when nothing is written; 0 (nothing written)
+ *         when 6 x count does not fit in an `int32_t` or a pointer is null.
+ */
+KORRIN32_API int32_t MIPTQuick4to24(const uint8_t* source, int32_t count, uint8_t* destination);
+
+/**
+ * Converts 6-bit inverted grey, one pixel per byte, into 24-bit grey through the 6-bit grey table
+ * that `StartServer` builds: value v becomes three bytes 4 x (63 - v), so 0 gives 252 and 63
+ * gives 0. Before `StartServer` every pixel comes out black.
+ *
+ * Bad input: only the low six bits of each byte count; a byte above 63 converts as its value
+ * modulo 64 (64 gives 252), so no byte reads outside the table.
+ * @param source count bytes.
+ * @param count number of source bytes.
+ * @param destination receives 3 x count bytes.
+ * @return 3 x count, also for a count of 0 or less, when nothing is written; 0 (nothing written)
+ *         when 3 x count does not fit in an `int32_t` or a pointer is null.
+ */
+KORRIN32_API int32_t MIPTQuick6to24(const uint8_t* source, int32_t count, uint8_t* destination);
+
+/**
+ * Converts 8-bit grey (0 black, 255 white, no palette) into 24-bit grey: each byte three times.
+ * @param source count bytes.
+ * @param count number of source bytes.
+ * @param destination receives 3 x count bytes.
+ * @return 3 x count, also for a count of 0 or less, when nothing is written; 0 (nothing written)
+ *         when 3 x count does not fit in an `int32_t` or a pointer is null.
+ */
+KORRIN32_API int32_t MIPT8to24(const uint8_t* source, int32_t count, uint8_t* destination);
+
+/**
+ * Converts 16-bit 5-5-5 colour (little-endian words: bits 0-4 blue, 5-9 green, 10-14 red, bit 15
+ * ignored) into 24-bit pixels: each 5-bit value goes into the top five bits of its byte and the
+ * low three bits are 0 (0x7FFF gives 248, 248, 248). The source is converted in groups of
+ * 8 pixels (16 bytes); a tail of fewer than 16 bytes is not converted and the matching output
+ * bytes are left as they are, though the result still counts them.
+ * @param source count bytes.
+ * @param count number of source bytes.
+ * @param destination receives 24 x (count / 16) bytes.
+ * @return 3 x count / 2, truncated towards zero, also for a count of 0 or less, when nothing is
+ *         written; 0 (nothing written) when that does not fit in an `int32_t`.
+ */
+KORRIN32_API int32_t MIPT16to24(const uint8_t* source, int32_t count, uint8_t* destination);
+
+/**
+ * Turns the luma plane of a 160 x 120 planar frame upside down into 24-bit grey: output row r is
+ * the 160 bytes that start 160 x (r + 1) bytes before source + endOffset, each byte three times.
+ *
+ * Bad input: with an end offset below 19200 (a partial plane) the output rows whose source row
+ * would start before `source` are black, so nothing before `source` is read.
+ * @param source endOffset bytes; the last 19200 of them are the plane (top row first).
+ * @param endOffset the plane's end, 19200 for a whole plane.
+ * @param destination receives 57600 bytes (160 x 120 pixels).
+ * @return 3 x endOffset, also for an end offset of 0 or less, when nothing is written; 0
+ *         (nothing written) when that does not fit in an `int32_t`.
+ */
+KORRIN32_API int32_t MIPTIndeoRawto24(const uint8_t* source, int32_t endOffset,
+                                      uint8_t* destination);
+
+/**
  * Converts a planar YVU9 frame into a bottom-up 24-bit image (the first source row becomes the
  * last output row). The source is a width x height luma plane (top row first), then the V plane
  * and the U plane of (width / 4) x (height / 4) samples each, one per 4 x 4 block. With
@@ -519,6 +586,49 @@ KORRIN32_API int32_t MIPTVPaletteDisplay(int32_t unused, const void* palette);
  */
 KORRIN32_API int32_t MIPTYVU9To24(const uint8_t* source, int32_t width, int32_t height,
                                   uint8_t* destination);
+
+/**
+ * Converts the fixed 160 x 120 planar frame (a luma plane of 19200 bytes, then two chroma planes
+ * of 40 x 30 samples at byte offsets 19200 and 20400, one sample per 4 x 4 block) into 24-bit
+ * pixels in the source's row order. With a and d the block's samples of the first and second
+ * chroma plane: blue = y + a, green = y - a / 2 - d / 6 (both rounded down), red = y + d, each
+ * modulo 256 (the sums wrap; they are not limited).
+ * @param source 21600 bytes.
+ * @param destination receives 57600 bytes.
+ * @return 0 (nothing written when a pointer is null).
+ */
+KORRIN32_API int32_t MIPTVYUVtoRGB(const uint8_t* source, uint8_t* destination);
+
+/**
+ * Cuts the centre of a 192 x 144 24-bit picture (rows of 576 bytes): output row r (0..119) is the
+ * 480 bytes of source row 12 + r from pixel 16 on. Nothing is scaled; the first 12 source rows
+ * are never read.
+ * @param source 82944 bytes.
+ * @param unused ignored.
+ * @param destination receives 57600 bytes (160 x 120 pixels, rows of 480 bytes).
+ * @return 57600; 0 (nothing written) when a pointer is null.
+ */
+KORRIN32_API int32_t MIPTPaltoNTSC(const uint8_t* source, int32_t unused, uint8_t* destination);
+
+/**
+ * Cuts the centre of a 96 x 72 24-bit picture (rows of 288 bytes): output row r (0..59) is the
+ * 240 bytes of source row 6 + r from pixel 8 on.
+ * @param source 20736 bytes.
+ * @param unused ignored.
+ * @param destination receives 14400 bytes (80 x 60 pixels, rows of 240 bytes).
+ * @return 14400; 0 (nothing written) when a pointer is null.
+ */
+KORRIN32_API int32_t MIPTPaltoNTSCSmall(const uint8_t* source, int32_t unused,
+                                        uint8_t* destination);
+
+/**
+ * Copies count bytes front to back. Source and destination do not overlap.
+ * @param source count bytes.
+ * @param count number of bytes; 0 or less copies nothing.
+ * @param destination receives count bytes.
+ * @return count, whatever its sign.
+ */
+KORRIN32_API int32_t MIPTCopyBuffer(const void* source, int32_t count, void* destination);
 
 /* ==== Image utilities ======================================================================= */
 

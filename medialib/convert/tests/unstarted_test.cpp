@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "korrin32.h"
+
+// A process of its own that never calls StartServer: the grey tables are still all zeros.
+TEST(GreyBeforeStartServer, EveryPixelIsBlackButTheCountsHold) {
+  const std::vector<std::uint8_t> src = {0x00, 0x12, 0x3F, 0xFF};
+  std::vector<std::uint8_t> dst(24, 0xAA);
+  EXPECT_EQ(MIPTQuick4to24(src.data(), 4, dst.data()), 24);
+  EXPECT_EQ(dst, std::vector<std::uint8_t>(24, 0));
+  dst.assign(12, 0xAA);
+  EXPECT_EQ(MIPTQuick6to24(src.data(), 4, dst.data()), 12);
+  EXPECT_EQ(dst, std::vector<std::uint8_t>(12, 0));
+}
