@@ -22,7 +22,7 @@ enum class FtpError : int32_t {
   RemoteRefused = 5,  ///< the server refused the command (missing file, no permission)
   LocalFileError = 6, ///< `LocalFile` could not be read
   TransferFailed = 7, ///< the connection broke or the server misbehaved
-  NotLoggedOn = 8,    ///< an action that needs a logon ran without one
+  Busy = 8,           ///< another action of this control is still running
 };
 
 /// The FTP client the transport steps drive. Properties are plain members; performing an action

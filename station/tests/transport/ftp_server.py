@@ -1,0 +1,54 @@
+"""FTP server for the transport tests and the benchmark, on 127.0.0.1 only.
+
+Prints the port it listens on as its first line of output, then serves until it is terminated.
+Every command it receives is appended to the command log, one per line, passwords masked.
+"""
+import argparse
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--user", default="camera")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--log", help="command log file")
+    parser.add_argument("--stall-after", type=int, default=-1,
+                        help="stop reading an upload after this many bytes")
+    args = parser.parse_args()
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmw")
+
+    class StallingDTPHandler(DTPHandler):
+        def readable(self):
+            if 0 <= args.stall_after <= self.tot_bytes_received:
+                return False
+            return super().readable()
+
+    class LoggingHandler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            if args.log:
+                shown = "PASS ****" if cmd == "PASS" else line
+                with open(args.log, "a", encoding="utf-8") as log:
+                    log.write(shown + "\n")
+            super().pre_process_command(line, cmd, arg)
+
+    LoggingHandler.authorizer = authorizer
+    LoggingHandler.dtp_handler = StallingDTPHandler
+    LoggingHandler.passive_ports = None
+    logging.basicConfig(level=logging.CRITICAL)
+
+    server = FTPServer(("127.0.0.1", args.port), LoggingHandler)
+    print(server.address[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

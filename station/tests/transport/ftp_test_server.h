@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace vantelo::test {
+
+/// A real FTP server (Debian's pyftpdlib) on 127.0.0.1 for one test: it serves a temporary root
+/// with the user "camera" / "secret", logs every command, and is stopped by the PID it started.
+class FtpTestServer {
+public:
+  static constexpr const char* kUser = "camera";
+  static constexpr const char* kPassword = "secret";
+
+  FtpTestServer();
+  ~FtpTestServer();
+  FtpTestServer(const FtpTestServer&) = delete;
+  FtpTestServer& operator=(const FtpTestServer&) = delete;
+
+  /// Starts the server (on `port`, or a free one when 0); `stallAfter` >= 0 makes it stop reading
+  /// every upload after that many bytes. False when it did not come up.
+  bool start(int port = 0, int stallAfter = -1);
+  void stop();
+
+  int port() const { return Port; }
+  /// "127.0.0.1:port", as RemoteHost carries it.
+  QString remoteHost() const;
+  QString rootPath() const { return Root.path(); }
+  QString filePath(const QString& name) const { return Root.filePath(name); }
+  /// The commands received so far, passwords masked.
+  QStringList commands() const;
+  /// How many commands start with `verb` ("USER", "STOR", "DELE", "QUIT").
+  int count(const QString& verb) const;
+
+private:
+  QTemporaryDir Root;
+  QTemporaryDir Scratch;
+  QProcess Process;
+  int Port = 0;
+};
+
+} // namespace vantelo::test

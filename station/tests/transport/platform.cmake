@@ -1,0 +1,17 @@
+# Tests of the transports' platform layers against real servers the tests start on 127.0.0.1.
+find_package(Qt6 REQUIRED COMPONENTS Core Network Test)
+
+add_library(vantelo_ftp_test_server STATIC ${CMAKE_CURRENT_LIST_DIR}/ftp_test_server.cpp)
+target_include_directories(vantelo_ftp_test_server PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(vantelo_ftp_test_server PRIVATE
+  VANTELO_FTP_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/ftp_server.py")
+target_link_libraries(vantelo_ftp_test_server PUBLIC Qt6::Core)
+vantelo_warnings(vantelo_ftp_test_server)
+
+add_executable(test_ftp_curl_control ${CMAKE_CURRENT_LIST_DIR}/test_ftp_curl_control.cpp)
+set_target_properties(test_ftp_curl_control PROPERTIES AUTOMOC ON)
+target_link_libraries(test_ftp_curl_control PRIVATE vantelo_transport vantelo_ftp_test_server Qt6::Test)
+vantelo_warnings(test_ftp_curl_control)
+add_test(NAME test_ftp_curl_control COMMAND test_ftp_curl_control)
+set_tests_properties(test_ftp_curl_control PROPERTIES LABELS "threads" TIMEOUT 240
+  ENVIRONMENT QT_QPA_PLATFORM=offscreen)
