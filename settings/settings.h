@@ -7,7 +7,7 @@
 
 namespace vantelo {
 
-class DialupControl;
+class DialUpControl;
 class SettingsStore;
 struct StationState;
 
@@ -33,11 +33,11 @@ struct Settings {
   bool LoadInTray = false;        ///< start hidden in the tray
 
   // [FTP Options]
-  bool FTPStatus = false;  ///< each new image is uploaded
-  QString FTPUserID;       ///< FTP logon name
-  QString FTPPassword;     ///< FTP logon password
-  QString FTPRemoteHost;   ///< FTP server (blanks kept)
-  QString FTPRemoteFile;   ///< name of the uploaded file on the server
+  bool FTPStatus = false;     ///< each new image is uploaded
+  QString FTPUserID;          ///< FTP logon name
+  QString FTPPassword;        ///< FTP logon password
+  QString FTPRemoteHost;      ///< FTP server (blanks kept)
+  QString FTPRemoteFile;      ///< name of the uploaded file on the server
   bool FTPDisconnect = false; ///< kept and written back
 
   // [RAS Options]
@@ -52,10 +52,10 @@ struct Settings {
   /// Keys Camera1..Camera8: Camera[n - 1] holds key "Camera" + n; 1 = camera n takes part in the
   /// rotation, 0 = it does not.
   std::array<int16_t, 8> Camera{};
-  QString Directory;          ///< directory of the per-camera image files
+  QString Directory;                      ///< directory of the per-camera image files
   QString CommPort = QStringLiteral("1"); ///< variant kept as text: serial port number or path
-  bool AVESWT = false;        ///< a video switch box is in use
-  int32_t Cycle = 0;          ///< dwell time in ms after each camera switch
+  bool AVESWT = false;                    ///< a video switch box is in use
+  int32_t Cycle = 0;                      ///< dwell time in ms after each camera switch
 };
 
 /// Fills `settings` from `store`, key by key in the table's order: a missing key gets its
@@ -65,7 +65,7 @@ struct Settings {
 /// `programDirectory` is the directory of the executable; defaults that name it fall back to the
 /// user's data directory (created on demand) when it is not writable. Never fails.
 void LoadSettings(Settings& settings, StationState& state, const SettingsStore& store,
-                  const DialupControl& dialup, const QString& programDirectory);
+                  const DialUpControl& dialup, const QString& programDirectory);
 
 /// Writes every setting back as text in the save order; the first write that fails ends the save
 /// silently. Returns false when a write failed, so callers that care (tests, a status line) can.

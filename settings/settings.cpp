@@ -1,0 +1,237 @@
+#include "settings/settings.h"
+
+#include "settings/program_directory.h"
+#include "settings/settings_store.h"
+#include "settings/value_conversion.h"
+#include "station/platform/dialup_control.h"
+#include "station/station_state.h"
+
+#include <string_view>
+#include <variant>
+
+namespace vantelo {
+namespace {
+
+/// Element n - 1 of the camera array, for key "Camera" + n.
+struct CameraSlot {
+  size_t index;
+};
+
+using Member = std::variant<bool Settings::*, int16_t Settings::*, int32_t Settings::*,
+                            QString Settings::*, CameraSlot>;
+
+/// How a key's text becomes its member beyond what the member's type says.
+enum class Read {
+  AsType,         ///< by the member's type
+  Trimmed,        ///< blanks at both ends removed first
+  BooleanAsInt16, ///< read as a Boolean into a 16-bit member (-1 True, 0 False), written as a
+                  ///< number
+};
+
+/// Where a missing key's default comes from.
+enum class Default { Literal, ProgramDirectory, ProgramDirectoryImage };
+
+struct Key {
+  const char* section;
+  const char* name;
+  Member member;
+  const char* defaultText;
+  Default defaultFrom = Default::Literal;
+  Read read = Read::AsType;
+};
+
+constexpr const char* kSettings = "Settings";
+constexpr const char* kFtp = "FTP Options";
+constexpr const char* kRas = "RAS Options";
+constexpr const char* kCamera = "Camera Settings";
+
+/// The placeholder address anonymous FTP servers expect as a password: 20 characters.
+constexpr const char* kAnonymousPassword = "user@vantelo.invalid";
+static_assert(std::string_view(kAnonymousPassword).size() == 20);
+
+/// Every key in the order LoadSettings reads them.
+const Key kKeys[] = {
+    {kSettings, "VideoDeviceNumber", &Settings::VideoDeviceNumber, "0"},
+    {kSettings, "AutoStart", &Settings::AutoStart, "False"},
+    {kSettings, "CaptureQuality", &Settings::CaptureQuality, "25"},
+    {kSettings, "TargetDirectoryOfImage", &Settings::TargetDirectoryOfImage, "",
+     Default::ProgramDirectoryImage, Read::Trimmed},
+    {kSettings, "SoundSetting", &Settings::SoundSetting, "True", Default::Literal,
+     Read::BooleanAsInt16},
+    {kSettings, "SizeOfCapture", &Settings::SizeOfCapture, "0", Default::Literal, Read::Trimmed},
+    {kSettings, "WebServer", &Settings::WebServer, "False"},
+    {kSettings, "WebServerPort", &Settings::WebServerPort, "80"},
+    {kSettings, "CaptureRate", &Settings::CaptureRate, "30"},
+    {kSettings, "Scale", &Settings::Scale, "1"},
+    {kSettings, "LoadInTray", &Settings::LoadInTray, "False"},
+    {kFtp, "FTPStatus", &Settings::FTPStatus, "False"},
+    {kFtp, "FTPUserID", &Settings::FTPUserID, "Anonymous"},
+    {kFtp, "FTPPassword", &Settings::FTPPassword, kAnonymousPassword},
+    {kFtp, "FTPRemoteHost", &Settings::FTPRemoteHost, ""},
+    {kFtp, "FTPRemoteFile", &Settings::FTPRemoteFile, ""},
+    {kFtp, "FTPDisconnect", &Settings::FTPDisconnect, "False"},
+    {kRas, "RASStatus", &Settings::RASStatus, "False"},
+    {kRas, "LANStatus", &Settings::LANStatus, "True"},
+    {kRas, "RASUserID", &Settings::RASUserID, "Nobody"},
+    {kRas, "RASPassword", &Settings::RASPassword, "BlankLogon"},
+    {kRas, "RASDialUpNumber", &Settings::RASDialUpNumber, "0"},
+    {kRas, "RASDomainName", &Settings::RASDomainName, ""},
+    {kCamera, "Camera1", CameraSlot{0}, "0"},
+    {kCamera, "Camera2", CameraSlot{1}, "0"},
+    {kCamera, "Camera3", CameraSlot{2}, "0"},
+    {kCamera, "Camera4", CameraSlot{3}, "0"},
+    {kCamera, "Camera5", CameraSlot{4}, "0"},
+    {kCamera, "Camera6", CameraSlot{5}, "0"},
+    {kCamera, "Camera7", CameraSlot{6}, "0"},
+    {kCamera, "Camera8", CameraSlot{7}, "0"},
+    {kCamera, "Directory", &Settings::Directory, "", Default::ProgramDirectory},
+    {kCamera, "CommPort", &Settings::CommPort, "1"},
+    {kCamera, "AVESWT", &Settings::AVESWT, "False"},
+    {kCamera, "Cycle", &Settings::Cycle, "5"},
+};
+
+/// SaveSettings writes the "Settings" section in an order of its own; the other sections follow
+/// the load order.
+const char* const kSaveOrder[] = {
+    "VideoDeviceNumber",
+    "AutoStart",
+    "TargetDirectoryOfImage",
+    "SoundSetting",
+    "SizeOfCapture",
+    "CaptureRate",
+    "Scale",
+    "CaptureQuality",
+    "LoadInTray",
+    "WebServer",
+    "WebServerPort",
+    "FTPStatus",
+    "FTPUserID",
+    "FTPPassword",
+    "FTPRemoteHost",
+    "FTPRemoteFile",
+    "FTPDisconnect",
+    "RASStatus",
+    "LANStatus",
+    "RASUserID",
+    "RASPassword",
+    "RASDialUpNumber",
+    "RASDomainName",
+    "Camera1",
+    "Camera2",
+    "Camera3",
+    "Camera4",
+    "Camera5",
+    "Camera6",
+    "Camera7",
+    "Camera8",
+    "Directory",
+    "CommPort",
+    "AVESWT",
+    "Cycle",
+};
+static_assert(std::size(kSaveOrder) == std::size(kKeys));
+
+const Key& keyNamed(const char* name) {
+  for (const Key& key : kKeys) {
+    if (std::string_view(key.name) == name) {
+      return key;
+    }
+  }
+  Q_UNREACHABLE();
+}
+
+template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+
+template <typename Target, typename Converted>
+void assignIfConverted(Target& target, const std::optional<Converted>& converted) {
+  if (converted) {
+    target = *converted;
+  }
+}
+
+void apply(const Key& key, Settings& settings, const QString& stored) {
+  const QString text = key.read == Read::Trimmed ? TrimBlanks(stored) : stored;
+  std::visit(
+      Overloaded{
+          [&](bool Settings::*member) { assignIfConverted(settings.*member, TextToBoolean(text)); },
+          [&](int16_t Settings::*member) {
+            if (key.read == Read::BooleanAsInt16) {
+              if (const auto on = TextToBoolean(text)) {
+                settings.*member = *on ? int16_t{-1} : int16_t{0};
+              }
+              return;
+            }
+            assignIfConverted(settings.*member, TextToInt16(text));
+          },
+          [&](int32_t Settings::*member) {
+            assignIfConverted(settings.*member, TextToInt32(text));
+          },
+          [&](QString Settings::*member) { settings.*member = text; },
+          [&](CameraSlot slot) {
+            assignIfConverted(settings.Camera[slot.index], TextToInt16(text));
+          },
+      },
+      key.member);
+}
+
+QString textOf(const Key& key, const Settings& settings) {
+  return std::visit(
+      Overloaded{
+          [&](bool Settings::*member) { return BooleanToText(settings.*member); },
+          [&](int16_t Settings::*member) { return QString::number(settings.*member); },
+          [&](int32_t Settings::*member) { return QString::number(settings.*member); },
+          [&](QString Settings::*member) { return settings.*member; },
+          [&](CameraSlot slot) { return QString::number(settings.Camera[slot.index]); },
+      },
+      key.member);
+}
+
+QString defaultOf(const Key& key, const QString& programDirectory) {
+  switch (key.defaultFrom) {
+  case Default::ProgramDirectory:
+    return programDirectory;
+  case Default::ProgramDirectoryImage:
+    return programDirectory + QStringLiteral("/tarnix.jpg");
+  case Default::Literal:
+    break;
+  }
+  return QString::fromLatin1(key.defaultText);
+}
+
+QString dialUpEntryName(const QString& number, const DialUpControl& dialup) {
+  const auto index = TextToInt16(number);
+  if (!index || *index < 0 || *index >= dialup.entryCount()) {
+    return {};
+  }
+  return TrimBlanks(dialup.entryName(*index));
+}
+
+} // namespace
+
+void LoadSettings(Settings& settings, StationState& state, const SettingsStore& store,
+                  const DialUpControl& dialup, const QString& programDirectory) {
+  const QString defaultDirectory = WritableProgramDirectory(programDirectory);
+  for (const Key& key : kKeys) {
+    const QString section = QString::fromLatin1(key.section);
+    const QString name = QString::fromLatin1(key.name);
+    apply(key, settings, store.read(section, name, defaultOf(key, defaultDirectory)));
+  }
+  if (settings.CaptureRate < 1 || settings.CaptureRate > 32000) {
+    settings.CaptureRate = 30;
+  }
+  state.LinkUp = settings.LANStatus;
+  state.DialUpEntryName = dialUpEntryName(settings.RASDialUpNumber, dialup);
+}
+
+bool SaveSettings(const Settings& settings, SettingsStore& store) {
+  for (const char* name : kSaveOrder) {
+    const Key& key = keyNamed(name);
+    if (!store.write(QString::fromLatin1(key.section), QString::fromLatin1(key.name),
+                     textOf(key, settings))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace vantelo

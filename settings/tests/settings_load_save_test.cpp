@@ -1,0 +1,311 @@
+#include "settings/ini_settings_store.h"
+#include "settings/settings.h"
+#include "station/platform/dialup_control.h"
+#include "station/station_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <utility>
+
+using namespace vantelo;
+
+namespace {
+
+/// A dialler with a fixed phonebook.
+class PhonebookDialUp final : public DialUpControl {
+public:
+  explicit PhonebookDialUp(QStringList entries) : entries_(std::move(entries)) {}
+  int32_t entryCount() const override { return static_cast<int32_t>(entries_.size()); }
+  QString entryName(int32_t index) const override { return entries_.value(index); }
+  void setEntryToDial(const QString&) override {}
+  void setUserName(const QString&) override {}
+  void setPassword(const QString&) override {}
+  void setDomain(const QString&) override {}
+  void refreshParameters() override {}
+  bool connected() const override { return false; }
+  int32_t state() const override { return kDialUpStateNone; }
+  QString stateText() const override { return {}; }
+  bool dial() override { return false; }
+  bool hangUp() override { return true; }
+
+private:
+  QStringList entries_;
+};
+
+/// Records the writes and refuses the one named, to see where a save stops.
+class RefusingStore final : public SettingsStore {
+public:
+  explicit RefusingStore(QString refused) : refused_(std::move(refused)) {}
+  QString read(const QString&, const QString&, const QString& defaultText) const override {
+    return defaultText;
+  }
+  bool write(const QString&, const QString& key, const QString&) override {
+    written.append(key);
+    return key != refused_;
+  }
+  QStringList written;
+
+private:
+  QString refused_;
+};
+
+QByteArray contentsOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void seed(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+} // namespace
+
+class SettingsLoadSaveTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() {
+    dir_.emplace();
+    QVERIFY(dir_->isValid());
+    path_ = dir_->path() + QStringLiteral("/config/Palomir/Vantelo.ini");
+    programDir_ = dir_->path() + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(programDir_));
+    qputenv("XDG_DATA_HOME", (dir_->path() + QStringLiteral("/data")).toUtf8());
+  }
+
+  void emptyStoreLoadsTheDefaults() {
+    Settings s;
+    StationState state;
+    IniSettingsStore store(path_);
+    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    QCOMPARE(s.VideoDeviceNumber, QStringLiteral("0"));
+    QCOMPARE(s.AutoStart, false);
+    QCOMPARE(s.CaptureQuality, 25);
+    QCOMPARE(s.TargetDirectoryOfImage, programDir_ + QStringLiteral("/tarnix.jpg"));
+    QCOMPARE(s.SoundSetting, int16_t{-1});
+    QCOMPARE(s.SizeOfCapture, int16_t{0});
+    QCOMPARE(s.WebServer, false);
+    QCOMPARE(s.WebServerPort, int16_t{80});
+    QCOMPARE(s.CaptureRate, int16_t{30});
+    QCOMPARE(s.Scale, int16_t{1});
+    QCOMPARE(s.LoadInTray, false);
+    QCOMPARE(s.FTPStatus, false);
+    QCOMPARE(s.FTPUserID, QStringLiteral("Anonymous"));
+    QCOMPARE(s.FTPPassword.size(), 20);
+    QVERIFY(s.FTPPassword.contains(QLatin1Char('@')));
+    QCOMPARE(s.FTPRemoteHost, QString());
+    QCOMPARE(s.FTPRemoteFile, QString());
+    QCOMPARE(s.FTPDisconnect, false);
+    QCOMPARE(s.RASStatus, false);
+    QCOMPARE(s.LANStatus, true);
+    QCOMPARE(state.LinkUp, true);
+    QCOMPARE(s.RASUserID, QStringLiteral("Nobody"));
+    QCOMPARE(s.RASPassword, QStringLiteral("BlankLogon"));
+    QCOMPARE(s.RASDialUpNumber, QStringLiteral("0"));
+    QCOMPARE(s.RASDomainName, QString());
+    QCOMPARE(state.DialUpEntryName, QString());
+    QCOMPARE(s.Camera, (std::array<int16_t, 8>{}));
+    QCOMPARE(s.Directory, programDir_);
+    QCOMPARE(s.CommPort, QStringLiteral("1"));
+    QCOMPARE(s.AVESWT, false);
+    QCOMPARE(s.Cycle, 5);
+  }
+
+  void firstSaveWritesEveryKeyInOrder() {
+    Settings s;
+    StationState state;
+    IniSettingsStore store(path_);
+    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    QVERIFY(SaveSettings(s, store));
+    const QByteArray expected = "[Settings]\nVideoDeviceNumber=0\nAutoStart=False\n"
+                                "TargetDirectoryOfImage=" +
+                                programDir_.toUtf8() +
+                                "/tarnix.jpg\nSoundSetting=-1\nSizeOfCapture=0\nCaptureRate=30\n"
+                                "Scale=1\nCaptureQuality=25\nLoadInTray=False\nWebServer=False\n"
+                                "WebServerPort=80\n[FTP Options]\nFTPStatus=False\n"
+                                "FTPUserID=Anonymous\nFTPPassword=" +
+                                s.FTPPassword.toUtf8() +
+                                "\nFTPRemoteHost=\nFTPRemoteFile=\nFTPDisconnect=False\n"
+                                "[RAS Options]\nRASStatus=False\nLANStatus=True\nRASUserID=Nobody\n"
+                                "RASPassword=BlankLogon\nRASDialUpNumber=0\nRASDomainName=\n"
+                                "[Camera Settings]\nCamera1=0\nCamera2=0\nCamera3=0\nCamera4=0\n"
+                                "Camera5=0\nCamera6=0\nCamera7=0\nCamera8=0\nDirectory=" +
+                                programDir_.toUtf8() + "\nCommPort=1\nAVESWT=False\nCycle=5\n";
+    QCOMPARE(contentsOf(path_), expected);
+  }
+
+  // Each row seeds one key, loads, saves, and checks the text the key is written back as.
+  void storedTextLoadsAndIsWrittenBack_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("written");
+    auto row = [](const char* name, const char* section, const char* key, const char* stored,
+                  const char* written) {
+      QTest::newRow(name) << section << key << stored << written;
+    };
+    row("rate 0", "Settings", "CaptureRate", "0", "30");
+    row("rate -5", "Settings", "CaptureRate", "-5", "30");
+    row("rate 32001", "Settings", "CaptureRate", "32001", "30");
+    row("rate abc", "Settings", "CaptureRate", "abc", "30");
+    row("rate 40000", "Settings", "CaptureRate", "40000", "30");
+    row("rate 32000", "Settings", "CaptureRate", "32000", "32000");
+    row("rate blanks", "Settings", "CaptureRate", " 12 ", "12");
+    row("rate half", "Settings", "CaptureRate", "2.5", "2");
+    row("sound abc is off", "Settings", "SoundSetting", "abc", "0");
+    row("sound 1", "Settings", "SoundSetting", "1", "-1");
+    row("sound false", "Settings", "SoundSetting", "false", "0");
+    row("scale abc", "Settings", "Scale", "abc", "0");
+    row("quality abc keeps start", "Settings", "CaptureQuality", "abc", "0");
+    row("quality half even", "Settings", "CaptureQuality", "50.5", "50");
+    row("port out of range keeps start", "Settings", "WebServerPort", "70000", "0");
+    row("size blanks", "Settings", "SizeOfCapture", "  3  ", "3");
+    row("boolean true", "Settings", "AutoStart", "true", "True");
+    row("boolean TRUE", "Settings", "WebServer", "TRUE", "True");
+    row("boolean 2", "Settings", "LoadInTray", "2", "True");
+    row("boolean word keeps start", "Settings", "AutoStart", "yes", "False");
+    row("lan empty", "RAS Options", "LANStatus", "", "False");
+    row("target trimmed", "Settings", "TargetDirectoryOfImage", "  /srv/cam/x.jpg  ",
+        "/srv/cam/x.jpg");
+    row("host kept with blanks", "FTP Options", "FTPRemoteHost", "  ftp.example  ",
+        "  ftp.example  ");
+    row("device kept as text", "Settings", "VideoDeviceNumber", " 2 cams", " 2 cams");
+    row("comm port 3", "Camera Settings", "CommPort", "3", "3");
+    row("comm port path", "Camera Settings", "CommPort", "/dev/ttyUSB0", "/dev/ttyUSB0");
+    row("camera 3", "Camera Settings", "Camera3", "1", "1");
+    row("cycle 32 bit", "Camera Settings", "Cycle", "70000", "70000");
+    row("dial-up number kept", "RAS Options", "RASDialUpNumber", "x1", "x1");
+  }
+  void storedTextLoadsAndIsWrittenBack() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, written);
+    seed(path_, ("[" + section + "]\n" + key + "=" + stored + "\n").toUtf8());
+    Settings s;
+    StationState state;
+    IniSettingsStore store(path_);
+    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    QVERIFY(SaveSettings(s, store));
+    QCOMPARE(store.read(section, key, QStringLiteral("<missing>")), written);
+  }
+
+  void linkUpFollowsLanStatus() {
+    seed(path_, "[RAS Options]\nLANStatus=\n");
+    Settings s;
+    StationState state;
+    state.LinkUp = true;
+    LoadSettings(s, state, IniSettingsStore(path_), NoDialUpControl(), programDir_);
+    QCOMPARE(state.LinkUp, false);
+  }
+
+  void dialUpEntryNameComesFromThePhonebook_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first, trimmed") << "0"
+                                    << "Office";
+    QTest::newRow("second") << "1"
+                            << "Home";
+    QTest::newRow("rounded half to even") << "0.5"
+                                          << "Office";
+    QTest::newRow("out of range") << "2"
+                                  << "";
+    QTest::newRow("negative") << "-1"
+                              << "";
+    QTest::newRow("not a number") << "abc"
+                                  << "";
+  }
+  void dialUpEntryNameComesFromThePhonebook() {
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    seed(path_, ("[RAS Options]\nRASDialUpNumber=" + number + "\n").toUtf8());
+    Settings s;
+    StationState state;
+    LoadSettings(s, state, IniSettingsStore(path_), PhonebookDialUp({"  Office ", "Home"}),
+                 programDir_);
+    QCOMPARE(state.DialUpEntryName, name);
+  }
+
+  void badFileLoadsTheGoodKeysAndSurvivesTheSave() {
+    seed(path_, "; my station\n[Settings]\n\x01garbage\nCaptureRate=abc\nWebServerPort=8080\n"
+                "Future=kept\n[Camera Settings]\nCamera2=1\nCamera9=1\n[Elsewhere]\nX=1\n");
+    Settings s;
+    StationState state;
+    IniSettingsStore store(path_);
+    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    QCOMPARE(s.CaptureRate, int16_t{30});
+    QCOMPARE(s.WebServerPort, int16_t{8080});
+    QCOMPARE(s.Camera[1], int16_t{1});
+    QVERIFY(SaveSettings(s, store));
+    const QByteArray after = contentsOf(path_);
+    for (const QByteArray& kept :
+         {QByteArray("; my station\n"), QByteArray("\x01garbage\n"), QByteArray("Future=kept\n"),
+          QByteArray("Camera9=1\n"), QByteArray("[Elsewhere]\nX=1\n")}) {
+      QVERIFY2(after.contains(kept), kept.constData());
+    }
+    QVERIFY(after.contains("CaptureRate=30\n"));
+  }
+
+  void loadAndSaveIsStable() {
+    Settings first;
+    StationState state;
+    IniSettingsStore store(path_);
+    LoadSettings(first, state, store, NoDialUpControl(), programDir_);
+    first.FTPRemoteHost = QStringLiteral(" host ");
+    first.Camera[7] = 1;
+    first.CaptureRate = 5;
+    QVERIFY(SaveSettings(first, store));
+    const QByteArray saved = contentsOf(path_);
+    Settings second;
+    LoadSettings(second, state, store, NoDialUpControl(), programDir_);
+    QVERIFY(SaveSettings(second, store));
+    QCOMPARE(contentsOf(path_), saved);
+    QCOMPARE(second.FTPRemoteHost, QStringLiteral(" host "));
+    QCOMPARE(second.Camera[7], int16_t{1});
+    QCOMPARE(second.CaptureRate, int16_t{5});
+  }
+
+  void firstFailedWriteEndsTheSave() {
+    RefusingStore store(QStringLiteral("Scale"));
+    QVERIFY(!SaveSettings(Settings(), store));
+    const QStringList untilScale = {
+        "VideoDeviceNumber", "AutoStart", "TargetDirectoryOfImage", "SoundSetting", "SizeOfCapture",
+        "CaptureRate",       "Scale"};
+    QCOMPARE(store.written, untilScale);
+  }
+
+  void unwritableProgramDirectoryUsesTheDataDirectory() {
+    const QString missing = dir_->path() + QStringLiteral("/no/such/bin");
+    Settings s;
+    StationState state;
+    LoadSettings(s, state, IniSettingsStore(path_), NoDialUpControl(), missing);
+    const QString data = dir_->path() + QStringLiteral("/data/Vantelo");
+    QCOMPARE(s.Directory, data);
+    QCOMPARE(s.TargetDirectoryOfImage, data + QStringLiteral("/tarnix.jpg"));
+    QVERIFY(QFileInfo(data).isDir());
+  }
+
+  void unwritableSettingsDirectoryDoesNotStopTheStation() {
+    seed(dir_->path() + QStringLiteral("/config/Palomir"), "a file, not a directory");
+    Settings s;
+    StationState state;
+    IniSettingsStore store(path_);
+    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    QCOMPARE(s.CaptureRate, int16_t{30});
+    QVERIFY(!SaveSettings(s, store));
+  }
+
+private:
+  std::optional<QTemporaryDir> dir_;
+  QString path_;
+  QString programDir_;
+};
+
+QTEST_GUILESS_MAIN(SettingsLoadSaveTest)
+#include "settings_load_save_test.moc"
