@@ -691,7 +691,115 @@ KORRIN32_API int32_t ImageMinify(const uint8_t* source, int32_t width, int32_t h
 
 /* ==== Still-image codec ===================================================================== */
 
+/*
+ * A compressed still image is a 6-byte header (type as 16 bits, width and height as signed 16 bits,
+ * each little-endian) followed by its data. With n = 3 x width x height bytes of 24-bit image:
+ * type 1 keeps the top four bits of every component, two components per byte (the first in the
+ * high nibble), (n + 1) / 2 data bytes; type 2 keeps every pixel as a 4-bit grey level, the
+ * rounded root mean square of its three 4-bit components, two pixels per byte, (n / 3 + 1) / 2
+ * data bytes. An odd last component or pixel takes a high nibble of its own. Images whose width
+ * or height is 0 or negative (a 16-bit field above 32767 reads as negative) have no data.
+ */
+
+/**
+ * Compresses a 24-bit image.
+ * @param source 3 x width x height bytes.
+ * @param type 1 (4-bit components) or 2 (4-bit grey); only the low 16 bits are used.
+ * @param width width in pixels; only the low 16 bits are used, as a signed number.
+ * @param height height in pixels; only the low 16 bits are used, as a signed number.
+ * @param destination 6 bytes plus the data size above; no work space beyond that is used.
+ * @return the bytes written, 6 plus the data size, for types 1 and 2 (6 for an image without
+ *         data); 1 for any other type, after the header has been written.
+ */
+KORRIN32_API int32_t MIPTCompressImage(const uint8_t* source, int32_t type, int32_t width,
+                                       int32_t height, uint8_t* destination);
+
+/**
+ * Expands a compressed image to 24 bits. Components decode with their low four bits 0 (15 gives
+ * 240); type 2 gives three equal bytes per pixel.
+ * @param compressed the header and the data size above.
+ * @param width receives the header's width (signed), for every type.
+ * @param height receives the header's height (signed), for every type.
+ * @param destination n bytes.
+ * @return n, the bytes written, for types 1 and 2 (0 for an image without data); 1 for any other
+ *         type, with nothing written to the destination.
+ */
+KORRIN32_API int32_t MIPTUnCompressImage(const uint8_t* compressed, int32_t* width,
+                                         int32_t* height, uint8_t* destination);
+
+
 /* ==== Video codec =========================================================================== */
+
+/*
+ * A small lossy codec for 160 x 120 and 80 x 60 frames. A compressed frame is the flags word
+ * (4 bytes, little-endian) followed by a bit stream of the frame's residual. The previous frame
+ * for prediction lives in a reference buffer that the caller owns and passes to every call; after
+ * each call of either direction it holds the reconstructed planar frame, so an encoder and a
+ * decoder that start from the same reference and process the same frames in order keep identical
+ * references. Start a sequence, and recover from a lost frame, with an intra frame.
+ *
+ * Flags word: bits 0-1 quality q (luma keeps its top 7 - q bits); bits 2-3 size mode (0: a
+ * 160 x 120 source coded at 80 x 60, 1: an 80 x 60 source, 2: a 160 x 120 source, 3: no frame);
+ * bit 4 colour (24-bit source) or grey (8-bit source); bit 5 intra (prediction within the frame)
+ * or inter (prediction from the reference). Bits 6-31 are carried in the frame but not used.
+ * Coded size w x h: 80 x 60 for size modes 0 and 1, 160 x 120 for size mode 2; the planar frame
+ * (the reference) is w x h x 9 / 8 bytes: 5,400 or 21,600.
+ *
+ * Bit stream: bits fill each byte from bit 0 upwards. Each item starts with a 2-bit code value:
+ * 0 the value 128; 1 a repeat of the previous value (1 bit selector, then n - 1 in 2 bits for
+ * n = 1..4 or n - 5 in 8 bits for n = 5..260); 2 a value of 121..135 other than 128, through
+ * further 2-bit code values; 3 an 8-bit literal, where the literal 128 ends the stream. Every
+ * number, the 2-bit code values included, is stored least significant bit first on both sides.
+ * The previous value starts as 0. Unused bits of the last counted byte are written as 0.
+ */
+
+/**
+ * Builds a flags word.
+ * @param intra nonzero for an intra frame.
+ * @param colour nonzero for a 24-bit source, 0 for an 8-bit grey source.
+ * @param sizeMode size mode; only its low 2 bits are used.
+ * @param quality quality; only its low 2 bits are used.
+ * @return quality + 4 x size mode + 16 (colour) + 32 (intra), e.g. 59 for (1, 1, 2, 3).
+ */
+KORRIN32_API int32_t MakeCompressFlags(int32_t intra, int32_t colour, int32_t sizeMode,
+                                       int32_t quality);
+
+/**
+ * Compresses one frame and updates the reference to the frame the decoder will reconstruct.
+ * Sizes below for a source of b bytes per pixel (3 colour, 1 grey):
+ * @param source 160 x 120 x b bytes (size modes 0 and 2) or 80 x 60 x b bytes (size mode 1),
+ *        bottom-up rows without gap.
+ * @param reference the planar frame of the coded size: 5,400 or 21,600 bytes. Its contents matter
+ *        only to inter frames.
+ * @param work scratch space of the larger of the source's size and the planar frame: 57,600 bytes
+ *        always suffice (a grey source of size mode 1 needs 5,400, of size mode 2 21,600).
+ * @param output 4 bytes plus the larger of the planar frame and the worst-case stream (10 bits per
+ *        planar byte, the 10-bit end marker, one byte): 27,006 bytes for size mode 2, 6,756 for
+ *        size modes 0 and 1; 4 bytes for size mode 3.
+ * @param flags the flags word; it is written unchanged to the first 4 bytes of the output.
+ * @return the length of the compressed frame, 4 + the coded length; 0 for size mode 3 (only the
+ *         flags word has been written).
+ */
+KORRIN32_API int32_t CompressVideo(const uint8_t* source, uint8_t* reference, uint8_t* work,
+                                   uint8_t* output, int32_t flags);
+
+/**
+ * Decompresses one frame into a 160 x 120 24-bit image (bottom-up, blue, green, red; frames coded
+ * at 80 x 60 are magnified) and updates the reference. A grey frame gives three equal bytes per
+ * pixel. A stream that ends early, or that breaks off in an item, reads no further than the
+ * buffer: the residual it did not deliver counts as unchanged (the rest of an inter frame keeps
+ * the reference, the rest of an intra frame continues its last luma level with neutral chroma).
+ * @param compressed the compressed frame in a buffer of at least 4 + 27,002 bytes for size mode 2
+ *        (the stream is never read further) and 4 + 14,400 bytes for size modes 0 and 1, whose
+ *        80 x 60 image the decoder builds behind the flags word, over the stream.
+ * @param output 57,600 bytes.
+ * @param reference the planar frame of the coded size: 5,400 or 21,600 bytes.
+ * @param flags receives the frame's flags word, for every size mode.
+ * @return 57600; 0 for size mode 3 (nothing written but the flags word).
+ */
+KORRIN32_API int32_t DecompressVideo(uint8_t* compressed, uint8_t* output, uint8_t* reference,
+                                     int32_t* flags);
+
 
 /* ==== Audio engine ========================================================================== */
 
