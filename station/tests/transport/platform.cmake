@@ -1,5 +1,5 @@
 # Tests of the transports' platform layers against real servers the tests start on 127.0.0.1.
-find_package(Qt6 REQUIRED COMPONENTS Core Network Test)
+find_package(Qt6 REQUIRED COMPONENTS Core DBus Network Test)
 
 add_library(vantelo_ftp_test_server STATIC ${CMAKE_CURRENT_LIST_DIR}/ftp_test_server.cpp)
 target_include_directories(vantelo_ftp_test_server PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -14,4 +14,19 @@ target_link_libraries(test_ftp_curl_control PRIVATE vantelo_transport vantelo_ft
 vantelo_warnings(test_ftp_curl_control)
 add_test(NAME test_ftp_curl_control COMMAND test_ftp_curl_control)
 set_tests_properties(test_ftp_curl_control PROPERTIES LABELS "threads" TIMEOUT 240
+  ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+add_library(vantelo_network_manager_mock STATIC ${CMAKE_CURRENT_LIST_DIR}/network_manager_mock.cpp)
+target_include_directories(vantelo_network_manager_mock PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vantelo_network_manager_mock PUBLIC Qt6::Core Qt6::DBus)
+vantelo_warnings(vantelo_network_manager_mock)
+
+add_executable(test_dialup_network_manager
+  ${CMAKE_CURRENT_LIST_DIR}/test_dialup_network_manager.cpp)
+set_target_properties(test_dialup_network_manager PROPERTIES AUTOMOC ON)
+target_link_libraries(test_dialup_network_manager PRIVATE
+  vantelo_transport vantelo_network_manager_mock Qt6::Test)
+vantelo_warnings(test_dialup_network_manager)
+add_test(NAME test_dialup_network_manager COMMAND test_dialup_network_manager)
+set_tests_properties(test_dialup_network_manager PROPERTIES TIMEOUT 240
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -1,0 +1,90 @@
+#include "station/dialup_link.h"
+
+#include "settings/settings.h"
+#include "station/platform/dialup_control.h"
+#include "station/station_context.h"
+#include "station/station_view.h"
+
+namespace vantelo {
+
+namespace {
+
+/// Dialling, its progress and hang-up run only on the dial-up capable platform family.
+constexpr int32_t kDialUpFamily = 1;
+constexpr int16_t kHoldAfterDrop = 10;
+/// State texts this short say nothing; the caption shows the bare code instead.
+constexpr qsizetype kShortStateText = 5;
+
+} // namespace
+
+void LinkCheck(StationContext& ctx) {
+  StationState& state = ctx.state;
+  if (state.DialRequested && !ctx.RAS.connected()) {
+    state.DialRequested = false;
+    state.LinkUp = false;
+    state.HoldTicks = kHoldAfterDrop;
+  }
+}
+
+void DialUpStep(StationContext& ctx) {
+  StationState& state = ctx.state;
+  const Settings& settings = ctx.settings;
+  DialUpControl& ras = ctx.RAS;
+  if (!ras.connected()) {
+    ras.setEntryToDial(state.DialUpEntryName);
+    ras.setUserName(settings.RASUserID);
+    ras.setDomain(settings.RASDomainName);
+    ras.refreshParameters();
+    ras.setPassword(settings.RASPassword);
+  }
+  if (state.WindowsVersion != kDialUpFamily) {
+    return;
+  }
+  if (!ras.connected()) {
+    state.LinkUp = false;
+    SetStatus(ctx, QStringLiteral(" Dial-Up Status: %1").arg(ras.state()));
+    if (!state.DialRequested) {
+      ctx.view.processEvents();
+      ras.dial();
+    }
+    state.DialRequested = true;
+  }
+  const int32_t s = ras.state();
+  if (s <= kDialUpStateNone) {
+    state.LinkUp = false;
+    SetStatus(ctx, QStringLiteral(" Dial-Up Status: %1").arg(s));
+    ras.dial();
+  } else if (s <= kDialUpStateLastProgress) {
+    const QString text = ras.stateText();
+    ctx.view.setStatusCaption(text.size() > kShortStateText
+                                  ? QStringLiteral("%1 :%2").arg(text).arg(s)
+                                  : QStringLiteral("Dial-Up State: %1").arg(s));
+  } else if (s == kDialUpStateConnected) {
+    state.LinkUp = true;
+  } else {
+    ras.hangUp();
+    state.DialRequested = false;
+  }
+}
+
+void RasStateChanged(StationContext& ctx) {
+  if (ctx.state.WindowsVersion == kDialUpFamily) {
+    ctx.view.setStatusCaption(ctx.RAS.stateText());
+  }
+}
+
+void ConnectRasEvents(StationContext& ctx) {
+  ctx.RAS.setStateChangedHandler([&ctx](int32_t) { RasStateChanged(ctx); });
+}
+
+void HangUpDialUp(StationContext& ctx) {
+  StationState& state = ctx.state;
+  if (state.WindowsVersion == kDialUpFamily) {
+    ctx.RAS.hangUp();
+    state.DialRequested = false;
+    state.HoldTicks = kHoldAfterDrop;
+    state.LinkUp = false;
+  }
+}
+
+} // namespace vantelo
