@@ -12,14 +12,14 @@ namespace vantelo {
 /// The icon record the tray window keeps for its lifetime and hands over for every add, modify
 /// and delete. The fixed fields keep the values peers of the old record relied on.
 struct NotifyIconData {
-  static constexpr int32_t kTipBytes = 64;       ///< the tip field: 63 characters and a NUL
-  int32_t cbSize = 88;                           ///< size of the record's first layout
-  int32_t uID = 1;                               ///< the station's only icon
-  int32_t uFlags = 7;                            ///< message, icon and tip fields are valid
-  int32_t uCallbackMessage = 512;                ///< mouse events arrive as mouse moves
-  int16_t iconIndex = 0;                         ///< which picture hIcon is: 0 capturing, 1 paused
-  QIcon hIcon;                                   ///< the picture for iconIndex
-  QString szTip;                                 ///< at most 63 characters
+  static constexpr int32_t kTipBytes = 64; ///< the tip field: 63 characters and a NUL
+  int32_t cbSize = 88;                     ///< size of the record's first layout
+  int32_t uID = 1;                         ///< the station's only icon
+  int32_t uFlags = 7;                      ///< message, icon and tip fields are valid
+  int32_t uCallbackMessage = 512;          ///< mouse events arrive as mouse moves
+  int16_t iconIndex = 0;                   ///< which picture hIcon is: 0 capturing, 1 paused
+  QIcon hIcon;                             ///< the picture for iconIndex
+  QString szTip;                           ///< at most 63 characters
 };
 
 enum class NotifyCommand : int32_t { Add = 0, Modify = 1, Delete = 2 };

@@ -1,0 +1,169 @@
+#include "tray/frm_tray.h"
+
+#include "station/platform/message_box.h"
+#include "tray/about_form.h"
+#include "tray/main_window_link.h"
+#include "tray/qt_tray_icon_backend.h"
+#include "tray/tray_icons.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace vantelo {
+namespace {
+
+constexpr qsizetype kTipCharacters = NotifyIconData::kTipBytes - 1;
+
+/// The picture index of a state: anything but 0 counts as paused.
+int16_t pictureIndex(int16_t state) {
+  return state == 0 ? int16_t{0} : int16_t{1};
+}
+
+/// The tip field holds 63 characters; a cut never splits a character in two.
+QString cutToTip(const QString& text) {
+  QString tip = text.left(kTipCharacters);
+  if (!tip.isEmpty() && tip.back().isHighSurrogate()) {
+    tip.chop(1);
+  }
+  return tip;
+}
+
+QAction* addItem(QMenu& menu, const char* name, const QString& caption) {
+  QAction* action = menu.addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  return action;
+}
+
+void addSeparator(QMenu& menu, const char* name) {
+  menu.addSeparator()->setObjectName(QString::fromLatin1(name));
+}
+
+} // namespace
+
+QString frmTray::defaultTooltip(int16_t state) {
+  return pictureIndex(state) == 0 ? QStringLiteral("Vantelo is capturing images")
+                                  : QStringLiteral("Vantelo is paused");
+}
+
+frmTray::frmTray(MainWindowLink& mainWindow, MessageBox& messages,
+                 std::unique_ptr<TrayIconBackend> backend)
+    : mainWindow_(mainWindow), messages_(messages),
+      backend_(backend ? std::move(backend) : std::make_unique<QtTrayIconBackend>()),
+      menu_(std::make_unique<QMenu>(QStringLiteral("Tray Menu"))) {
+  setObjectName(QStringLiteral("frmTray"));
+  menu_->setObjectName(QStringLiteral("mnuTray"));
+  connect(addItem(*menu_, "mnuTrayRestore", QStringLiteral("&Restore Vantelo")),
+          &QAction::triggered, this, &frmTray::onRestore);
+  mnuPauseResume_ = addItem(*menu_, "mnuPauseResume", QStringLiteral("&Pause Capture"));
+  connect(mnuPauseResume_, &QAction::triggered, this, &frmTray::onPauseResume);
+  addSeparator(*menu_, "mnuTrayDash");
+  mnuTrayAbout_ = addItem(*menu_, "mnuTrayAbout", QStringLiteral("A&bout Vantelo..."));
+  connect(mnuTrayAbout_, &QAction::triggered, this, &frmTray::onAbout);
+  addSeparator(*menu_, "mnuTraySep2");
+  connect(addItem(*menu_, "mnuTrayExit", QStringLiteral("E&xit")), &QAction::triggered, this,
+          &frmTray::onExit);
+  menu_->setDefaultAction(mnuTrayAbout_);
+  // The popup does not block, so the handling of the right click ends when the menu closes.
+  connect(menu_.get(), &QMenu::aboutToHide, this, [this] { busy_ = false; });
+
+  backend_->setMouseHandler(
+      [this](int message, QPoint position) { mouseMessage(message, position); });
+
+  shownState_ = mainWindow_.capturePaused();
+  addIcon();
+  shownState_ = -1; // differs from every real state, so the refresh draws everything once
+  cmdRemoteStatus();
+}
+
+frmTray::~frmTray() {
+  if (loaded_) {
+    loaded_ = false;
+    backend_->notify(NotifyCommand::Delete, record_);
+  }
+}
+
+void frmTray::addIcon() {
+  record_.iconIndex = pictureIndex(shownState_);
+  record_.hIcon = TrayStateIcon(record_.iconIndex);
+  record_.szTip = defaultTooltip(shownState_);
+  if (!backend_->notify(NotifyCommand::Add, record_)) {
+    messages_.show(QStringLiteral("Unable to add icon to system tray!"), MessageButtons::OkCancel);
+  }
+}
+
+void frmTray::cmdRemoteStatus() {
+  const int16_t paused = mainWindow_.capturePaused();
+  if (shownState_ != paused) {
+    shownState_ = paused;
+    mnuPauseResume_->setText(paused != 0 ? QStringLiteral("&Resume Capture")
+                                         : QStringLiteral("&Pause Capture"));
+    record_.iconIndex = pictureIndex(shownState_);
+    record_.hIcon = TrayStateIcon(record_.iconIndex);
+  }
+  const QString status = mainWindow_.statusText();
+  record_.szTip = cutToTip(status.isEmpty() ? defaultTooltip(shownState_) : status);
+  if (!backend_->notify(NotifyCommand::Modify, record_)) {
+    messages_.show(QStringLiteral("Unable to update Vantelo system tray icon!"),
+                   MessageButtons::OkCancel);
+  }
+}
+
+void frmTray::mouseMessage(int message, QPoint position) {
+  if (busy_ || !loaded_) {
+    return;
+  }
+  switch (message) {
+  case kMouseLeftDoubleClick:
+    onRestore();
+    break;
+  case kMouseRightButtonUp:
+    busy_ = true;
+    menu_->setDefaultAction(mnuTrayAbout_);
+    menu_->popup(position);
+    busy_ = menu_->isVisible();
+    break;
+  default:
+    break;
+  }
+}
+
+void frmTray::unload() {
+  if (!loaded_) {
+    return;
+  }
+  loaded_ = false;
+  menu_->hide();
+  if (!backend_->notify(NotifyCommand::Delete, record_)) {
+    messages_.show(QStringLiteral("Unable to delete icon from system tray!"),
+                   MessageButtons::OkCancel);
+  }
+  deleteLater();
+}
+
+void frmTray::onRestore() {
+  mainWindow_.showMainWindow();
+  unload();
+}
+
+void frmTray::onPauseResume() {
+  shownState_ = shownState_ == 1 ? int16_t{0} : int16_t{1};
+  cmdRemoteStatus();
+  mainWindow_.pressClickVid();
+}
+
+void frmTray::onAbout() {
+  if (!aboutForm_) {
+    aboutForm_ = new AboutForm();
+    mainWindow_.centerForm(*aboutForm_);
+  }
+  aboutForm_->show();
+  aboutForm_->raise();
+  aboutForm_->activateWindow();
+}
+
+void frmTray::onExit() {
+  mainWindow_.unloadMainWindow();
+  unload();
+}
+
+} // namespace vantelo

@@ -1,0 +1,246 @@
+#include "tray/frm_tray.h"
+
+#include "recording_fakes.h"
+#include "tray/about_form.h"
+#include "tray/qt_tray_icon_backend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vantelo;
+using vantelo::testing::FakeMainWindow;
+using vantelo::testing::RecordingMessageBox;
+
+namespace {
+
+/// Records every command with the record it was given; answers with `succeeds`.
+class RecordingTrayIcon final : public TrayIconBackend {
+public:
+  struct Call {
+    NotifyCommand command;
+    NotifyIconData record;
+  };
+  void setMouseHandler(MouseHandler handler) override { mouse = std::move(handler); }
+  bool notify(NotifyCommand command, const NotifyIconData& record) override {
+    calls.push_back({command, record});
+    return succeeds;
+  }
+  const NotifyIconData& last() const { return calls.back().record; }
+
+  std::vector<Call> calls;
+  MouseHandler mouse;
+  bool succeeds = true;
+};
+
+struct Fixture {
+  explicit Fixture(int16_t paused, QString status = {}) {
+    main.paused = paused;
+    main.status = std::move(status);
+    auto backend = std::make_unique<RecordingTrayIcon>();
+    icon = backend.get();
+    tray = new frmTray(main, messages, std::move(backend));
+    main.tray = tray;
+  }
+  ~Fixture() { delete tray.data(); }
+
+  QAction* action(const char* name) const {
+    return tray->mnuTray().findChild<QAction*>(QString::fromLatin1(name));
+  }
+
+  FakeMainWindow main;
+  RecordingMessageBox messages;
+  RecordingTrayIcon* icon = nullptr;
+  QPointer<frmTray> tray;
+};
+
+} // namespace
+
+class FrmTrayTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void loadDrawsTheState_data() {
+    QTest::addColumn<int>("paused");
+    QTest::addColumn<int>("iconIndex");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("stopped") << 1 << 1 << "&Resume Capture"
+                             << "Vantelo is paused";
+    QTest::newRow("capturing") << 0 << 0 << "&Pause Capture"
+                               << "Vantelo is capturing images";
+  }
+  void loadDrawsTheState() {
+    QFETCH(int, paused);
+    QFETCH(int, iconIndex);
+    QFETCH(QString, caption);
+    QFETCH(QString, tip);
+    Fixture f(static_cast<int16_t>(paused));
+    QCOMPARE(f.icon->calls.size(), 2u);
+    QCOMPARE(f.icon->calls[0].command, NotifyCommand::Add);
+    QCOMPARE(f.icon->calls[1].command, NotifyCommand::Modify);
+    for (const auto& call : f.icon->calls) {
+      QCOMPARE(call.record.iconIndex, iconIndex);
+      QCOMPARE(call.record.szTip, tip);
+      QVERIFY(!call.record.hIcon.isNull());
+    }
+    const NotifyIconData& record = f.icon->last();
+    QCOMPARE(record.cbSize, 88);
+    QCOMPARE(record.uID, 1);
+    QCOMPARE(record.uFlags, 7);
+    QCOMPARE(record.uCallbackMessage, 512);
+    QCOMPARE(f.action("mnuPauseResume")->text(), caption);
+    QVERIFY(f.messages.shown.empty());
+  }
+
+  void menuHasItsCaptionsAndDefault() {
+    Fixture f(1);
+    QStringList items;
+    for (QAction* action : f.tray->mnuTray().actions()) {
+      items.append(action->objectName() + QLatin1Char(':') +
+                   (action->isSeparator() ? QStringLiteral("-") : action->text()));
+    }
+    QCOMPARE(items,
+             (QStringList{"mnuTrayRestore:&Restore Vantelo", "mnuPauseResume:&Resume Capture",
+                          "mnuTrayDash:-", "mnuTrayAbout:A&bout Vantelo...", "mnuTraySep2:-",
+                          "mnuTrayExit:E&xit"}));
+    QCOMPARE(f.tray->mnuTray().title(), QStringLiteral("Tray Menu"));
+    QCOMPARE(f.tray->mnuTray().defaultAction(), f.action("mnuTrayAbout"));
+  }
+
+  void tooltipShowsTheStatusCutTo63Characters() {
+    const QString seventy = QStringLiteral(" Next capture in ") + QString(53, QLatin1Char('x'));
+    QCOMPARE(seventy.size(), 70);
+    Fixture f(0, seventy);
+    QCOMPARE(f.icon->last().szTip, seventy.left(63));
+    f.main.status = QStringLiteral(" Capture disabled");
+    f.tray->cmdRemoteStatus();
+    QCOMPARE(f.icon->last().szTip, QStringLiteral(" Capture disabled"));
+  }
+
+  void refreshRedrawsIconAndCaptionOnlyWhenTheStateChanged() {
+    Fixture f(0);
+    f.main.paused = 1;
+    f.main.status = QStringLiteral(" Capture disabled");
+    f.tray->cmdRemoteStatus();
+    QCOMPARE(f.icon->last().iconIndex, 1);
+    QCOMPARE(f.action("mnuPauseResume")->text(), QStringLiteral("&Resume Capture"));
+    // A caption changed behind the tray's back stays until the state changes again.
+    f.action("mnuPauseResume")->setText(QStringLiteral("changed"));
+    f.tray->cmdRemoteStatus();
+    QCOMPARE(f.action("mnuPauseResume")->text(), QStringLiteral("changed"));
+    QCOMPARE(f.icon->calls.back().command, NotifyCommand::Modify);
+  }
+
+  void pauseResumePressesClickVidAndFollowsTheNewState() {
+    Fixture f(0);
+    f.action("mnuPauseResume")->trigger();
+    QCOMPARE(f.main.clickVidPresses, 1);
+    QCOMPARE(f.icon->last().iconIndex, 1);
+    QCOMPARE(f.icon->last().szTip, QStringLiteral(" Capture disabled"));
+    QCOMPARE(f.action("mnuPauseResume")->text(), QStringLiteral("&Resume Capture"));
+    f.action("mnuPauseResume")->trigger();
+    QCOMPARE(f.main.clickVidPresses, 2);
+    QCOMPARE(f.icon->last().iconIndex, 0);
+    QCOMPARE(f.action("mnuPauseResume")->text(), QStringLiteral("&Pause Capture"));
+  }
+
+  void doubleClickRestoresAndRemovesTheIcon() {
+    Fixture f(1);
+    f.icon->mouse(512, QPoint()); // a plain move
+    f.icon->mouse(513, QPoint()); // a single left click
+    f.icon->mouse(514, QPoint());
+    QCOMPARE(f.main.shows, 0);
+    QCOMPARE(f.icon->calls.size(), 2u);
+    f.icon->mouse(kMouseLeftDoubleClick, QPoint());
+    QCOMPARE(f.main.shows, 1);
+    QCOMPARE(f.icon->calls.back().command, NotifyCommand::Delete);
+    QVERIFY(!f.tray->isLoaded());
+    QTRY_VERIFY(f.tray.isNull());
+  }
+
+  void rightClickOpensOneMenuAtATime() {
+    Fixture f(1);
+    QSignalSpy shown(&f.tray->mnuTray(), &QMenu::aboutToShow);
+    f.icon->mouse(kMouseRightButtonUp, QPoint(40, 30));
+    QVERIFY(f.tray->mnuTray().isVisible());
+    f.icon->mouse(kMouseRightButtonUp, QPoint(50, 50));
+    f.icon->mouse(kMouseLeftDoubleClick, QPoint());
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(f.main.shows, 0);
+    f.tray->mnuTray().hide();
+    f.icon->mouse(kMouseRightButtonUp, QPoint(40, 30));
+    QCOMPARE(shown.count(), 2);
+    f.tray->mnuTray().hide();
+  }
+
+  void aboutOpensOneAboutBox() {
+    Fixture f(1);
+    f.action("mnuTrayAbout")->trigger();
+    f.action("mnuTrayAbout")->trigger();
+    QList<AboutForm*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<AboutForm*>(widget)) {
+        boxes.append(box);
+      }
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.front()->isVisible());
+    QVERIFY(!boxes.front()->isModal());
+    QCOMPARE(f.main.centred, 1);
+    QPointer<AboutForm> box = boxes.front();
+    box->close();
+    QTRY_VERIFY(box.isNull());
+  }
+
+  void exitEndsTheStationAndRemovesTheIconOnce() {
+    Fixture f(0);
+    f.action("mnuTrayExit")->trigger();
+    QCOMPARE(f.main.unloads, 1);
+    QCOMPARE(std::count_if(f.icon->calls.begin(), f.icon->calls.end(),
+                           [](const auto& call) { return call.command == NotifyCommand::Delete; }),
+             1);
+    QTRY_VERIFY(f.tray.isNull());
+  }
+
+  void restoreFromTheMenu() {
+    Fixture f(0);
+    f.action("mnuTrayRestore")->trigger();
+    QCOMPARE(f.main.shows, 1);
+    QVERIFY(!f.tray->isLoaded());
+  }
+
+  void refusedCommandsShowTheirMessages() {
+    FakeMainWindow main;
+    RecordingMessageBox messages;
+    auto backend = std::make_unique<RecordingTrayIcon>();
+    backend->succeeds = false;
+    QPointer<frmTray> tray = new frmTray(main, messages, std::move(backend));
+    tray->unload();
+    QCOMPARE(messages.texts(), (QStringList{"Unable to add icon to system tray!",
+                                            "Unable to update Vantelo system tray icon!",
+                                            "Unable to delete icon from system tray!"}));
+    for (const auto& box : messages.shown) {
+      QCOMPARE(box.buttons, MessageButtons::OkCancel);
+      QCOMPARE(box.title, QStringLiteral("Palomir/Vantelo"));
+    }
+    QTRY_VERIFY(tray.isNull());
+  }
+
+  // Offscreen there is no notification area: Qt's own icon refuses every command.
+  void withoutANotificationAreaEveryCommandFails() {
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    FakeMainWindow main;
+    RecordingMessageBox messages;
+    QPointer<frmTray> tray = new frmTray(main, messages);
+    QVERIFY(tray->isLoaded()); // the window stays loaded without an icon
+    tray->unload();
+    QCOMPARE(messages.shown.size(), 3u);
+    QTRY_VERIFY(tray.isNull());
+  }
+};
+
+QTEST_MAIN(FrmTrayTest)
+#include "frm_tray_test.moc"

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "station/platform/message_box.h"
+#include "tray/frm_tray.h"
+#include "tray/main_window_link.h"
+#include "tray/tray_icon_backend.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <vector>
+
+namespace vantelo::testing {
+
+/// Records every message box and answers with the default button.
+class RecordingMessageBox final : public MessageBox {
+public:
+  struct Shown {
+    QString text;
+    MessageButtons buttons;
+    QString title;
+  };
+  MessageAnswer show(const QString& text, MessageButtons buttons, const QString& title) override {
+    shown.push_back({text, buttons, title});
+    return MessageAnswer::Ok;
+  }
+  QStringList texts() const {
+    QStringList list;
+    for (const Shown& box : shown) {
+      list.append(box.text);
+    }
+    return list;
+  }
+  std::vector<Shown> shown;
+};
+
+/// The main window as a tray sees it. Pressing cmdClickVid behaves as ToggleCapture does for the
+/// tray: it flips CapturePaused and shows the switch's status text, which refreshes the tray
+/// while the main window is hidden.
+class FakeMainWindow final : public MainWindowLink {
+public:
+  int16_t capturePaused() const override { return paused; }
+  QString statusText() const override { return status; }
+  void pressClickVid() override {
+    ++clickVidPresses;
+    paused = paused == 1 ? int16_t{0} : int16_t{1};
+    status = paused == 0 ? QStringLiteral(" Initializing...") : QStringLiteral(" Capture disabled");
+    if (tray) {
+      tray->cmdRemoteStatus();
+    }
+  }
+  void showMainWindow() override { ++shows; }
+  void unloadMainWindow() override {
+    ++unloads;
+    if (tray) {
+      tray->unload(); // the shutdown sequence closes the tray window on its way
+    }
+  }
+  void centerForm(QWidget&) override { ++centred; }
+
+  int16_t paused = 1;
+  QString status;
+  int clickVidPresses = 0;
+  int shows = 0;
+  int unloads = 0;
+  int centred = 0;
+  QPointer<frmTray> tray;
+};
+
+} // namespace vantelo::testing
