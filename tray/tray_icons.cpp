@@ -25,29 +25,22 @@ QPixmap cameraPicture(const QColor& lens) {
   return picture;
 }
 
-QPixmap capturingPicture() {
-  QPixmap picture = cameraPicture(Qt::darkBlue);
-  QPainter painter(&picture);
-  painter.setPen(Qt::black);
-  painter.setBrush(Qt::red); // the recording light
-  painter.drawEllipse(23, 3, 7, 7);
-  return picture;
-}
-
-QPixmap pausedPicture() {
-  QPixmap picture = cameraPicture(Qt::darkBlue);
-  QPainter painter(&picture);
-  painter.setPen(Qt::black);
-  painter.setBrush(Qt::yellow); // the pause bars
-  painter.drawRect(21, 1, 3, 9);
-  painter.drawRect(26, 1, 3, 9);
-  return picture;
-}
-
 } // namespace
 
 QIcon TrayStateIcon(int16_t state) {
-  return QIcon(state == 0 ? capturingPicture() : pausedPicture());
+  QPixmap picture = cameraPicture(Qt::darkBlue);
+  QPainter painter(&picture);
+  painter.setPen(Qt::black);
+  if (state == 0) {
+    painter.setBrush(Qt::red); // the recording light
+    painter.drawEllipse(23, 3, 7, 7);
+  } else {
+    painter.setBrush(Qt::yellow); // the pause bars
+    painter.drawRect(21, 1, 3, 9);
+    painter.drawRect(26, 1, 3, 9);
+  }
+  painter.end();
+  return QIcon(picture);
 }
 
 QIcon StationIcon() {
