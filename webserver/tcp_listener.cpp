@@ -177,6 +177,11 @@ qsizetype TcpListener::BytesSent(ConnectionRef connection) const {
   return found == nullptr ? 0 : found->bytesSent;
 }
 
+qint64 TcpListener::pendingBytes(ConnectionRef connection) const {
+  const Connection* found = find(connection);
+  return found == nullptr ? 0 : found->socket()->bytesToWrite();
+}
+
 void TcpListener::setConnected(ConnectionRef connection, bool connected) {
   Connection* found = find(connection);
   if (connected || found == nullptr || found->closing) {
@@ -248,6 +253,9 @@ void TcpListener::deliverInput(Connection* connection) {
     }
   }
   connection->delivering = false;
+  if (connection->ended) {
+    connection->deleteLater();
+  }
 }
 
 void TcpListener::release(Connection* connection) {
@@ -258,7 +266,11 @@ void TcpListener::release(Connection* connection) {
   slots_[static_cast<std::size_t>(connection->ref().id)] = nullptr;
   connection->socket()->disconnect(connection);
   emit Disconnected(connection->ref());
-  connection->deleteLater();
+  // A socket inside its own readyRead further up the stack must outlive that signal; a deferred
+  // delete could run in a nested event loop before it returns, so the delivery deletes it.
+  if (!connection->delivering) {
+    connection->deleteLater();
+  }
 }
 
 TcpListener::Connection* TcpListener::find(ConnectionRef connection) const {

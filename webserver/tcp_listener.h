@@ -73,6 +73,8 @@ public:
   int DataToSend(ConnectionRef connection, const QByteArray& data);
   /// How much the last `DataToSend` on this connection took.
   qsizetype BytesSent(ConnectionRef connection) const;
+  /// Bytes handed over and not yet passed to the system; never more than the send buffer limit.
+  qint64 pendingBytes(ConnectionRef connection) const;
   /// Writing False: sends what was handed over, then closes; `Disconnected` follows.
   void setConnected(ConnectionRef connection, bool connected);
 
