@@ -1,0 +1,112 @@
+#include "platform/driver_registry.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "platform/v4l2_camera.h"
+#include "platform/virtual_camera.h"
+
+namespace korrin::platform {
+namespace {
+
+constexpr std::string_view kDefaultVirtual = "virtual:rgb24-320x240";
+
+std::mutex registryMutex;
+
+std::string_view trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const auto last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+std::optional<DriverEntry> describe(std::string_view item) {
+  if (item.starts_with(VirtualPrefix)) {
+    const VirtualCameraModel* model = findVirtualCamera(item.substr(VirtualPrefix.size()));
+    if (model == nullptr) {
+      return std::nullopt;
+    }
+    return DriverEntry{std::string(item), std::string(model->driverName),
+                       std::string(VirtualCameraVersion)};
+  }
+  return describeV4l2Device(std::string(item));
+}
+
+std::vector<std::string> defaultItems() {
+  std::vector<std::string> items = v4l2DevicePaths();
+  items.emplace_back(kDefaultVirtual);
+  return items;
+}
+
+std::vector<std::string> listedItems(std::string_view list) {
+  std::vector<std::string> items;
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    const std::string_view item = trimmed(list.substr(0, comma));
+    if (!item.empty()) {
+      items.emplace_back(item);
+    }
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+  }
+  return items;
+}
+
+} // namespace
+
+std::vector<DriverEntry> enumerateDrivers() {
+  const char* list = std::getenv("KORRIN32_DRIVERS");
+  std::vector<DriverEntry> entries;
+  for (const std::string& item : list == nullptr ? defaultItems() : listedItems(list)) {
+    if (entries.size() == MaxDrivers) {
+      break;
+    }
+    if (auto entry = describe(item)) {
+      entries.push_back(std::move(*entry));
+    }
+  }
+  return entries;
+}
+
+DriverRegistry& DriverRegistry::instance() {
+  static DriverRegistry registry;
+  return registry;
+}
+
+void DriverRegistry::refresh() {
+  std::vector<DriverEntry> entries = enumerateDrivers();
+  std::lock_guard lock(registryMutex);
+  entries_ = std::move(entries);
+  loaded_ = true;
+}
+
+std::optional<DriverEntry> DriverRegistry::entry(std::int32_t index) {
+  {
+    std::lock_guard lock(registryMutex);
+    if (loaded_) {
+      if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) {
+        return std::nullopt;
+      }
+      return entries_[static_cast<std::size_t>(index)];
+    }
+  }
+  refresh();
+  return entry(index);
+}
+
+std::unique_ptr<Driver> DriverRegistry::open(std::int32_t index) {
+  const std::optional<DriverEntry> e = entry(index);
+  if (!e) {
+    return nullptr;
+  }
+  if (e->item.starts_with(VirtualPrefix)) {
+    const VirtualCameraModel* model =
+        findVirtualCamera(std::string_view(e->item).substr(VirtualPrefix.size()));
+    return std::make_unique<VirtualCamera>(*model);
+  }
+  return V4l2Camera::connect(e->item);
+}
+
+} // namespace korrin::platform

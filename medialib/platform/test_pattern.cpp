@@ -1,0 +1,245 @@
+#include "platform/test_pattern.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace korrin::platform {
+namespace {
+
+constexpr std::int32_t kAlign = 4; // YVU9 chroma blocks and 4-bit pixel pairs never straddle it
+constexpr std::int32_t kDigits = 6;
+constexpr std::uint8_t kBlockLevel = 128;
+constexpr Bgr kTextColour{255, 255, 255};
+
+// 3 x 5 glyphs, one row per entry, bit 2 the leftmost column.
+constexpr std::uint8_t kGlyphs[11][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
+    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
+    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {0, 2, 0, 2, 0}, // ':'
+};
+constexpr std::int32_t kGlyphWidth = 3;
+constexpr std::int32_t kGlyphHeight = 5;
+constexpr std::int32_t kGlyphAdvance = 4;
+
+std::int32_t alignDown(std::int32_t v) {
+  return v / kAlign * kAlign;
+}
+std::int32_t alignUp(std::int32_t v) {
+  return (v + kAlign - 1) / kAlign * kAlign;
+}
+
+Rect aligned(const Rect& r, std::int32_t width, std::int32_t height) {
+  const std::int32_t x0 = std::max(alignDown(r.x), 0);
+  const std::int32_t y0 = std::max(alignDown(r.y), 0);
+  const std::int32_t x1 = std::min(alignUp(r.x + r.width), width);
+  const std::int32_t y1 = std::min(alignUp(r.y + r.height), height);
+  return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+int luma(const std::uint8_t* p) {
+  return (29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8;
+}
+
+// Luma and chroma chosen so that the YVU9 decoding (red = y + dv, blue = y + du,
+// green = y - dv / 6 - du / 8) gives the colour back.
+int yvu9Luma(const std::uint8_t* p) {
+  return (3 * p[0] + 24 * p[1] + 4 * p[2]) / 31;
+}
+
+std::uint8_t clampByte(int v) {
+  return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+std::size_t pixelIndex(std::int32_t x, std::int32_t y, std::int32_t width) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+         static_cast<std::size_t>(x);
+}
+
+using RowEncoder = void (*)(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out);
+
+void encodeBgr24(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out) {
+  std::memcpy(out, bgr, 3 * static_cast<std::size_t>(count));
+}
+
+void encodeRgb555(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out) {
+  for (std::int32_t i = 0; i < count; ++i, bgr += 3, out += 2) {
+    const unsigned w = (bgr[0] >> 3) | ((bgr[1] >> 3) << 5) | ((bgr[2] >> 3) << 10);
+    out[0] = static_cast<std::uint8_t>(w);
+    out[1] = static_cast<std::uint8_t>(w >> 8);
+  }
+}
+
+void encodeGrey8(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out) {
+  for (std::int32_t i = 0; i < count; ++i, bgr += 3) {
+    out[i] = static_cast<std::uint8_t>(luma(bgr));
+  }
+}
+
+// Nibble 0 is black; 1..15 run from near-white (240) down to dark grey (16).
+std::uint8_t grey4Nibble(int level) {
+  if (level < 8) {
+    return 0;
+  }
+  return static_cast<std::uint8_t>(std::clamp(16 - (level + 8) / 16, 1, 15));
+}
+
+void encodeGrey4(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out) {
+  for (std::int32_t i = 0; i + 1 < count; i += 2, bgr += 6) {
+    out[i / 2] =
+        static_cast<std::uint8_t>((grey4Nibble(luma(bgr)) << 4) | grey4Nibble(luma(bgr + 3)));
+  }
+}
+
+void encodeGrey6(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out) {
+  for (std::int32_t i = 0; i < count; ++i, bgr += 3) {
+    out[i] = static_cast<std::uint8_t>(63 - luma(bgr) / 4);
+  }
+}
+
+struct Encoding {
+  FrameLayout layout;
+  RowEncoder encodeRow; ///< null for YVU9, which is encoded by blocks
+  std::int32_t bitsPerPixel;
+};
+
+constexpr Encoding encodings[] = {
+    {FrameLayout::Bgr24, encodeBgr24, 24},        {FrameLayout::Rgb555, encodeRgb555, 16},
+    {FrameLayout::Grey8, encodeGrey8, 8},         {FrameLayout::Grey4Inverted, encodeGrey4, 4},
+    {FrameLayout::Grey6Inverted, encodeGrey6, 8}, {FrameLayout::Yvu9, nullptr, 0},
+};
+
+const Encoding& encodingOf(FrameLayout layout) {
+  return encodings[static_cast<std::size_t>(layout)];
+}
+
+} // namespace
+
+TestPattern::TestPattern(const VideoFormat& format)
+    : format_(format), scale_(std::max(format.height / 120, 1)),
+      background_(3 * pixelIndex(0, format.height, format.width)), frame_(frameBytes(format)) {
+  const std::int32_t barsBottom = alignDown(2 * format.height / 3);
+  const std::int32_t textY = barsBottom + kAlign;
+  const std::int32_t textHeight = kGlyphHeight * scale_;
+  counterArea_ = aligned({kAlign, textY, kDigits * kGlyphAdvance * scale_, textHeight},
+                         format.width, format.height);
+  const std::int32_t clockWidth = 8 * kGlyphAdvance * scale_;
+  clockArea_ = aligned({format.width - clockWidth - kAlign, textY, clockWidth, textHeight},
+                       format.width, format.height);
+  const std::int32_t side = std::max(alignDown(format.height / 8), kAlign);
+  block_ = {0, alignDown(format.height / 4), side, side};
+  drawBackground();
+  image_ = background_;
+  encode({0, 0, format.width, format.height});
+}
+
+void TestPattern::drawBackground() {
+  const std::int32_t barsBottom = alignDown(2 * format_.height / 3);
+  const std::int32_t barWidth =
+      format_.width / static_cast<std::int32_t>(std::size(TestPatternBars));
+  for (std::int32_t y = 0; y < format_.height; ++y) {
+    for (std::int32_t x = 0; x < format_.width; ++x) {
+      const std::size_t bar = std::min<std::size_t>(static_cast<std::size_t>(x / barWidth),
+                                                    std::size(TestPatternBars) - 1);
+      const Bgr c = y < barsBottom ? TestPatternBars[bar] : Bgr{0, 0, 0};
+      std::uint8_t* p = &background_[3 * pixelIndex(x, y, format_.width)];
+      p[0] = c.b;
+      p[1] = c.g;
+      p[2] = c.r;
+    }
+  }
+}
+
+void TestPattern::restore(const Rect& area) {
+  for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
+    const std::size_t at = 3 * pixelIndex(area.x, y, format_.width);
+    std::memcpy(&image_[at], &background_[at], 3 * static_cast<std::size_t>(area.width));
+  }
+}
+
+void TestPattern::drawText(std::int32_t x, std::int32_t y, const char* text) {
+  for (; *text != '\0'; ++text, x += kGlyphAdvance * scale_) {
+    const auto glyph = static_cast<std::size_t>(*text == ':' ? 10 : *text - '0');
+    for (std::int32_t gy = 0; gy < kGlyphHeight * scale_; ++gy) {
+      for (std::int32_t gx = 0; gx < kGlyphWidth * scale_; ++gx) {
+        const unsigned bits = kGlyphs[glyph][gy / scale_];
+        if (((bits >> (kGlyphWidth - 1 - gx / scale_)) & 1U) == 0 || x + gx >= format_.width) {
+          continue;
+        }
+        std::uint8_t* p = &image_[3 * pixelIndex(x + gx, y + gy, format_.width)];
+        p[0] = kTextColour.b;
+        p[1] = kTextColour.g;
+        p[2] = kTextColour.r;
+      }
+    }
+  }
+}
+
+std::span<const std::uint8_t> TestPattern::render(std::uint32_t number,
+                                                  std::uint32_t secondsOfDay) {
+  const Rect oldBlock = block_;
+  const std::int32_t travel = std::max(format_.width - block_.width, 1);
+  block_.x =
+      alignDown(static_cast<std::int32_t>((number * kAlign) % static_cast<std::uint32_t>(travel)));
+  restore(oldBlock);
+  restore(counterArea_);
+  restore(clockArea_);
+
+  for (std::int32_t y = block_.y; y < block_.y + block_.height; ++y) {
+    std::memset(&image_[3 * pixelIndex(block_.x, y, format_.width)], kBlockLevel,
+                3 * static_cast<std::size_t>(block_.width));
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%06u", number % 1000000U);
+  drawText(counterArea_.x, counterArea_.y, text);
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", secondsOfDay / 3600 % 24,
+                secondsOfDay / 60 % 60, secondsOfDay % 60);
+  drawText(clockArea_.x, clockArea_.y, text);
+
+  encode(oldBlock);
+  encode(block_);
+  encode(counterArea_);
+  encode(clockArea_);
+  return frame_;
+}
+
+void TestPattern::encode(const Rect& area) {
+  const Encoding& encoding = encodingOf(format_.layout);
+  if (encoding.encodeRow != nullptr) {
+    const std::size_t rowBytes = static_cast<std::size_t>(format_.width) *
+                                 static_cast<std::size_t>(encoding.bitsPerPixel) / 8;
+    const std::size_t xOffset =
+        static_cast<std::size_t>(area.x) * static_cast<std::size_t>(encoding.bitsPerPixel) / 8;
+    for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
+      // Bitmaps store the bottom row first.
+      const auto row = static_cast<std::size_t>(format_.height - 1 - y);
+      encoding.encodeRow(&image_[3 * pixelIndex(area.x, y, format_.width)], area.width,
+                         &frame_[row * rowBytes + xOffset]);
+    }
+    return;
+  }
+  // YVU9: top-down luma, then one V and one U sample per 4 x 4 block from the block's mean colour.
+  const std::int32_t blockColumns = format_.width / 4;
+  const std::size_t planeSize = pixelIndex(0, format_.height, format_.width);
+  const std::size_t chromaSize = static_cast<std::size_t>(blockColumns * (format_.height / 4));
+  for (std::int32_t by = area.y / 4; by < (area.y + area.height) / 4; ++by) {
+    for (std::int32_t bx = area.x / 4; bx < (area.x + area.width) / 4; ++bx) {
+      int sumB = 0, sumR = 0, sumY = 0;
+      for (std::int32_t y = 4 * by; y < 4 * by + 4; ++y) {
+        for (std::int32_t x = 4 * bx; x < 4 * bx + 4; ++x) {
+          const std::uint8_t* p = &image_[3 * pixelIndex(x, y, format_.width)];
+          const int l = yvu9Luma(p);
+          frame_[pixelIndex(x, y, format_.width)] = static_cast<std::uint8_t>(l);
+          sumB += p[0];
+          sumR += p[2];
+          sumY += l;
+        }
+      }
+      const std::size_t k = pixelIndex(bx, by, blockColumns);
+      frame_[planeSize + k] = clampByte((sumR - sumY) / 32 + 128);
+      frame_[planeSize + chromaSize + k] = clampByte((sumB - sumY) / 32 + 128);
+    }
+  }
+}
+
+} // namespace korrin::platform

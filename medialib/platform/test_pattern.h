@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/surface.h"
+#include "platform/video_format.h"
+
+namespace korrin::platform {
+
+/// Colour bars of the test pattern, left to right (blue, green, red).
+struct Bgr {
+  std::uint8_t b, g, r;
+};
+inline constexpr Bgr TestPatternBars[] = {
+    {255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
+    {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0},
+};
+
+/// The moving test pattern of a virtual camera, in the exact layout of its format: eight colour
+/// bars over the top two thirds, a grey block moving across them below their top quarter, and a
+/// black band at the bottom with the frame number at the left and the time at the right.
+///
+/// Each frame redraws and re-encodes only what changed since the last one (the block's old and
+/// new place, the two texts), so a frame costs a few kilobytes of work whatever its size.
+class TestPattern {
+public:
+  explicit TestPattern(const VideoFormat& format);
+
+  /// Renders frame `number` showing `secondsOfDay` (local time) and returns the frame bytes.
+  std::span<const std::uint8_t> render(std::uint32_t number, std::uint32_t secondsOfDay);
+
+private:
+  void drawBackground();
+  void drawText(std::int32_t x, std::int32_t y, const char* text);
+  void restore(const Rect& area);
+  void encode(const Rect& area);
+
+  VideoFormat format_;
+  std::int32_t scale_;
+  Rect counterArea_;
+  Rect clockArea_;
+  Rect block_;
+  std::vector<std::uint8_t> background_; ///< top-down 24-bit image without block and texts
+  std::vector<std::uint8_t> image_;      ///< top-down 24-bit image of the current frame
+  std::vector<std::uint8_t> frame_;      ///< the current frame in the format's layout
+};
+
+} // namespace korrin::platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+namespace korrin::platform {
+
+/// The calls through which the V4L2 driver reaches a device: libv4l2 (which also converts MJPEG
+/// and YUYV cameras into the formats asked for), or a test's replacement.
+struct V4l2Io {
+  int (*open)(const char* path, int flags);
+  int (*close)(int fd);
+  int (*ioctl)(int fd, unsigned long request, void* argument);
+  ssize_t (*read)(int fd, void* buffer, std::size_t size);
+  /// Waits until fd is readable: > 0 readable, 0 timed out, < 0 failed.
+  int (*poll)(int fd, int timeoutMs);
+};
+
+const V4l2Io& v4l2Io();
+
+/// Replaces the device calls; null restores libv4l2. For tests; call before connecting.
+void setV4l2Io(const V4l2Io* io);
+
+} // namespace korrin::platform

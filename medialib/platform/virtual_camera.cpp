@@ -1,0 +1,62 @@
+#include "platform/virtual_camera.h"
+
+#include <ctime>
+
+#include "korrin32.h"
+
+namespace korrin::platform {
+namespace {
+
+using L = FrameLayout;
+
+constexpr VirtualCameraModel models[] = {
+    {"rgb24-160x120", "Korrin32 Virtual Camera 160 x 120 RGB24", {160, 120, 24, 0, L::Bgr24}},
+    {"rgb24-320x240", "Korrin32 Virtual Camera 320 x 240 RGB24", {320, 240, 24, 0, L::Bgr24}},
+    {"rgb24-640x480", "Korrin32 Virtual Camera 640 x 480 RGB24", {640, 480, 24, 0, L::Bgr24}},
+    {"rgb555-160x120", "Korrin32 Virtual Camera 160 x 120 RGB555", {160, 120, 16, 0, L::Rgb555}},
+    {"rgb555-320x240", "Korrin32 Virtual Camera 320 x 240 RGB555", {320, 240, 16, 0, L::Rgb555}},
+    {"yvu9-160x120",
+     "Korrin32 Virtual Camera 160 x 120 YVU9",
+     {160, 120, 9, KORRIN32_FOURCC_YVU9, L::Yvu9}},
+    {"yvu9-320x240",
+     "Korrin32 Virtual Camera 320 x 240 YVU9",
+     {320, 240, 9, KORRIN32_FOURCC_YVU9, L::Yvu9}},
+    {"quickcam4", "QuickCam Virtual 4-bit grey", {160, 120, 4, 0, L::Grey4Inverted}},
+    {"quickcam6", "QuickCam Virtual 6-bit grey", {160, 120, 8, 0, L::Grey6Inverted}},
+    {"colorquickcam16",
+     "Color QuickCam Virtual 16-bit",
+     {160, 120, 16, KORRIN32_FOURCC_CQ16, L::Rgb555}},
+    {"grey8-160x120", "Korrin32 Virtual Camera 160 x 120 grey", {160, 120, 8, 0, L::Grey8}},
+    {"pal-96x72",
+     "Korrin32 Virtual Camera 96 x 72 PAL",
+     {96, 72, 24, KORRIN32_FOURCC_PAL1, L::Bgr24}},
+};
+
+std::uint32_t localSecondsOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+}
+
+} // namespace
+
+const VirtualCameraModel* findVirtualCamera(std::string_view name) {
+  for (const auto& model : models) {
+    if (model.name == name) {
+      return &model;
+    }
+  }
+  return nullptr;
+}
+
+VirtualCamera::VirtualCamera(const VirtualCameraModel& model)
+    : model_(model), pattern_(model.format), connected_(std::chrono::steady_clock::now()) {}
+
+bool VirtualCamera::grab(Frame& frame) {
+  frame.bytes = pattern_.render(frameNumber_++, localSecondsOfDay());
+  frame.timeCaptured = millisecondsSince(connected_);
+  return true;
+}
+
+} // namespace korrin::platform
