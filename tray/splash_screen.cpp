@@ -19,7 +19,7 @@ QPixmap splashPicture() {
   sky.setColorAt(0, QColor(0x10, 0x30, 0x60));
   sky.setColorAt(1, QColor(0x40, 0x80, 0xc0));
   painter.fillRect(picture.rect(), sky);
-  painter.drawPixmap(24, 24, StationIcon().pixmap(64, 64));
+  painter.drawPixmap(QRect(24, 24, 64, 64), StationIcon().pixmap(32, 32));
   painter.setPen(Qt::white);
   QFont title = painter.font();
   title.setPointSize(20);

@@ -1,0 +1,91 @@
+// Renders the tray menu, the debug window, the splash and both about boxes to PNG files, so
+// their look can be checked without a display: render_tray_windows <directory>
+// (run with QT_QPA_PLATFORM=offscreen on a machine without one).
+
+#include "station/platform/message_box.h"
+#include "tray/about_form.h"
+#include "tray/frm_about.h"
+#include "tray/frm_debug.h"
+#include "tray/frm_tray.h"
+#include "tray/main_window_link.h"
+#include "tray/splash_screen.h"
+#include "tray/tray_icons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPixmap>
+
+#include <cstdio>
+
+namespace {
+
+class SilentMessageBox final : public vantelo::MessageBox {
+public:
+  vantelo::MessageAnswer show(const QString&, vantelo::MessageButtons, const QString&) override {
+    return vantelo::MessageAnswer::Ok;
+  }
+};
+
+class CapturingStation final : public vantelo::MainWindowLink {
+public:
+  int16_t capturePaused() const override { return 0; }
+  QString statusText() const override { return QStringLiteral(" Next capture in 12 seconds"); }
+  void pressClickVid() override {}
+  void showMainWindow() override {}
+  void unloadMainWindow() override {}
+  void centerForm(QWidget&) override {}
+};
+
+bool save(QWidget& window, const QDir& directory, const char* name) {
+  window.show();
+  QApplication::processEvents();
+  const QString path = directory.filePath(QString::fromLatin1(name));
+  const bool saved = window.grab().save(path);
+  std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+  return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: render_tray_windows <directory>\n");
+    return 2;
+  }
+  const QDir directory(QString::fromLocal8Bit(argv[1]));
+  if (!QDir().mkpath(directory.path())) {
+    std::fprintf(stderr, "cannot create %s\n", argv[1]);
+    return 1;
+  }
+
+  bool ok = true;
+  CapturingStation station;
+  SilentMessageBox messages;
+  vantelo::frmTray tray(station, messages);
+  ok &= save(tray.mnuTray(), directory, "tray_menu.png");
+  for (int16_t state : {int16_t{0}, int16_t{1}}) {
+    const QString name = QStringLiteral("tray_icon_%1.png").arg(state);
+    ok &= vantelo::TrayStateIcon(state).pixmap(32, 32).save(directory.filePath(name));
+  }
+
+  bool debugMode = true;
+  auto* debug = new vantelo::frmDebug(debugMode);
+  for (const char* line : {" Capturing image...", " Image saved", " FTP logon", " Uploaded"}) {
+    debug->addLine(QString::fromLatin1(line));
+  }
+  ok &= save(*debug, directory, "debug_window.png");
+  debug->close();
+
+  vantelo::SplashScreen splash;
+  ok &= save(splash, directory, "splash.png");
+  auto* aboutForm = new vantelo::AboutForm();
+  ok &= save(*aboutForm, directory, "about_form.png");
+  aboutForm->close();
+  auto* frmAbout = new vantelo::frmAbout();
+  ok &= save(*frmAbout, directory, "frm_about.png");
+  frmAbout->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return ok ? 0 : 1;
+}
