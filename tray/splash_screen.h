@@ -9,7 +9,8 @@ class QTimer;
 namespace vantelo {
 
 /// The start-up splash: no caption, a picture filling the window, closed by its own timer
-/// `SplashTimer`. Start-up shows it with exec(), so start-up waits until it has closed.
+/// `SplashTimer`. Start-up places it with CenterForm and shows it with exec(), so start-up waits
+/// until it has closed.
 class SplashScreen : public QDialog {
   Q_OBJECT
 
