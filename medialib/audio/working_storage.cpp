@@ -1,35 +1,33 @@
 #include "audio/working_storage.h"
 
-#include <memory>
+#include <new>
 
 namespace korrin::audio {
 namespace {
 
-struct StorageDeleter {
-  void operator()(WorkingStorage* storage) const {
-    if (storage->speechCodec != nullptr) {
-      gsm_destroy(storage->speechCodec);
-    }
-    delete storage;
-  }
-};
-
-std::unique_ptr<WorkingStorage, StorageDeleter> storage;
+std::unique_ptr<WorkingStorage> storage;
 
 } // namespace
 
 void createWorkingStorage() {
-  std::unique_ptr<WorkingStorage, StorageDeleter> fresh(new WorkingStorage);
-  fresh->ring.resize(kRingSlots * kRingSlotBytes);
-  fresh->resample.resize(kResampleBytes);
-  fresh->speechDecode.resize(kSpeechDecodeBytes);
-  fresh->playback.resize(kPlaybackBytes);
-  fresh->speechCodec = gsm_create();
-  storage = std::move(fresh);
+  storage.reset();
+  // StartServer reports no failure; the audio exports then answer as if it had not run.
+  try {
+    storage = std::make_unique<WorkingStorage>();
+    if (!storage->speechCodec) {
+      storage.reset();
+    }
+  } catch (const std::bad_alloc&) {
+    storage.reset();
+  }
 }
 
-void releaseWorkingStorage() { storage.reset(); }
+void releaseWorkingStorage() {
+  storage.reset();
+}
 
-WorkingStorage* workingStorage() { return storage.get(); }
+WorkingStorage* workingStorage() {
+  return storage.get();
+}
 
 } // namespace korrin::audio
