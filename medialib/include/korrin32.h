@@ -802,8 +802,217 @@ KORRIN32_API int32_t DecompressVideo(uint8_t* compressed, uint8_t* output, uint8
 
 
 /* ==== Audio engine ========================================================================== */
+/*
+ * Sound is 8-bit unsigned mono (128 = silence) at 11,025 samples per second, in both directions.
+ * Recording fills a ring of eight one-second slots; `GetAudioIn` turns the oldest waiting slot
+ * into a packet of the audio type it was recorded under: a 4-byte header (the type as a 32-bit
+ * little-endian value) and the payload.
+ *
+ * | type | payload                                   | `GetAudioIn` answers |
+ * |------|-------------------------------------------|----------------------|
+ * | 0    | 50 speech frames (8000 samples), 1650 B   | 1654                 |
+ * | 1    | 35 speech frames (5600 samples), 1155 B   | 1159                 |
+ * | 2    | 25 speech frames (4000 samples), 825 B    | 829                  |
+ * | 3    | 22 speech frames (3520 samples of 1/3 s)  | 730                  |
+ * | 5    | 11,025 raw samples                        | 11025                |
+ * | 6    | 8000 raw samples                          | 8000                 |
+ * | 7    | 5512 raw samples                          | 5512                 |
+ * | 8    | 4000 raw samples                          | 4000                 |
+ *
+ * Devices: -1 is ALSA's "default" PCM; n >= 0 is the n-th PCM (counted from 0) among ALSA's
+ * device name hints that can record (input) or play (output), in the order ALSA lists them.
+ * Recording and playback run on threads of the library; the exports are called from one host
+ * thread.
+ *
+ * Every export of this section except `PMAudioDownSample` needs the engine: before `StartServer`
+ * and after `StopServer` it touches nothing and answers KORRIN32_AUDIO_NOT_STARTED.
+ *
+ * Results of the wave device calls: 0 success, 1 other device error, 2 no device with that
+ * number, 4 device already open or busy, 5 device not open, 7 out of memory, 32 the device does
+ * not take the sound format, -100 no sound device at all.
+ */
+
+/** Answer of the audio exports outside StartServer..StopServer. */
+#define KORRIN32_AUDIO_NOT_STARTED (-400)
+
+/**
+ * Opens the input device chosen with `SetCurrWaveInDev` and starts recording into the ring
+ * (emptied first), with four buffers queued at all times.
+ * @param unused ignored.
+ * @param queryOnly nonzero: only check that the device opens in the sound format, record nothing.
+ * @return 0; -100 no sound input device; 32 format not supported; 2, 4 (also when the input is
+ *         already open), 1 or 7 as listed above.
+ */
+KORRIN32_API int32_t InitAudioIn(int32_t unused, int32_t queryOnly);
+
+/**
+ * Turns the oldest waiting slot into a packet and consumes the slot.
+ * @param packet out: at least 4 + 11,025 bytes; written only when a slot is waiting.
+ * @return 0 when nothing is waiting; otherwise the packet length: the coded size + 4 for the
+ *         speech types 0..3, the sample count (without the header) for the raw types 5..8;
+ *         -1 for a null pointer.
+ */
+KORRIN32_API int32_t GetAudioIn(uint8_t* packet);
+
+/** @return the number of slots waiting, 0..7. Overrun loses the oldest seconds silently. */
+KORRIN32_API int32_t StatusAudioIn(void);
+
+/**
+ * Level statistics of the oldest waiting slot (not consumed): the largest and smallest sample
+ * and the sum of the first 8000 samples divided by 8000, rounded down. With nothing waiting:
+ * -256, 256 and 0. Null pointers are skipped.
+ * @return 0.
+ */
+KORRIN32_API int32_t GetAudioStats(int32_t* maximum, int32_t* minimum, int32_t* average);
+
+/**
+ * Stops recording; the buffers in the device are filed into the ring at once with what they
+ * hold (empty ones are dropped) and fresh ones queued, but recording stays stopped until the
+ * input is closed and opened again.
+ * @return 0, or 5 when the input is not open.
+ */
+KORRIN32_API int32_t ResetAudioIn(void);
+
+/**
+ * Closes the input without a reset first: the buffers in the device are filed into the ring with
+ * what they hold, none is queued again. Waiting slots stay readable.
+ * @return 0, or 5 when the input is not open.
+ */
+KORRIN32_API int32_t XCloseAudioIn(void);
+
+/** Resets and closes the input; as `XCloseAudioIn`. @return 0, or 5 when it is not open. */
+KORRIN32_API int32_t CloseAudioIn(void);
+
+/** Chooses the input device of the next `InitAudioIn` (initially -1). @return 0. */
+KORRIN32_API int32_t SetCurrWaveInDev(int32_t device);
+
+/** @return the input device number `InitAudioIn` uses. */
+KORRIN32_API int32_t GetCurrWaveInDev(void);
+
+/**
+ * Sets the audio type (low 16 bits of `type`; initially 0) for buffers recorded from now on;
+ * type 3 records buffers of 3675 samples (1/3 s), the others of 11,025.
+ * @return 0, or -1 for a type other than 0..3, 5..8 (nothing changes).
+ */
+KORRIN32_API int32_t SetAudioType(int32_t type);
+
+/** Stores the audio threshold (initially 5; nothing uses it). @return 0, or -1 outside 0..100. */
+KORRIN32_API int32_t SetAudioThreshold(int32_t threshold);
+
+/**
+ * Opens the default output device (-1, whatever `SetCurrWaveOutDev` stored). On success no
+ * buffer is queued and `StatusAudioOut` answers 1.
+ * @param unused ignored.
+ * @return 0; -100 no sound output device; 32 format not supported; 4 (also when the output is
+ *         already open), 1 or 7.
+ */
+KORRIN32_API int32_t InitAudioOut(int32_t unused);
+
+/**
+ * Decodes a packet, stretches it to 11,025 samples (3675 for type 3) and queues it for playing.
+ * Only as many bytes are read as the packet's type (its first byte) says.
+ * @return 0 when queued; -1 for a type outside the table or a null pointer; -2 when the playback
+ *         buffer cannot be allocated; 5 when the output is not open.
+ */
+KORRIN32_API int32_t PlayAudioOut(const uint8_t* packet);
+
+/** @return 1 from `InitAudioOut` and while queued buffers are still playing, then 0. */
+KORRIN32_API int32_t StatusAudioOut(void);
+
+/** @return the number of queued buffers not yet played. */
+KORRIN32_API int32_t AudioOutBuffers(void);
+
+/** Stops playing; every queued buffer is returned at once. @return 0, or 5 when not open. */
+KORRIN32_API int32_t StopAudioOut(void);
+
+/** Stops playing and closes the output. @return 0, or 5 when it is not open. */
+KORRIN32_API int32_t CloseAudioOut(void);
+
+/** Stores an output device number (initially -1); `InitAudioOut` does not use it. @return 0. */
+KORRIN32_API int32_t SetCurrWaveOutDev(int32_t device);
+
+/** @return the stored output device number. */
+KORRIN32_API int32_t GetCurrWaveOutDev(void);
+
+/**
+ * Shrinks n samples to m (1 <= m < n): the first and last samples are kept, the ones between
+ * are (1 - f) x src[i - 1] + f x src[i] at the positions r, 2r, ... (r = n / m, f its fractional
+ * part, the same for every sample), truncated. Needs no engine.
+ * @param source n samples. @param destination out: m samples.
+ * @return the number of samples written (m), or -1 unless 1 <= m < n or for null pointers.
+ */
+KORRIN32_API int32_t PMAudioDownSample(const uint8_t* source, uint8_t* destination,
+                                       int32_t sourceCount, int32_t destinationCount);
+
 
 /* ==== Speech and sample coding ============================================================== */
+/*
+ * Speech frames are GSM 06.10 full-rate frames of 33 bytes for 160 samples, as libgsm writes
+ * them; 8-bit samples pass through the library's own mu-law-style companding pair on their way
+ * to and from the codec's 16-bit samples. The library's one codec state carries from call to call,
+ * so a stream must be coded in order.
+ */
+
+/**
+ * Codes 8-bit samples as speech frames; a last frame with fewer than 160 samples is filled up
+ * with silence. Needs the engine.
+ * @param samples `count` samples (low 16 bits of `count`, taken as signed).
+ * @param frames out: 33 x ceil(count / 160) bytes.
+ * @return the number of bytes written; 0 for a count of 0 or less or null pointers;
+ *         KORRIN32_AUDIO_NOT_STARTED outside StartServer..StopServer.
+ */
+KORRIN32_API int32_t PMCompressAudioGSM(const uint8_t* samples, int32_t count, uint8_t* frames);
+
+/**
+ * The library's differential code: with `smooth` nonzero every inner sample first becomes
+ * (left / 2 + itself + right / 2) / 2; then the sample differences are quantised to the steps
+ * -64 .. 64 (codes 121..135, written over `samples`) and packed with the residual bit code.
+ * @param coded out: at least (count x 10 + 10) / 8 + 1 bytes.
+ * @param unused ignored.
+ * @return the coded length in bytes, or -1 for a negative count or null pointers.
+ */
+KORRIN32_API int32_t CompressAudio(uint8_t* samples, int32_t count, int32_t smooth, uint8_t* coded,
+                                   int32_t unused);
+
+/**
+ * Decodes the differential code into at most `maximum` samples, each limited to 0..255. Reading
+ * stops at the stream's end marker.
+ * @param unused ignored.
+ * @return the number of samples written, or 0 when the stream holds more than `maximum` (nothing
+ *         useful written), `maximum` is 0 or less, or a pointer is null.
+ */
+KORRIN32_API int32_t DecompressAudio(const uint8_t* coded, int32_t unused, uint8_t* samples,
+                                     int32_t maximum);
+
+/**
+ * Speed of coding `frames` (low 16 bits) speech frames with a fresh codec state.
+ * @return for types 0..3 samples coded per second (0 for no frames); 32000 for types 5..8;
+ *         -1 for other types (low 16 bits of `type`).
+ */
+KORRIN32_API int32_t TestAudioCompression(int32_t frames, int32_t type);
+
+/**
+ * Speed of decoding `frames` all-zero frames (which the codec rejects, so the call itself is
+ * measured) with a fresh codec state.
+ * @return for types 0..3 samples per second; 44100 for types 5..8; -1 for other types.
+ */
+KORRIN32_API int32_t TestAudioDecompression(int32_t frames, int32_t type);
+
+/** Sets a type byte. @return 0 and the byte is set for a type of 0..2; otherwise -1. */
+KORRIN32_API int32_t MIPTSetAudioType(uint8_t* typeByte, int32_t type);
+
+/**
+ * Takes a type byte: reports it in `type` and clears it.
+ * @return 0, or -1 (nothing changed) when the byte is above 2 or a pointer is null.
+ */
+KORRIN32_API int32_t MIPTGetAudioType(uint8_t* typeByte, int32_t* type);
+
+/** Kept for hosts that call it; does nothing. @return 0. */
+KORRIN32_API int32_t MIPTacmStreamOpen(int32_t unused);
+
+/** The same as `MIPTacmStreamOpen`. @return 0. */
+KORRIN32_API int32_t MIPTACMChooseFormat(int32_t unused);
+
 
 #ifdef __cplusplus
 }
