@@ -31,19 +31,19 @@ struct StationState {
   std::vector<uint8_t> TargetPathBuffer = std::vector<uint8_t>(kPathBufferBytes);
   QString CameraImagePath; ///< per-camera image path in switch-box mode
 
-  bool DebugMode = false;      ///< the debug window is open; every debug line is guarded by it
-  int32_t WindowsVersion = 0;  ///< 1 = dial-up capable family, 2 = old family, 3 = NT family
-  int16_t CapturePaused = 1;   ///< 1 = capture cycle stopped, 0 = running
-  QString StatusText;          ///< the text last shown in the status line by SetStatus
-  bool LinkUp = false;         ///< the network path for FTP is usable
-  QString DialUpEntryName;     ///< name of the dial-up entry selected by RASDialUpNumber
+  bool DebugMode = false;       ///< the debug window is open; every debug line is guarded by it
+  int32_t WindowsVersion = 0;   ///< 1 = dial-up capable family, 2 = old family, 3 = NT family
+  int16_t CapturePaused = 1;    ///< 1 = capture cycle stopped, 0 = running
+  QString StatusText;           ///< the text last shown in the status line by SetStatus
+  bool LinkUp = false;          ///< the network path for FTP is usable
+  QString DialUpEntryName;      ///< name of the dial-up entry selected by RASDialUpNumber
   int32_t DialUpEntryIndex = 0; ///< working copy of the selected entry's index
-  bool DialRequested = false;  ///< a dial has been issued and not yet found dead
-  int16_t HoldTicks = 0;       ///< timer ticks the cycle skips before resuming
-  int16_t FTPState = 0;        ///< 0 = not logged on or the last logon failed, 1 = logon accepted
-  bool FTPConnected = false;   ///< the FTP logon has completed
-  bool ImagePending = false;   ///< a JPEG has been written and waits for upload
-  int16_t Countdown = 0;       ///< timer ticks left until the next capture
+  bool DialRequested = false;   ///< a dial has been issued and not yet found dead
+  int16_t HoldTicks = 0;        ///< timer ticks the cycle skips before resuming
+  int16_t FTPState = 0;         ///< 0 = not logged on or the last logon failed, 1 = logon accepted
+  bool FTPConnected = false;    ///< the FTP logon has completed
+  bool ImagePending = false;    ///< a JPEG has been written and waits for upload
+  int16_t Countdown = 0;        ///< timer ticks left until the next capture
 
   int32_t CaptureWindowHandle = 0; ///< the capture window every capture call names
   int32_t DrawDibHandle = 0;       ///< DrawDib handle opened through the media library
@@ -55,12 +55,11 @@ struct StationState {
   int32_t VideoDevice = 0;         ///< index of the capture driver in use
   int32_t VideoDriverCount = 0;    ///< number of capture drivers found (0 to 10)
   std::vector<VideoDriverEntry> VideoDrivers; ///< the drivers found, for the options dialog
-  int32_t LastFrameNumber = -1;    ///< frame counter at the last accepted grab
-  bool GrabBusy = false;           ///< re-entrancy guard of the frame grab
-  int16_t CurrentCamera = 1;       ///< switch-box camera 1..8, 0 when none is active
-  bool SoundOpen = false;          ///< the shutter sound device is open
-  int32_t HelpOwnerWindow = 0;     ///< window that owns the help; the main window
-  int32_t LastResult = 0;          ///< result of the most recent library or encoder call
+  int32_t LastFrameNumber = -1;               ///< frame counter at the last accepted grab
+  bool GrabBusy = false;                      ///< re-entrancy guard of the frame grab
+  int16_t CurrentCamera = 1;                  ///< switch-box camera 1..8, 0 when none is active
+  bool SoundOpen = false;                     ///< the shutter sound device is open
+  int32_t LastResult = 0;                     ///< result of the most recent library or encoder call
 };
 
 /// The camera kinds that select conversions and the tick interval.

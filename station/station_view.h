@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace vantelo {
 
 /// The two faces of VideoButton: VideoOn while the cycle is off, CamButDn while it runs.
@@ -18,6 +20,11 @@ public:
   /// Sets the caption of stbStatus (SetStatus goes through this, and so do the direct captions).
   virtual void setStatusCaption(const QString& text) = 0;
   virtual bool mainWindowVisible() const = 0;
+  /// Places the main window with CenterForm.
+  virtual void centerMainWindow() = 0;
+  /// The library window behind ImageBox: the parent of the capture window and, through its
+  /// device context, the DrawDib display's target.
+  virtual int32_t imageBoxWindow() const = 0;
 
   virtual VideoFace videoButtonFace() const = 0;
   virtual void setVideoButtonFace(VideoFace face) = 0;

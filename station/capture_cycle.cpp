@@ -1,0 +1,134 @@
+#include "station/capture_cycle.h"
+
+#include "korrin32.h"
+#include "settings/settings.h"
+#include "station/grab_and_save.h"
+#include "station/platform/sound_control.h"
+#include "station/station_context.h"
+#include "station/station_view.h"
+
+#include <algorithm>
+
+namespace vantelo {
+
+namespace {
+
+constexpr int kOrdinaryTickMs = 1000;
+
+bool IsQuickCamKind(int32_t kind) {
+  return kind == kCameraKindQuickCam || kind == kCameraKindColorQuickCam;
+}
+
+void TurnOn(StationContext& ctx) {
+  StationState& state = ctx.state;
+  state.CapturePaused = 0;
+  state.LastResult = MIPTVPreviewRate(state.CaptureWindowHandle, state.PreviewRate);
+  ctx.view.setVideoButtonFace(VideoFace::CamButDn);
+  ctx.view.setTimerEnabled(true);
+  ctx.view.setSnapshotButtonEnabled(true);
+  const bool fastTicks = IsQuickCamKind(state.CameraKind) && state.PreviewRate > 0;
+  ctx.view.setTimerInterval(fastTicks ? kOrdinaryTickMs / state.PreviewRate : kOrdinaryTickMs);
+  state.Countdown = 0;
+  SetStatus(ctx, QStringLiteral(" Initializing..."));
+}
+
+void TurnOff(StationContext& ctx) {
+  StationState& state = ctx.state;
+  state.CapturePaused = 1;
+  SetStatus(ctx, QStringLiteral(" Capture disabled"));
+  ctx.view.setVideoButtonFace(VideoFace::VideoOn);
+  state.LastResult = MIPTVPreviewRate(state.CaptureWindowHandle, 0);
+  ctx.view.setTimerEnabled(false);
+  ctx.view.setSnapshotButtonEnabled(false);
+}
+
+/// Step 11: the capture itself, with the shutter sound.
+void Capture(StationContext& ctx) {
+  StationState& state = ctx.state;
+  state.Countdown = CaptureTicks(ctx.settings.CaptureRate, ctx.settings.Scale);
+  if (state.SoundOpen) {
+    ctx.MMControl1.command(QStringLiteral("Close"));
+    ctx.MMControl1.setFileName(ShutterSoundPath(ctx));
+    state.SoundOpen = false;
+  }
+  if (ctx.settings.SoundSetting != 0) {
+    ctx.MMControl1.command(QStringLiteral("Open"));
+    state.SoundOpen = true;
+    ctx.MMControl1.command(QStringLiteral("Play"));
+  }
+  GrabAndSave(ctx, true);
+  ctx.view.setSnapshotButtonFace(SnapshotFace::SnapshotUp);
+}
+
+} // namespace
+
+int16_t CaptureTicks(int16_t captureRate, int16_t scale) {
+  const int32_t product = int32_t{captureRate} * int32_t{scale};
+  return static_cast<int16_t>(std::clamp<int32_t>(product, INT16_MIN, INT16_MAX));
+}
+
+QString ShutterSoundPath(const StationContext& ctx) {
+  return ctx.programDirectory + QStringLiteral("/camera.wav");
+}
+
+void ToggleCapture(StationContext& ctx) {
+  if (!ctx.state.VideoReady) {
+    return;
+  }
+  if (ctx.view.videoButtonFace() == VideoFace::VideoOn) {
+    TurnOn(ctx);
+  } else {
+    TurnOff(ctx);
+  }
+}
+
+void SnapshotClick(StationContext& ctx) {
+  ctx.view.setSnapshotButtonFace(SnapshotFace::SnapshotDn);
+  ctx.state.Countdown = 0;
+}
+
+void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
+  StationState& state = ctx.state;
+  const Settings& settings = ctx.settings;
+  if (state.HoldTicks > 0) {
+    --state.HoldTicks;
+    return;
+  }
+  ctx.view.processEvents();
+  if (state.DebugMode && ctx.view.debugLineCount() > kDebugListLimit) {
+    ctx.view.clearDebugList();
+  }
+  steps.LinkCheck(ctx);
+  if (settings.RASStatus && !state.LinkUp) {
+    steps.DialUpStep(ctx);
+    return;
+  }
+  if (state.LinkUp && settings.FTPStatus && !state.FTPConnected) {
+    steps.FtpLogonStep(ctx);
+  }
+  if (settings.TargetDirectoryOfImage.trimmed().isEmpty()) {
+    state.Countdown = 0;
+    ToggleCapture(ctx);
+    SetStatus(ctx, QStringLiteral(" No capture file configured!"));
+    return;
+  }
+  if (state.ImagePending) {
+    steps.FtpTransferStep(ctx);
+  }
+  if (state.Countdown != 0) {
+    if (!state.ImagePending && state.FTPConnected) {
+      SetStatus(ctx, QStringLiteral(" Image transfer in progress..."));
+    }
+    SetStatus(ctx, QStringLiteral(" Next capture in %1 seconds").arg(state.Countdown));
+    GrabAndSave(ctx, false);
+  } else {
+    SetStatus(ctx, QStringLiteral(" Writing captured image to disk..."));
+  }
+  if (state.Countdown > 0) {
+    --state.Countdown;
+    return;
+  }
+  Capture(ctx);
+}
+
+} // namespace vantelo

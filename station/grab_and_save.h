@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vantelo {
+
+struct StationContext;
+
+/// The capture format as the session reports it.
+struct FrameFormat {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitCount = 0;
+  int32_t compression = 0; ///< 0 uncompressed RGB, or a four-character code
+};
+
+/// Grabs the current frame into PictureBuffer and converts it to 24 bits; with `write`, also
+/// writes it as a JPEG (to the camera's own file in switch-box mode, moving the box on) and
+/// marks it pending for upload. A JPEG that cannot be written is not marked pending and the
+/// status line names its path. Guards itself against re-entry.
+void GrabAndSave(StationContext& ctx, bool write);
+
+} // namespace vantelo

@@ -1,0 +1,50 @@
+// The program entry of the camera station: one instance per user, the main window created
+// hidden (its load runs the start-up), then shown, or only the tray icon with LoadInTray.
+#include "settings/ini_settings_store.h"
+#include "settings/settings.h"
+#include "station/platform/desktop_shell.h"
+#include "station/platform/dialup_control.h"
+#include "station/platform/ftp_curl_control.h"
+#include "station/platform/qt_message_box.h"
+#include "station/platform/qt_serial_line.h"
+#include "station/platform/qt_sound_control.h"
+#include "station/single_instance.h"
+#include "station/stop_signals.h"
+#include "station/video_cap.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QCoreApplication::setApplicationName(QStringLiteral("Vantelo"));
+
+  vantelo::SingleInstance instance;
+  if (!instance.acquire()) {
+    return 0;
+  }
+
+  vantelo::StationComponents components;
+  components.store = std::make_unique<vantelo::IniSettingsStore>(
+      vantelo::IniSettingsStore::filePathFor(QString::fromLatin1(vantelo::kSettingsAppName)));
+  components.ftp = std::make_unique<vantelo::CurlFtpControl>();
+  components.dialup = std::make_unique<vantelo::NoDialUpControl>();
+  components.sound = std::make_unique<vantelo::QtSoundControl>();
+  components.serial = std::make_unique<vantelo::QtSerialLine>();
+  components.shell = std::make_unique<vantelo::DesktopShell>();
+  components.messages = std::make_unique<vantelo::QtMessageBox>();
+  components.programDirectory = QCoreApplication::applicationDirPath();
+
+  vantelo::VideoCap window(std::move(components));
+  vantelo::StopSignals stopSignals([&window] { window.unload(); });
+  if (!window.load()) {
+    window.unload();
+    return 0;
+  }
+  if (window.context().settings.LoadInTray) {
+    window.loadTray();
+  } else {
+    window.show();
+  }
+  return QApplication::exec();
+}

@@ -1,0 +1,217 @@
+#include "station/startup.h"
+
+#include "korrin32.h"
+#include "settings/settings.h"
+#include "station/capture_cycle.h"
+#include "station/dialup_link.h"
+#include "station/platform/dialup_control.h"
+#include "station/platform/message_box.h"
+#include "station/platform/sound_control.h"
+#include "station/station_context.h"
+#include "station/station_view.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantelo {
+
+namespace {
+
+constexpr int32_t kMaxVideoDrivers = 10;
+constexpr int32_t kDriverTextBytes = 80;
+constexpr int32_t kPreviewSize[] = {160, 120};
+constexpr int32_t kCaptureWindowId = 10;
+constexpr int32_t kStartPreviewRate = 5;
+
+/// Device names that select a camera kind: the first of these that the name begins with, exactly
+/// and case-sensitively, gives the kind.
+struct CameraKindRule {
+  const char* prefix;
+  int32_t kind;
+};
+constexpr CameraKindRule kCameraKinds[] = {
+    {"Color QuickCam", kCameraKindColorQuickCam},
+    {"QuickCam", kCameraKindQuickCam},
+};
+
+int32_t CameraKindOf(const QByteArray& deviceName) {
+  for (const CameraKindRule& rule : kCameraKinds) {
+    if (deviceName.startsWith(rule.prefix)) {
+      return rule.kind;
+    }
+  }
+  return kCameraKindOrdinary;
+}
+
+QString TextUpToNul(const char* text, int32_t size) {
+  const auto* end = std::find(text, text + size, '\0');
+  return QString::fromLocal8Bit(text, static_cast<qsizetype>(end - text));
+}
+
+/// The longest prefix of a UTF-8 text that fits `limit` bytes and does not split a character.
+qsizetype Utf8PrefixLength(const QByteArray& bytes, qsizetype limit) {
+  if (bytes.size() <= limit) {
+    return bytes.size();
+  }
+  qsizetype cut = limit;
+  // Continuation bytes are 10xxxxxx: step back to the first byte of the character at the cut.
+  while (cut > 0 && (static_cast<uint8_t>(bytes[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return cut;
+}
+
+void DeviceFailure(StationContext& ctx, const char* reason) {
+  ctx.view.setVideoButtonTag(QStringLiteral("No Video"));
+  ctx.messages.show(
+      QStringLiteral("Video device #%1%2").arg(ctx.state.VideoDevice).arg(QLatin1String(reason)));
+}
+
+/// Steps 17 to 22: connect, name and set up the configured device. Returns false on failure A
+/// or B (already reported); start-up then goes on with step 23.
+bool OpenVideoDevice(StationContext& ctx, const StartupCalls& calls) {
+  StationState& state = ctx.state;
+  if (MIPTVDriverConnect(state.CaptureWindowHandle, state.VideoDevice, &state.DriverCapFlags) ==
+      0) {
+    DeviceFailure(ctx, " could not be initialized!");
+    return false;
+  }
+  char name[kDriverTextBytes] = {};
+  if (calls.DriverGetName(state.CaptureWindowHandle, name, kDriverTextBytes) == 0) {
+    DeviceFailure(ctx, " did not return a valid Device Name");
+    return false;
+  }
+  state.CameraKind =
+      CameraKindOf(QByteArray(name, static_cast<qsizetype>(strnlen(name, sizeof name))));
+
+  state.PreviewRate = kStartPreviewRate;
+  state.LastResult = MIPTVPreview(state.CaptureWindowHandle, kStartPreviewRate);
+  state.LastResult = MIPTVPreviewScale(state.CaptureWindowHandle);
+  state.LastResult = MIPTVInitCapture(state.InstanceHandle, state.CaptureWindowHandle);
+
+  state.VideoReady = true;
+  ctx.view.setVideoButtonEnabled(true);
+  ctx.view.setVideoButtonFace(VideoFace::VideoOn);
+  return true;
+}
+
+} // namespace
+
+StartupCalls StartupCalls::library() {
+  return {MIPTVInitImageBuf, MIPTVDriverGetName};
+}
+
+int32_t NumberAtStart(const QString& text) {
+  const QString trimmed = text.trimmed();
+  qsizetype end = 0;
+  if (end < trimmed.size() &&
+      (trimmed[end] == QLatin1Char('-') || trimmed[end] == QLatin1Char('+'))) {
+    ++end;
+  }
+  while (end < trimmed.size() && trimmed[end].isDigit() && trimmed[end].unicode() < 0x80) {
+    ++end;
+  }
+  bool ok = false;
+  const int32_t value = trimmed.left(end).toInt(&ok);
+  return ok ? value : 0;
+}
+
+void PathToBuffer(const QString& text, std::vector<uint8_t>& buffer, int32_t& lastResult) {
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+  const QByteArray bytes = QFile::encodeName(text.trimmed());
+  // One byte stays free for the NUL the encoder needs to find the end of the path.
+  const qsizetype limit = static_cast<qsizetype>(buffer.size()) - 1;
+  const qsizetype length = limit > 0 ? Utf8PrefixLength(bytes, limit) : 0;
+  std::memcpy(buffer.data(), bytes.constData(), static_cast<size_t>(length));
+  lastResult = static_cast<int32_t>(length);
+}
+
+void EnumerateVideoDrivers(StationContext& ctx) {
+  StationState& state = ctx.state;
+  state.VideoDrivers.clear();
+  for (int32_t i = 0; i < kMaxVideoDrivers; ++i) {
+    char name[kDriverTextBytes] = {};
+    char version[kDriverTextBytes] = {};
+    if (MIPTGetVideoDriverDesc(i, name, version) == 0) {
+      break;
+    }
+    state.VideoDrivers.push_back(
+        {i, TextUpToNul(name, kDriverTextBytes), TextUpToNul(version, kDriverTextBytes)});
+  }
+  state.VideoDriverCount = static_cast<int32_t>(state.VideoDrivers.size());
+}
+
+void InitShutterSound(StationContext& ctx) {
+  ctx.MMControl1.configure();
+  ctx.MMControl1.setFileName(ShutterSoundPath(ctx));
+  ctx.state.SoundOpen = false;
+}
+
+bool StartStation(StationContext& ctx, const SettingsStore& store, const StartupCalls& calls) {
+  StationState& state = ctx.state;
+  Settings& settings = ctx.settings;
+
+  state.WindowsVersion = GetWindowsVersion(MIPTGetVersion(), nullptr, nullptr);
+  state.GrabBusy = false;
+  state.CurrentCamera = 1;
+  ctx.view.centerMainWindow();
+
+  state.DebugMode = false;
+  state.LastFrameNumber = -1;
+  settings.CommPort = QStringLiteral("1");
+  LoadSettings(settings, state, store, ctx.RAS, ctx.programDirectory);
+  PathToBuffer(settings.TargetDirectoryOfImage, state.TargetPathBuffer, state.LastResult);
+
+  ctx.view.showSplashModal();
+  InitShutterSound(ctx);
+
+  state.CameraKind = kCameraKindOrdinary;
+  state.InstanceHandle = static_cast<int32_t>(QCoreApplication::applicationPid());
+  state.LastResult = StartServer();
+  if (calls.InitImageBuf(kPictureBufferBytes) != 0) {
+    ctx.messages.show(QStringLiteral("Unable to allocate image memory buffer!"));
+    return false;
+  }
+
+  const int32_t imageBoxDc = MIPTGetDC(ctx.view.imageBoxWindow());
+  state.DrawDibHandle = MIPTVDrawDibOpen();
+  state.LastResult = MIPTVDrawDibBegin(state.DrawDibHandle, imageBoxDc, kPreviewSize[0],
+                                       kPreviewSize[1], kPreviewSize[0], kPreviewSize[1], 24);
+  state.LastResult = MIPTVDrawDibRealize(state.DrawDibHandle, imageBoxDc);
+  state.CaptureWindowHandle = MIPTVCreateCaptureWindow(0, 0, kPreviewSize[0], kPreviewSize[1],
+                                                       ctx.view.imageBoxWindow(), kCaptureWindowId);
+
+  EnumerateVideoDrivers(ctx);
+
+  state.VideoReady = false;
+  state.VideoDevice = NumberAtStart(settings.VideoDeviceNumber);
+  state.DialUpEntryIndex = NumberAtStart(settings.RASDialUpNumber);
+  if (OpenVideoDevice(ctx, calls) && settings.AutoStart) {
+    ToggleCapture(ctx);
+  }
+  if (settings.WebServer) {
+    ctx.view.loadWebServer();
+  }
+  return true;
+}
+
+void ShutdownStation(StationContext& ctx, SettingsStore& store) {
+  StationState& state = ctx.state;
+  if (state.WindowsVersion == 1 && ctx.RAS.connected()) {
+    HangUpDialUp(ctx);
+  }
+  ctx.MMControl1.command(QStringLiteral("Close"));
+  state.LastResult = MIPTVPreviewRate(state.CaptureWindowHandle, 0);
+  ctx.view.processEvents();
+  state.LastResult = MIPTVDriverDisconnect(state.CaptureWindowHandle);
+  ctx.view.processEvents();
+  state.LastResult = StopServer();
+  ctx.view.processEvents();
+  SaveSettings(ctx.settings, store);
+  ctx.view.unloadTray();
+}
+
+} // namespace vantelo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace vantelo {
+
+struct StationContext;
+class SettingsStore;
+
+/// The two library calls whose failures start-up must handle but the virtual cameras never give;
+/// tests replace them to reach those paths. The program uses the library's own.
+struct StartupCalls {
+  int32_t (*InitImageBuf)(int32_t size);
+  int32_t (*DriverGetName)(int32_t window, char* name, int32_t size);
+
+  static StartupCalls library();
+};
+
+/// The number at the start of a text ("3", " 2 cams", "-1"), 0 when it starts with none. How the
+/// variant settings VideoDeviceNumber and RASDialUpNumber become indexes.
+int32_t NumberAtStart(const QString& text);
+
+/// The image path as the encoder receives it: zero-filled, blanks at both ends trimmed, the
+/// path's bytes copied and always NUL-terminated. A path longer than 239 bytes is cut at the last
+/// character boundary that fits. Sets `lastResult` to the number of bytes copied.
+void PathToBuffer(const QString& text, std::vector<uint8_t>& buffer, int32_t& lastResult);
+
+/// Fills VideoDrivers and VideoDriverCount with the capture drivers 0..9 the library knows.
+void EnumerateVideoDrivers(StationContext& ctx);
+
+/// Configures the shutter sound control for camera.wav beside the program.
+void InitShutterSound(StationContext& ctx);
+
+/// The start-up sequence, run when the main window loads (after the single-instance check of
+/// the program entry). Returns false when the station cannot run (no image memory): the caller
+/// then unloads the main window, which runs ShutdownStation.
+bool StartStation(StationContext& ctx, const SettingsStore& store,
+                  const StartupCalls& calls = StartupCalls::library());
+
+/// The shutdown sequence, run when the main window unloads: every failure is ignored and the
+/// settings are saved even when the device was never opened.
+void ShutdownStation(StationContext& ctx, SettingsStore& store);
+
+} // namespace vantelo

@@ -1,0 +1,62 @@
+#include "station/switch_box.h"
+
+#include "settings/settings.h"
+#include "station/platform/serial_line.h"
+#include "station/station_context.h"
+#include "station/station_view.h"
+
+namespace vantelo {
+
+namespace {
+
+constexpr int16_t kCameraCount = 8;
+constexpr char kEscape = 0x1B;
+constexpr char kSelectorBase = 0x35;
+
+bool IsActive(const Settings& settings, int16_t camera) {
+  return settings.Camera[static_cast<size_t>(camera - 1)] == 1;
+}
+
+} // namespace
+
+QByteArray SwitchCommand(int16_t camera) {
+  if (camera < 1 || camera > kCameraCount) {
+    return {};
+  }
+  QByteArray command;
+  command.append(kEscape);
+  command.append('a');
+  command.append(static_cast<char>(kSelectorBase - camera));
+  return command;
+}
+
+int16_t NextActiveCamera(StationContext& ctx) {
+  int16_t& current = ctx.state.CurrentCamera;
+  current = static_cast<int16_t>(current + 1);
+  if (current > kCameraCount || current < 1) {
+    current = 1;
+  }
+  for (int16_t i = current; i <= kCameraCount; ++i) {
+    if (IsActive(ctx.settings, i)) {
+      return i;
+    }
+  }
+  for (int16_t i = 1; i <= kCameraCount; ++i) {
+    if (IsActive(ctx.settings, i)) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+void SelectCamera(StationContext& ctx, int16_t camera) {
+  const QByteArray command = SwitchCommand(camera);
+  if (command.isEmpty()) {
+    return;
+  }
+  ctx.view.processEvents();
+  ctx.MSComm1.send(ctx.settings.CommPort, command);
+  ctx.view.waitProcessingEvents(ctx.settings.Cycle);
+}
+
+} // namespace vantelo

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "settings/settings.h"
+#include "settings/settings_store.h"
+#include "station/platform/dialup_control.h"
+#include "station/platform/ftp_control.h"
+#include "station/platform/message_box.h"
+#include "station/platform/serial_line.h"
+#include "station/platform/shell.h"
+#include "station/platform/sound_control.h"
+#include "station/station_context.h"
+#include "station/station_view.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace vantelo::test {
+
+/// The main window as the procedures see it, recording what they asked.
+class FakeView final : public StationView {
+public:
+  void setStatusCaption(const QString& text) override { captions << text; }
+  bool mainWindowVisible() const override { return visible; }
+  void centerMainWindow() override { ++centered; }
+  int32_t imageBoxWindow() const override { return 0; }
+  VideoFace videoButtonFace() const override { return videoFace; }
+  void setVideoButtonFace(VideoFace face) override { videoFace = face; }
+  void setVideoButtonEnabled(bool enabled) override { videoEnabled = enabled; }
+  void setVideoButtonTag(const QString& tag) override { videoTag = tag; }
+  void setSnapshotButtonFace(SnapshotFace face) override { snapshotFace = face; }
+  void setSnapshotButtonEnabled(bool enabled) override { snapshotEnabled = enabled; }
+  void setTimerInterval(int milliseconds) override { interval = milliseconds; }
+  void setTimerEnabled(bool enabled) override { timer = enabled; }
+  bool timerEnabled() const override { return timer; }
+  void refreshTray() override { ++trayRefreshes; }
+  void loadTray() override { ++trayLoads; }
+  void unloadTray() override { ++trayUnloads; }
+  void showSplashModal() override { ++splashes; }
+  void loadWebServer() override { ++webServerLoads; }
+  void addDebugLine(const QString& line) override { debugLines << line; }
+  int debugLineCount() const override { return static_cast<int>(debugLines.size()); }
+  void clearDebugList() override { debugLines.clear(); }
+  void processEvents() override { ++eventPumps; }
+  void waitProcessingEvents(int milliseconds) override { waits.push_back(milliseconds); }
+
+  QStringList captions;
+  bool visible = true;
+  int centered = 0;
+  VideoFace videoFace = VideoFace::VideoOn;
+  bool videoEnabled = false;
+  QString videoTag;
+  SnapshotFace snapshotFace = SnapshotFace::SnapshotUp;
+  bool snapshotEnabled = true;
+  int interval = 0;
+  bool timer = false;
+  int trayRefreshes = 0;
+  int trayLoads = 0;
+  int trayUnloads = 0;
+  int splashes = 0;
+  int webServerLoads = 0;
+  QStringList debugLines;
+  int eventPumps = 0;
+  std::vector<int> waits;
+};
+
+class RecordingSound final : public SoundControl {
+public:
+  void configure() override { log << QStringLiteral("configure"); }
+  void setFileName(const QString& path) override { log << QStringLiteral("file ") + path; }
+  void command(const QString& name) override { log << name; }
+  QStringList log;
+};
+
+class RecordingSerial final : public SerialLine {
+public:
+  bool send(const QString& commPort, const QByteArray& bytes) override {
+    sent.emplace_back(commPort, bytes);
+    return true;
+  }
+  std::vector<std::pair<QString, QByteArray>> sent;
+};
+
+class RecordingShell final : public Shell {
+public:
+  void open(const QUrl& url) override { opened << url; }
+  QList<QUrl> opened;
+};
+
+class RecordingMessageBox final : public MessageBox {
+public:
+  MessageAnswer show(const QString& text, MessageButtons, const QString& title) override {
+    shown << text;
+    titles << title;
+    return MessageAnswer::Ok;
+  }
+  QStringList shown;
+  QStringList titles;
+};
+
+/// A settings store in memory: "Section/Key" -> text.
+class MemoryStore final : public SettingsStore {
+public:
+  QString read(const QString& section, const QString& key,
+               const QString& defaultText) const override {
+    return values.value(section + QLatin1Char('/') + key, defaultText);
+  }
+  bool write(const QString& section, const QString& key, const QString& text) override {
+    values.insert(section + QLatin1Char('/') + key, text);
+    ++writes;
+    return true;
+  }
+  QMap<QString, QString> values;
+  int writes = 0;
+};
+
+class RecordingFtp final : public FtpControl {
+public:
+  FtpError setAction(FtpAction action) override {
+    actions.push_back(action);
+    return FtpError::None;
+  }
+  std::vector<FtpAction> actions;
+};
+
+/// A station context over recorders, with settings at their loaded defaults.
+struct TestStation {
+  TestStation();
+
+  QTemporaryDir programDirectory;
+  Settings settings;
+  RecordingFtp ftp;
+  NoDialUpControl dialup;
+  RecordingSound sound;
+  RecordingSerial serial;
+  RecordingShell shell;
+  RecordingMessageBox messages;
+  FakeView view;
+  std::unique_ptr<StationContext> ctx;
+};
+
+/// Points the library's driver list at the given virtual cameras ("" for none).
+void UseDrivers(const char* drivers);
+
+} // namespace vantelo::test

@@ -1,0 +1,26 @@
+# Tests of the station's procedures: QtTest, offscreen, the real Korrin32 on its virtual cameras
+# and recorders for the platform components.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(STATION_TEST_TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+
+add_library(vantelo_station_fakes STATIC ${CMAKE_CURRENT_LIST_DIR}/station_fakes.cpp)
+target_link_libraries(vantelo_station_fakes PUBLIC vantelo_station Qt6::Test)
+vantelo_warnings(vantelo_station_fakes)
+
+function(station_test name)
+  cmake_parse_arguments(ARG "" "LABELS" "LIBS;ENV" ${ARGN})
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE vantelo_station_fakes ${ARG_LIBS})
+  vantelo_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABELS})
+  endif()
+endfunction()
+
+station_test(test_capture_cycle)
+station_test(test_grab_and_save LIBS PkgConfig::STATION_TEST_TURBOJPEG)
+station_test(test_startup)
+station_test(test_switch_box)
+station_test(test_center_form)

@@ -1,0 +1,261 @@
+// The capture cycle driven tick by tick: countdown texts, capture spacing, snapshot, no capture
+// file, hold-off, the debug list limit and the order of the transport steps.
+#include "station/capture_cycle.h"
+
+#include "station_fakes.h"
+
+#include <QtTest>
+
+#include <map>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+using StatusByTick = QMap<int, QString>;
+
+namespace {
+
+/// The transport steps record the order they ran in.
+QStringList g_steps;
+TransportSteps RecordingSteps() {
+  TransportSteps steps;
+  steps.LinkCheck = [](StationContext&) { g_steps << QStringLiteral("link"); };
+  steps.DialUpStep = [](StationContext&) { g_steps << QStringLiteral("dial"); };
+  steps.FtpLogonStep = [](StationContext&) { g_steps << QStringLiteral("logon"); };
+  steps.FtpTransferStep = [](StationContext&) { g_steps << QStringLiteral("transfer"); };
+  return steps;
+}
+
+/// A station whose device is ready, turned on, with the shutter sound marking each capture.
+struct RunningStation : TestStation {
+  explicit RunningStation(int16_t rate, int16_t scale) {
+    settings.CaptureRate = rate;
+    settings.Scale = scale;
+    settings.SoundSetting = -1;
+    settings.TargetDirectoryOfImage = QStringLiteral("/nonexistent/dir/tarnix.jpg");
+    ctx->state.VideoReady = true;
+    ToggleCapture(*ctx);
+  }
+  /// Runs one tick; returns true when it captured (played the shutter sound).
+  bool tick() {
+    const qsizetype plays = sound.log.count(QStringLiteral("Play"));
+    TmrMainTick(*ctx, RecordingSteps());
+    return sound.log.count(QStringLiteral("Play")) > plays;
+  }
+};
+
+} // namespace
+
+class CaptureCycleTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void turningOnAndOff() {
+    TestStation station;
+    ToggleCapture(*station.ctx);
+    QCOMPARE(station.ctx->state.CapturePaused, int16_t{1}); // not ready: nothing happens
+    QVERIFY(!station.view.timer);
+
+    station.ctx->state.VideoReady = true;
+    ToggleCapture(*station.ctx);
+    QCOMPARE(station.ctx->state.CapturePaused, int16_t{0});
+    QVERIFY(station.view.videoFace == VideoFace::CamButDn);
+    QVERIFY(station.view.timer);
+    QCOMPARE(station.view.interval, 1000);
+    QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Initializing..."));
+
+    ToggleCapture(*station.ctx);
+    QCOMPARE(station.ctx->state.CapturePaused, int16_t{1});
+    QVERIFY(station.view.videoFace == VideoFace::VideoOn);
+    QVERIFY(!station.view.timer);
+    QVERIFY(!station.view.snapshotEnabled);
+    QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Capture disabled"));
+  }
+
+  void quickCamKindsTickEvery200ms_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("ordinary") << 0 << 1000;
+    QTest::newRow("QuickCam") << 1000 << 200;
+    QTest::newRow("Color QuickCam") << 1001 << 200;
+  }
+  void quickCamKindsTickEvery200ms() {
+    QFETCH(int, kind);
+    TestStation station;
+    station.ctx->state.VideoReady = true;
+    station.ctx->state.CameraKind = kind;
+    ToggleCapture(*station.ctx);
+    QTEST(station.view.interval, "interval");
+  }
+
+  void countdownSequences_data() {
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("snapshotBeforeTick");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QList<int>>("captureTicks");
+    QTest::addColumn<StatusByTick>("statusAtTick");
+    QTest::newRow("30 seconds: 31 ticks apart")
+        << 30 << 1 << 0 << 63 << QList<int>{1, 32, 63}
+        << StatusByTick{{1, QStringLiteral(" Writing captured image to disk...")},
+                        {2, QStringLiteral(" Next capture in 30 seconds")},
+                        {31, QStringLiteral(" Next capture in 1 seconds")},
+                        {32, QStringLiteral(" Writing captured image to disk...")}};
+    QTest::newRow("2 minutes: 121 ticks apart")
+        << 2 << 60 << 0 << 122 << QList<int>{1, 122}
+        << StatusByTick{{2, QStringLiteral(" Next capture in 120 seconds")},
+                        {121, QStringLiteral(" Next capture in 1 seconds")}};
+    QTest::newRow("snapshot while counting")
+        << 30 << 1 << 6 << 8 << QList<int>{1, 6}
+        << StatusByTick{{5, QStringLiteral(" Next capture in 27 seconds")},
+                        {7, QStringLiteral(" Next capture in 30 seconds")}};
+  }
+  void countdownSequences() {
+    QFETCH(int, rate);
+    QFETCH(int, scale);
+    QFETCH(int, snapshotBeforeTick);
+    QFETCH(int, ticks);
+    QFETCH(QList<int>, captureTicks);
+    QFETCH(StatusByTick, statusAtTick);
+    RunningStation station(static_cast<int16_t>(rate), static_cast<int16_t>(scale));
+    QList<int> captured;
+    for (int tick = 1; tick <= ticks; ++tick) {
+      if (tick == snapshotBeforeTick) {
+        SnapshotClick(*station.ctx);
+        QVERIFY(station.view.snapshotFace == SnapshotFace::SnapshotDn);
+      }
+      if (station.tick()) {
+        captured << tick;
+        QVERIFY(station.view.snapshotFace == SnapshotFace::SnapshotUp);
+      }
+      if (statusAtTick.contains(tick)) {
+        QCOMPARE(station.ctx->state.StatusText, statusAtTick.value(tick));
+      }
+    }
+    QCOMPARE(captured, captureTicks);
+  }
+
+  void soundCommandsPerCapture() {
+    RunningStation station(1, 1);
+    station.tick();
+    station.tick();
+    station.tick();
+    const QString file = QStringLiteral("file ") + ShutterSoundPath(*station.ctx);
+    QCOMPARE(station.sound.log, (QStringList{"Open", "Play", "Close", file, "Open", "Play"}));
+    station.settings.SoundSetting = 0;
+    station.sound.log.clear();
+    station.tick();
+    station.tick();
+    station.tick();
+    // Switched off while open: one "Close", then silence.
+    QCOMPARE(station.sound.log, (QStringList{"Close", file}));
+  }
+
+  void noCaptureFileTurnsTheCycleOff() {
+    RunningStation station(30, 1);
+    station.settings.TargetDirectoryOfImage = QStringLiteral("   ");
+    QVERIFY(!station.tick());
+    QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" No capture file configured!"));
+    QCOMPARE(station.ctx->state.CapturePaused, int16_t{1});
+    QVERIFY(!station.view.timer);
+    QVERIFY(station.view.videoFace == VideoFace::VideoOn);
+  }
+
+  void holdTicksSkipWholeTicks() {
+    RunningStation station(30, 1);
+    station.ctx->state.HoldTicks = 3;
+    g_steps.clear();
+    for (int i = 0; i < 3; ++i) {
+      QVERIFY(!station.tick());
+    }
+    QVERIFY(g_steps.isEmpty());
+    QCOMPARE(station.view.eventPumps, 0);
+    QVERIFY(station.tick());
+  }
+
+  void debugListClearedPast500Lines_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("debugMode");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("501 lines") << 501 << true << true;
+    QTest::newRow("500 lines") << 500 << true << false;
+    QTest::newRow("debug window closed") << 501 << false << false;
+  }
+  void debugListClearedPast500Lines() {
+    QFETCH(int, lines);
+    QFETCH(bool, debugMode);
+    QFETCH(bool, cleared);
+    RunningStation station(30, 1);
+    station.settings.TargetDirectoryOfImage.clear(); // the tick ends early, adding no lines
+    for (int i = 0; i < lines; ++i) {
+      station.view.debugLines << QStringLiteral("line");
+    }
+    station.ctx->state.DebugMode = debugMode;
+    station.tick();
+    QCOMPARE(station.view.debugLines.isEmpty(), cleared);
+  }
+
+  void transportStepsRunInTheirTurns_data() {
+    QTest::addColumn<bool>("rasStatus");
+    QTest::addColumn<bool>("linkUp");
+    QTest::addColumn<bool>("ftpStatus");
+    QTest::addColumn<bool>("pending");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("dial-up link down")
+        << true << false << true << true << QStringList{"link", "dial"};
+    QTest::newRow("LAN with FTP and an image")
+        << false << true << true << true << QStringList{"link", "logon", "transfer"};
+    QTest::newRow("LAN without FTP")
+        << false << true << false << true << QStringList{"link", "transfer"};
+    QTest::newRow("nothing pending")
+        << false << true << true << false << QStringList{"link", "logon"};
+  }
+  void transportStepsRunInTheirTurns() {
+    QFETCH(bool, rasStatus);
+    QFETCH(bool, linkUp);
+    QFETCH(bool, ftpStatus);
+    QFETCH(bool, pending);
+    RunningStation station(30, 1);
+    station.settings.RASStatus = rasStatus;
+    station.settings.FTPStatus = ftpStatus;
+    station.ctx->state.LinkUp = linkUp;
+    station.ctx->state.ImagePending = pending;
+    const QString before = station.ctx->state.StatusText;
+    g_steps.clear();
+    const bool captured = station.tick();
+    QTEST(g_steps, "steps");
+    if (rasStatus && !linkUp) {
+      QVERIFY(!captured);
+      QCOMPARE(station.ctx->state.StatusText, before);
+    }
+  }
+
+  void captureIntervalIsLimitedTo16Bits_data() {
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("30 s") << 30 << 1 << 30;
+    QTest::newRow("2 min") << 2 << 60 << 120;
+    QTest::newRow("largest stored rate in minutes") << 32000 << 60 << 32767;
+    QTest::newRow("546 min just fits") << 546 << 60 << 32760;
+  }
+  void captureIntervalIsLimitedTo16Bits() {
+    QFETCH(int, rate);
+    QFETCH(int, scale);
+    QTEST(int{CaptureTicks(static_cast<int16_t>(rate), static_cast<int16_t>(scale))}, "ticks");
+  }
+
+  void statusReachesTheTrayWhileHidden() {
+    TestStation station;
+    station.view.visible = false;
+    SetStatus(*station.ctx, QStringLiteral(" Capture disabled"));
+    QCOMPARE(station.view.trayRefreshes, 1);
+    station.view.visible = true;
+    SetStatus(*station.ctx, QStringLiteral(" Initializing..."));
+    QCOMPARE(station.view.trayRefreshes, 1);
+    QCOMPARE(station.view.captions.last(), QStringLiteral(" Initializing..."));
+  }
+};
+
+QTEST_GUILESS_MAIN(CaptureCycleTest)
+#include "test_capture_cycle.moc"

@@ -1,0 +1,176 @@
+// Start-up and shutdown on the real library: a good device, a QuickCam, failures A and B, no
+// driver at all, no image memory, AutoStart and the web server; the image path buffer.
+#include "station/startup.h"
+
+#include "korrin32.h"
+#include "station_fakes.h"
+
+#include <QtTest>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace {
+
+int32_t NoName(int32_t, char*, int32_t) {
+  return 0;
+}
+int32_t NoMemory(int32_t) {
+  return -60;
+}
+
+struct StartedStation : TestStation {
+  StartedStation(const char* drivers, QMap<QString, QString> stored,
+                 StartupCalls calls = StartupCalls::library()) {
+    UseDrivers(drivers);
+    store.values = std::move(stored);
+    started = StartStation(*ctx, store, calls);
+  }
+  ~StartedStation() { MIPTVDriverDisconnect(ctx->state.CaptureWindowHandle); }
+  StartedStation(const StartedStation&) = delete;
+  StartedStation& operator=(const StartedStation&) = delete;
+
+  MemoryStore store;
+  bool started = false;
+};
+
+} // namespace
+
+class StartupTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void goodDevice() {
+    StartedStation station("virtual:rgb24-160x120,virtual:quickcam4", {});
+    const StationState& state = station.ctx->state;
+    QVERIFY(station.started);
+    QVERIFY(state.VideoReady);
+    QVERIFY(station.view.videoEnabled);
+    QVERIFY(station.view.videoFace == VideoFace::VideoOn);
+    QCOMPARE(state.VideoDriverCount, 2);
+    QCOMPARE(state.VideoDrivers[1].Index, 1);
+    QVERIFY(state.VideoDrivers[1].Name.startsWith(QStringLiteral("QuickCam")));
+    QVERIFY(!state.VideoDrivers[0].Version.isEmpty());
+    QCOMPARE(state.CameraKind, 0);
+    QCOMPARE(state.CapturePaused, int16_t{1});
+    QCOMPARE(state.WindowsVersion, 1); // the packed version has its top bit set
+    QCOMPARE(station.view.splashes, 1);
+    QCOMPARE(station.view.centered, 1);
+    QCOMPARE(station.sound.log.first(), QStringLiteral("configure"));
+    QVERIFY(station.messages.shown.isEmpty());
+    QVERIFY(!station.view.timer);
+    QCOMPARE(station.view.webServerLoads, 0);
+    QVERIFY(state.LinkUp); // LANStatus defaults to True
+  }
+
+  void quickCamWithAutoStartTicksEvery200ms() {
+    StartedStation station("virtual:rgb24-160x120,virtual:quickcam6",
+                           {{"Settings/VideoDeviceNumber", "1"}, {"Settings/AutoStart", "True"}});
+    QCOMPARE(station.ctx->state.CameraKind, 1000);
+    QVERIFY(station.view.timer);
+    QCOMPARE(station.view.interval, 200);
+    QCOMPARE(station.ctx->state.CapturePaused, int16_t{0});
+    QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Initializing..."));
+  }
+
+  void deviceFailures_data() {
+    QTest::addColumn<QByteArray>("drivers");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("nameFails");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("A: no such device") << QByteArray("virtual:rgb24-160x120") << "3 cams" << false
+                                       << "Video device #3 could not be initialized!";
+    QTest::newRow("A: no driver at all")
+        << QByteArray("") << "0" << false << "Video device #0 could not be initialized!";
+    QTest::newRow("B: no device name") << QByteArray("virtual:rgb24-160x120") << "0" << true
+                                       << "Video device #0 did not return a valid Device Name";
+  }
+  void deviceFailures() {
+    QFETCH(QByteArray, drivers);
+    QFETCH(QString, device);
+    QFETCH(bool, nameFails);
+    QFETCH(QString, message);
+    StartupCalls calls = StartupCalls::library();
+    if (nameFails) {
+      calls.DriverGetName = NoName;
+    }
+    StartedStation station(drivers.constData(),
+                           {{"Settings/VideoDeviceNumber", device},
+                            {"Settings/AutoStart", "True"},
+                            {"Settings/WebServer", "True"}},
+                           calls);
+    QVERIFY(station.started);
+    QCOMPARE(station.messages.shown, QStringList{message});
+    QCOMPARE(station.messages.titles, QStringList{"Palomir/Vantelo"});
+    QCOMPARE(station.view.videoTag, QStringLiteral("No Video"));
+    QVERIFY(!station.ctx->state.VideoReady);
+    QVERIFY(!station.view.videoEnabled);
+    QVERIFY(!station.view.timer); // AutoStart starts nothing
+    QCOMPARE(station.view.webServerLoads, 1);
+    if (drivers.isEmpty()) {
+      QVERIFY(station.ctx->state.VideoDrivers.empty());
+      QCOMPARE(station.ctx->state.VideoDriverCount, 0);
+    }
+  }
+
+  void noImageMemoryEndsTheStation() {
+    StartupCalls calls = StartupCalls::library();
+    calls.InitImageBuf = NoMemory;
+    StartedStation station("virtual:rgb24-160x120", {}, calls);
+    QVERIFY(!station.started);
+    QCOMPARE(station.messages.shown, QStringList{"Unable to allocate image memory buffer!"});
+    QVERIFY(!station.ctx->state.VideoReady);
+  }
+
+  void shutdownSavesTheSettings() {
+    StartedStation station("virtual:rgb24-160x120", {{"Settings/CaptureRate", "12"}});
+    station.sound.log.clear();
+    ShutdownStation(*station.ctx, station.store);
+    QCOMPARE(station.sound.log, QStringList{"Close"});
+    QCOMPARE(station.store.values.value("Settings/CaptureRate"), QStringLiteral("12"));
+    QCOMPARE(station.store.values.value("Camera Settings/CommPort"), QStringLiteral("1"));
+    QCOMPARE(station.view.trayUnloads, 1);
+  }
+
+  void numberAtStart_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::newRow("digits") << "3" << 3;
+    QTest::newRow("blanks and words") << " 2 cams" << 2;
+    QTest::newRow("negative") << "-1" << -1;
+    QTest::newRow("fraction") << "4.6" << 4;
+    QTest::newRow("no number") << "abc" << 0;
+    QTest::newRow("empty") << "" << 0;
+  }
+  void numberAtStart() {
+    QFETCH(QString, text);
+    QTEST(NumberAtStart(text), "number");
+  }
+
+  void pathToBuffer_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    const QString path239 = QStringLiteral("/") + QString(238, QLatin1Char('p'));
+    QTest::newRow("trimmed") << "  /srv/cam/tarnix.jpg  " << QByteArray("/srv/cam/tarnix.jpg");
+    QTest::newRow("239 bytes complete") << path239 << path239.toUtf8();
+    QTest::newRow("longer cut to 239") << path239 + QStringLiteral("xyz") << path239.toUtf8();
+    // 237 ASCII bytes then a two-byte character that would end at byte 239, then one that
+    // would straddle the limit: the cut falls before it.
+    QTest::newRow("cut at a character boundary")
+        << QString(237, QLatin1Char('a')) + QStringLiteral("\u00e9\u00e9")
+        << QString(237, QLatin1Char('a')).toUtf8() + QByteArray("\xc3\xa9");
+  }
+  void pathToBuffer() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    std::vector<uint8_t> buffer(kPathBufferBytes, 0xAA);
+    int32_t copied = 0;
+    PathToBuffer(text, buffer, copied);
+    QCOMPARE(copied, static_cast<int32_t>(expected.size()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer.data())), expected);
+    QCOMPARE(buffer.back(), uint8_t{0});
+  }
+};
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "test_startup.moc"

@@ -1,0 +1,375 @@
+#include "station/video_cap.h"
+
+#include "settings/settings_store.h"
+#include "station/button_faces.h"
+#include "station/capture_cycle.h"
+#include "station/center_form.h"
+#include "station/help.h"
+#include "station/image_box.h"
+#include "station/platform/dialup_control.h"
+#include "station/platform/ftp_control.h"
+#include "station/platform/message_box.h"
+#include "station/platform/serial_line.h"
+#include "station/platform/shell.h"
+#include "station/platform/sound_control.h"
+#include "station/startup.h"
+#include "tray/about_form.h"
+#include "tray/frm_about.h"
+#include "tray/frm_debug.h"
+#include "tray/frm_tray.h"
+#include "tray/splash_screen.h"
+#include "tray/tray_icon_backend.h"
+#include "webserver/webserv.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace vantelo {
+
+namespace {
+
+constexpr int kOrdinaryTickMs = 1000;
+
+struct MenuItem {
+  const char* name;
+  const char* caption; ///< nullptr: a separator line
+  void (VideoCap::*action)();
+};
+
+} // namespace
+
+VideoCap::VideoCap(StationComponents components, QWidget* parent)
+    : QMainWindow(parent), components_(std::move(components)), ctx_{StationState{},
+                                                                    settings_,
+                                                                    *components_.ftp,
+                                                                    *components_.dialup,
+                                                                    *components_.sound,
+                                                                    *components_.serial,
+                                                                    *components_.shell,
+                                                                    *components_.messages,
+                                                                    *this,
+                                                                    components_.programDirectory} {
+  setObjectName(QStringLiteral("VideoCap"));
+  setWindowTitle(QStringLiteral(" Vantelo (tm)"));
+  buildControls();
+  buildMenus();
+}
+
+VideoCap::~VideoCap() {
+  if (tray_ != nullptr) {
+    delete tray_.data();
+  }
+  delete debug_.data();
+}
+
+void VideoCap::buildControls() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+
+  auto* Panel3D1 = new QFrame(central);
+  Panel3D1->setObjectName(QStringLiteral("Panel3D1"));
+  Panel3D1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  auto* row = new QHBoxLayout(Panel3D1);
+
+  auto* ImageFrame = new QFrame(Panel3D1);
+  ImageFrame->setObjectName(QStringLiteral("ImageFrame"));
+  ImageFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  ImageFrame->setLineWidth(2);
+  auto* frameLayout = new QVBoxLayout(ImageFrame);
+  frameLayout->setContentsMargins(2, 2, 2, 2);
+  ImageBox_ = new ImageBox(ImageFrame);
+  frameLayout->addWidget(ImageBox_);
+  row->addWidget(ImageFrame);
+
+  auto* buttons = new QVBoxLayout;
+  VideoButton_ = new QToolButton(Panel3D1);
+  VideoButton_->setObjectName(QStringLiteral("VideoButton"));
+  VideoButton_->setToolTip(QStringLiteral("Capture Video Button"));
+  VideoButton_->setAutoRaise(true);
+  VideoButton_->setIconSize(VideoButtonPicture(VideoFace::VideoOn).size());
+  VideoButton_->setIcon(VideoButtonPicture(VideoFace::VideoOn));
+  VideoButton_->setEnabled(false);
+  connect(VideoButton_, &QToolButton::clicked, this, [this] { ToggleCapture(ctx_); });
+  SnapshotButton_ = new QToolButton(Panel3D1);
+  SnapshotButton_->setObjectName(QStringLiteral("SnapshotButton"));
+  SnapshotButton_->setAutoRaise(true);
+  SnapshotButton_->setIconSize(SnapshotButtonPicture(SnapshotFace::SnapshotUp).size());
+  SnapshotButton_->setIcon(SnapshotButtonPicture(SnapshotFace::SnapshotUp));
+  connect(SnapshotButton_, &QToolButton::clicked, this, [this] { SnapshotClick(ctx_); });
+  buttons->addWidget(VideoButton_);
+  buttons->addWidget(SnapshotButton_);
+  buttons->addStretch();
+  row->addLayout(buttons);
+  layout->addWidget(Panel3D1);
+
+  stbStatus_ = new QLabel(central);
+  stbStatus_->setObjectName(QStringLiteral("stbStatus"));
+  stbStatus_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  stbStatus_->setMinimumWidth(ImageBox::kWidth + 64);
+  layout->addWidget(stbStatus_);
+
+  cmdClickVid_ = new QPushButton(central);
+  cmdClickVid_->setObjectName(QStringLiteral("cmdClickVid"));
+  cmdClickVid_->hide();
+  connect(cmdClickVid_, &QPushButton::clicked, this, [this] { ToggleCapture(ctx_); });
+  cmdClickOptions_ = new QPushButton(central);
+  cmdClickOptions_->setObjectName(QStringLiteral("cmdClickOptions"));
+  cmdClickOptions_->hide();
+  connect(cmdClickOptions_, &QPushButton::clicked, this, &VideoCap::OpenOptions);
+
+  tmrMain_ = new QTimer(this);
+  tmrMain_->setObjectName(QStringLiteral("tmrMain"));
+  tmrMain_->setInterval(kOrdinaryTickMs);
+  connect(tmrMain_, &QTimer::timeout, this,
+          [this] { TmrMainTick(ctx_, components_.transportSteps); });
+
+  setCentralWidget(central);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void VideoCap::buildMenus() {
+  struct Menu {
+    const char* name;
+    const char* caption;
+    std::initializer_list<MenuItem> items;
+  };
+  const Menu menus[] = {
+      {"Menu_File",
+       "&File",
+       {{"Menu_Hide", "&Hide", &VideoCap::Menu_Hide},
+        {"Menu_FileDash1", nullptr, nullptr},
+        {"Menu_Close", "E&xit", &VideoCap::unloadMainWindow}}},
+      {"Menu_Settings", "&Settings", {{"mnuOptions", "&Options...", &VideoCap::OpenOptions}}},
+      {"HelpMenu",
+       "&Help",
+       {{"HelpTopicContents", "&Contents...", &VideoCap::OpenHelp},
+        {"HelpTopicSearch", "&Search For Help On...", &VideoCap::OpenHelp},
+        {"Menu_HelpDash1", nullptr, nullptr},
+        {"Menu_HelpDebug", "Debug Window", &VideoCap::OpenDebugWindow},
+        {"Menu_HelpDash2", nullptr, nullptr},
+        {"WebMenu", "Halvern on the Web", nullptr},
+        {"AboutMenuItem", "&About Vantelo...", &VideoCap::OpenAbout}}},
+  };
+  for (const Menu& menu : menus) {
+    QMenu* m = menuBar()->addMenu(QString::fromLatin1(menu.caption));
+    m->setObjectName(QString::fromLatin1(menu.name));
+    for (const MenuItem& item : menu.items) {
+      QAction* action = item.caption != nullptr ? m->addAction(QString::fromLatin1(item.caption))
+                                                : m->addSeparator();
+      action->setObjectName(QString::fromLatin1(item.name));
+      if (item.action != nullptr) {
+        connect(action, &QAction::triggered, this, item.action);
+      }
+    }
+  }
+  QAction* web = findChild<QAction*>(QStringLiteral("WebMenu"));
+  connect(web, &QAction::triggered, this, [this] { OpenDocument(ctx_.shell, MakerHelpPage()); });
+}
+
+bool VideoCap::load() {
+  return StartStation(ctx_, *components_.store);
+}
+
+void VideoCap::unload() {
+  if (unloaded_) {
+    return;
+  }
+  unloaded_ = true;
+  tmrMain_->stop();
+  ShutdownStation(ctx_, *components_.store);
+  hide();
+  QCoreApplication::quit();
+}
+
+void VideoCap::closeEvent(QCloseEvent* event) {
+  unload();
+  event->accept();
+}
+
+void VideoCap::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    // Restoring from the tray must show the window at its normal size.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    Menu_Hide();
+  }
+}
+
+void VideoCap::Menu_Hide() {
+  hide();
+  loadTray();
+}
+
+void VideoCap::OpenOptions() {
+  tmrMain_->stop();
+  if (components_.optionsDialog) {
+    components_.optionsDialog(*this);
+  }
+  if (videoFace_ != VideoFace::VideoOn) {
+    tmrMain_->start();
+  }
+}
+
+void VideoCap::OpenHelp() {
+  OpenDocument(ctx_.shell, HelpFilePath(ctx_));
+}
+
+void VideoCap::OpenDebugWindow() {
+  if (ctx_.state.DebugMode) {
+    return;
+  }
+  ctx_.state.DebugMode = true;
+  if (debug_ == nullptr) {
+    debug_ = new frmDebug(ctx_.state.DebugMode);
+  }
+  debug_->show();
+}
+
+void VideoCap::OpenAbout() {
+  auto* about = new frmAbout(this);
+  about->show();
+}
+
+void VideoCap::setStatusCaption(const QString& text) {
+  stbStatus_->setText(text);
+}
+
+void VideoCap::centerMainWindow() {
+  adjustSize();
+  CenterForm(*this);
+}
+
+int32_t VideoCap::imageBoxWindow() const {
+  return ImageBox_->window();
+}
+
+void VideoCap::setVideoButtonFace(VideoFace face) {
+  videoFace_ = face;
+  VideoButton_->setIcon(VideoButtonPicture(face));
+  // The capture window exists by the time the cycle can be switched: show its surface.
+  ImageBox_->setCaptureWindow(ctx_.state.CaptureWindowHandle);
+}
+
+void VideoCap::setVideoButtonEnabled(bool enabled) {
+  VideoButton_->setEnabled(enabled);
+}
+
+void VideoCap::setVideoButtonTag(const QString& tag) {
+  VideoButton_->setProperty("Tag", tag);
+}
+
+void VideoCap::setSnapshotButtonFace(SnapshotFace face) {
+  SnapshotButton_->setIcon(SnapshotButtonPicture(face));
+  SnapshotButton_->setProperty("face", static_cast<int>(face));
+}
+
+void VideoCap::setSnapshotButtonEnabled(bool enabled) {
+  SnapshotButton_->setEnabled(enabled);
+}
+
+void VideoCap::setTimerInterval(int milliseconds) {
+  tmrMain_->setInterval(milliseconds);
+}
+
+void VideoCap::setTimerEnabled(bool enabled) {
+  if (enabled) {
+    tmrMain_->start();
+  } else {
+    tmrMain_->stop();
+  }
+}
+
+bool VideoCap::timerEnabled() const {
+  return tmrMain_->isActive();
+}
+
+void VideoCap::loadTray() {
+  if (tray_ != nullptr && tray_->isLoaded()) {
+    return;
+  }
+  std::unique_ptr<TrayIconBackend> backend =
+      components_.trayBackend ? components_.trayBackend() : nullptr;
+  tray_ = new frmTray(*this, *components_.messages, std::move(backend));
+}
+
+void VideoCap::unloadTray() {
+  if (tray_ != nullptr && tray_->isLoaded()) {
+    tray_->unload();
+  }
+}
+
+void VideoCap::refreshTray() {
+  loadTray();
+  tray_->cmdRemoteStatus();
+}
+
+void VideoCap::showSplashModal() {
+  SplashScreen splash(components_.splashDuration, this);
+  CenterForm(splash);
+  splash.exec();
+}
+
+void VideoCap::loadWebServer() {
+  if (webserv_ != nullptr) {
+    return;
+  }
+  webserv_ = std::make_unique<Webserv>(settings_.TargetDirectoryOfImage,
+                                       static_cast<quint16>(settings_.WebServerPort),
+                                       *components_.messages);
+}
+
+void VideoCap::addDebugLine(const QString& line) {
+  if (debug_ == nullptr) {
+    debug_ = new frmDebug(ctx_.state.DebugMode);
+    debug_->show();
+  }
+  debug_->addLine(line);
+}
+
+int VideoCap::debugLineCount() const {
+  return debug_ != nullptr ? debug_->lineCount() : 0;
+}
+
+void VideoCap::clearDebugList() {
+  if (debug_ != nullptr) {
+    debug_->clearLines();
+  }
+}
+
+void VideoCap::processEvents() {
+  QCoreApplication::processEvents();
+}
+
+void VideoCap::waitProcessingEvents(int milliseconds) {
+  const QDeadlineTimer deadline(milliseconds);
+  while (!deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                    static_cast<int>(deadline.remainingTime()));
+  }
+}
+
+void VideoCap::pressClickVid() {
+  cmdClickVid_->click();
+}
+
+void VideoCap::showMainWindow() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void VideoCap::centerForm(QWidget& window) {
+  CenterForm(window);
+}
+
+} // namespace vantelo

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "settings/settings.h"
+#include "station/capture_cycle.h"
+#include "station/station_context.h"
+#include "station/station_view.h"
+#include "tray/frm_debug.h"
+#include "tray/frm_tray.h"
+#include "tray/main_window_link.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace vantelo {
+
+class DialUpControl;
+class FtpControl;
+class ImageBox;
+class MessageBox;
+class SerialLine;
+class SettingsStore;
+class Shell;
+class SoundControl;
+class TrayIconBackend;
+class Webserv;
+
+/// The platform components the main window owns for the whole run. The program makes the real
+/// ones; tests hand in recorders.
+struct StationComponents {
+  std::unique_ptr<SettingsStore> store;
+  std::unique_ptr<FtpControl> ftp;
+  std::unique_ptr<DialUpControl> dialup;
+  std::unique_ptr<SoundControl> sound;
+  std::unique_ptr<SerialLine> serial;
+  std::unique_ptr<Shell> shell;
+  std::unique_ptr<MessageBox> messages;
+  /// Makes the tray icon for each load of the tray window; empty: the tray's own default.
+  std::function<std::unique_ptr<TrayIconBackend>()> trayBackend;
+  /// Runs the options dialog modally; empty when there is none.
+  std::function<void(QWidget& owner)> optionsDialog;
+  /// The transports' steps the tick runs.
+  TransportSteps transportSteps;
+  QString programDirectory;
+  std::chrono::milliseconds splashDuration{5000};
+};
+
+/// The main window. It owns the controls and the components, and forwards every event to the
+/// station's procedures; constructing it does not start the station, load() does.
+class VideoCap final : public QMainWindow, public StationView, public MainWindowLink {
+  Q_OBJECT
+
+public:
+  explicit VideoCap(StationComponents components, QWidget* parent = nullptr);
+  ~VideoCap() override;
+
+  VideoCap(const VideoCap&) = delete;
+  VideoCap& operator=(const VideoCap&) = delete;
+
+  /// The main window's load: the start-up sequence. False when the station cannot run; the
+  /// caller then unloads.
+  bool load();
+  /// The main window's unload: the shutdown sequence, then the program ends. Runs once.
+  void unload();
+
+  StationContext& context() { return ctx_; }
+  frmTray* tray() const { return tray_; }
+  frmDebug* debugWindow() const { return debug_; }
+
+  // StationView
+  void setStatusCaption(const QString& text) override;
+  bool mainWindowVisible() const override { return isVisible(); }
+  void centerMainWindow() override;
+  int32_t imageBoxWindow() const override;
+  VideoFace videoButtonFace() const override { return videoFace_; }
+  void setVideoButtonFace(VideoFace face) override;
+  void setVideoButtonEnabled(bool enabled) override;
+  void setVideoButtonTag(const QString& tag) override;
+  void setSnapshotButtonFace(SnapshotFace face) override;
+  void setSnapshotButtonEnabled(bool enabled) override;
+  void setTimerInterval(int milliseconds) override;
+  void setTimerEnabled(bool enabled) override;
+  bool timerEnabled() const override;
+  void refreshTray() override;
+  void loadTray() override;
+  void unloadTray() override;
+  void showSplashModal() override;
+  void loadWebServer() override;
+  void addDebugLine(const QString& line) override;
+  int debugLineCount() const override;
+  void clearDebugList() override;
+  void processEvents() override;
+  void waitProcessingEvents(int milliseconds) override;
+
+  // MainWindowLink
+  int16_t capturePaused() const override { return ctx_.state.CapturePaused; }
+  QString statusText() const override { return ctx_.state.StatusText; }
+  void pressClickVid() override;
+  void showMainWindow() override;
+  void unloadMainWindow() override { unload(); }
+  void centerForm(QWidget& window) override;
+
+  /// Menu actions, also reachable by object name.
+  void Menu_Hide();
+  void OpenOptions();
+  void OpenHelp();
+  void OpenDebugWindow();
+  void OpenAbout();
+
+protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void buildControls();
+  void buildMenus();
+  void unloadNow();
+
+  StationComponents components_;
+  Settings settings_;
+  StationContext ctx_;
+  ImageBox* ImageBox_ = nullptr;
+  QToolButton* VideoButton_ = nullptr;
+  QToolButton* SnapshotButton_ = nullptr;
+  QLabel* stbStatus_ = nullptr;
+  QPushButton* cmdClickVid_ = nullptr;
+  QPushButton* cmdClickOptions_ = nullptr;
+  QTimer* tmrMain_ = nullptr;
+  VideoFace videoFace_ = VideoFace::VideoOn;
+  QPointer<frmTray> tray_;
+  QPointer<frmDebug> debug_;
+  std::unique_ptr<Webserv> webserv_;
+  bool unloaded_ = false;
+};
+
+} // namespace vantelo
