@@ -1,0 +1,204 @@
+// The dial-up link's steps inside the real tick, against NetworkManager on a private bus.
+#include "network_manager_mock.h"
+#include "station/capture_cycle.h"
+#include "station/dialup_link.h"
+#include "station/platform/dialup_network_manager.h"
+#include "transport_station.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace {
+
+const QString kEntry = QStringLiteral("Mobile");
+
+struct WithRecordedFtp {
+  RecordingFtp ftp;
+};
+
+/// A dial-up station whose entry is kEntry; FTP is recorded, not sent.
+struct DialUpStation : WithRecordedFtp, TransportStation {
+  explicit DialUpStation(DialUpControl& dialup) : TransportStation(ftp, dialup) {
+    settings.RASStatus = true;
+    settings.LANStatus = false;
+    settings.FTPStatus = true;
+    settings.RASUserID = QStringLiteral("camera");
+    settings.RASPassword = QStringLiteral("s3cret");
+    ctx->state.DialUpEntryName = kEntry;
+    ConnectRasEvents(*ctx);
+  }
+  int logons() const {
+    return static_cast<int>(std::count(ftp.actions.begin(), ftp.actions.end(), FtpAction::Logon));
+  }
+};
+
+/// A dialler that only reports a state and its text, for the caption rules.
+class ScriptedDialUp final : public DialUpControl {
+public:
+  int32_t entryCount() const override { return 0; }
+  QString entryName(int32_t) const override { return {}; }
+  void setEntryToDial(const QString&) override {}
+  void setUserName(const QString&) override {}
+  void setPassword(const QString&) override {}
+  void setDomain(const QString&) override {}
+  void refreshParameters() override {}
+  bool connected() const override { return true; }
+  int32_t state() const override { return State; }
+  QString stateText() const override { return Text; }
+  bool dial() override { return true; }
+  bool hangUp() override { return true; }
+  int32_t State = 0;
+  QString Text;
+};
+
+} // namespace
+
+class TestDialUpLink : public QObject {
+  Q_OBJECT
+
+private slots:
+  void progressCaptions_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("long text") << 5 << "Dialling"
+                               << "Dialling :5";
+    QTest::newRow("nine characters") << 5 << "Ringing.."
+                                     << "Ringing.. :5";
+    QTest::newRow("five characters") << 3 << "Ready"
+                                     << "Dial-Up State: 3";
+    QTest::newRow("empty text") << 3 << ""
+                                << "Dial-Up State: 3";
+  }
+
+  void progressCaptions() {
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    ScriptedDialUp dialup;
+    dialup.State = state;
+    dialup.Text = text;
+    DialUpStation station(dialup);
+    station.ctx->state.DialRequested = true;
+    DialUpStep(*station.ctx);
+    QCOMPARE(station.view.captions.constLast(), caption);
+    QVERIFY(!station.ctx->state.LinkUp);
+  }
+
+  void aDialledLinkCarriesTheCycleAndTheLogon() {
+    NetworkManagerMock mock;
+    QVERIFY(mock.start());
+    mock.addProfile(kEntry, QStringLiteral("gsm"));
+    NetworkManagerDialUpControl ras(mock.bus());
+    DialUpStation station(ras);
+    StationState& state = station.ctx->state;
+
+    QVERIFY(!station.tick()); // dials; the tick belongs to the link
+    QVERIFY(state.DialRequested);
+    QVERIFY(station.view.captions.contains(QStringLiteral(" Dial-Up Status: 0")));
+    QVERIFY(station.view.captions.contains(QStringLiteral("Asking NetworkManager to connect :1")));
+    QTRY_COMPARE(ras.state(), kDialUpStateConnected);
+    QCOMPARE(station.view.captions.constLast(), QStringLiteral("Connected")); // event 10
+    const QString active = mock.activeConnections().constFirst();
+
+    mock.setActiveState(active, 1);
+    QTRY_COMPARE(station.view.captions.constLast(), QStringLiteral("Bringing the connection up"));
+    QVERIFY(!station.tick());
+    QCOMPARE(station.view.captions.constLast(), QStringLiteral("Bringing the connection up :2"));
+    mock.setActiveState(active, 2);
+    QTRY_VERIFY(ras.state() == kDialUpStateConnected);
+    QVERIFY(!station.tick());
+    QVERIFY(state.LinkUp);
+    QCOMPARE(station.logons(), 0);
+    QVERIFY(station.tick()); // the cycle runs: FTP logon and the first capture
+    QCOMPARE(station.logons(), 1);
+    QCOMPARE(mock.activeConnections().size(), 1);
+  }
+
+  void aDroppedLinkIsHeldForTenTicksThenDialledAgain() {
+    NetworkManagerMock mock;
+    QVERIFY(mock.start());
+    mock.addDevice(QStringLiteral("ppp0"));
+    mock.addProfile(kEntry, QStringLiteral("gsm"));
+    NetworkManagerDialUpControl ras(mock.bus());
+    DialUpStation station(ras);
+    StationState& state = station.ctx->state;
+    station.tick();
+    QTRY_COMPARE(ras.state(), kDialUpStateConnected);
+    station.tick();
+    QVERIFY(state.LinkUp);
+
+    mock.setActiveState(mock.activeConnections().constFirst(), 4);
+    QTRY_VERIFY(!ras.connected());
+    station.tick(); // the link check finds it dead; the same tick goes on and dials again
+    QVERIFY(!state.LinkUp);
+    QCOMPARE(state.HoldTicks, int16_t{10});
+    QVERIFY(state.DialRequested);
+    QTRY_COMPARE(ras.state(), kDialUpStateConnected);
+    const int captures = station.imagesWritten;
+    for (int tick = 0; tick < 10; ++tick) {
+      station.tick();
+      QVERIFY(!state.LinkUp);
+    }
+    QCOMPARE(station.imagesWritten, captures);
+    QCOMPARE(state.HoldTicks, int16_t{0});
+    station.tick();
+    QVERIFY(state.LinkUp);
+    QVERIFY(station.tick());
+  }
+
+  void aRefusedActivationIsHungUpAndRetried() {
+    NetworkManagerMock mock;
+    QVERIFY(mock.start());
+    mock.addProfile(kEntry, QStringLiteral("gsm"));
+    mock.failActivations();
+    NetworkManagerDialUpControl ras(mock.bus());
+    DialUpStation station(ras);
+    StationState& state = station.ctx->state;
+    station.tick();
+    QTRY_COMPARE(ras.state(), NetworkManagerDialUpControl::kStateFailed);
+    QVERIFY(station.view.captions.constLast().contains(QStringLiteral("No modem")));
+    station.tick(); // the link check finds the dial dead
+    QVERIFY(!state.LinkUp);
+    QCOMPARE(state.HoldTicks, int16_t{10});
+    QCOMPARE(station.imagesWritten, 0);
+  }
+
+  void theHangUpEndsTheStationsLink() {
+    NetworkManagerMock mock;
+    QVERIFY(mock.start());
+    mock.addDevice(QStringLiteral("ppp0"));
+    mock.addProfile(kEntry, QStringLiteral("gsm"));
+    NetworkManagerDialUpControl ras(mock.bus());
+    DialUpStation station(ras);
+    station.tick();
+    QTRY_COMPARE(ras.state(), kDialUpStateConnected);
+    station.tick();
+    HangUpDialUp(*station.ctx);
+    QVERIFY(mock.activeConnections().isEmpty());
+    QVERIFY(!station.ctx->state.LinkUp);
+    QVERIFY(!station.ctx->state.DialRequested);
+    QCOMPARE(station.ctx->state.HoldTicks, int16_t{10});
+  }
+
+  void withoutNetworkManagerTheLinkStaysDown() {
+    NetworkManagerMock mock;
+    QVERIFY(mock.start(false));
+    NetworkManagerDialUpControl ras(mock.bus());
+    QCOMPARE(ras.entryCount(), 0);
+    DialUpStation station(ras);
+    for (int tick = 0; tick < 3; ++tick) {
+      station.tick();
+      QVERIFY(!station.ctx->state.LinkUp);
+    }
+    QCOMPARE(station.imagesWritten, 0);
+    QCOMPARE(station.logons(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDialUpLink)
+#include "test_dialup_link.moc"

@@ -1,0 +1,204 @@
+// The FTP transport's steps inside the real tick, against a real FTP server on 127.0.0.1.
+#include "ftp_test_server.h"
+#include "station/capture_cycle.h"
+#include "station/ftp_transport.h"
+#include "station/platform/ftp_curl_control.h"
+#include "transport_station.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace {
+
+QByteArray remoteBytes(const FtpTestServer& server) {
+  QFile file(server.filePath(QStringLiteral("webcam.jpg")));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct WithoutDialUp {
+  NoDialUpControl ras;
+};
+
+/// A station on the LAN that uploads to `server`.
+struct LanStation : WithoutDialUp, TransportStation {
+  LanStation(CurlFtpControl& ftp, const FtpTestServer& server) : TransportStation(ftp, ras) {
+    settings.LANStatus = true;
+    settings.FTPStatus = true;
+    settings.FTPRemoteHost = server.remoteHost();
+    settings.FTPUserID = QString::fromLatin1(FtpTestServer::kUser);
+    settings.FTPPassword = QString::fromLatin1(FtpTestServer::kPassword);
+    ctx->state.LinkUp = true;
+  }
+  /// Ticks until the capture after the next one has run; returns the ticks taken.
+  int runToNextUpload() {
+    int ticks = 0;
+    while (!tick() && ticks < 100) {
+      ++ticks;
+    }
+    return ticks + 1;
+  }
+};
+
+} // namespace
+
+class TestFtpTransport : public QObject {
+  Q_OBJECT
+
+private slots:
+  void eachImageArrivesOneCycleLater() {
+    FtpTestServer server;
+    QVERIFY(server.start());
+    CurlFtpControl ftp;
+    LanStation station(ftp, server);
+    StationState& state = station.ctx->state;
+    state.DebugMode = true;
+
+    QVERIFY(station.tick()); // logs on and writes image 1
+    QCOMPARE(state.FTPState, int16_t{1});
+    QVERIFY(!state.FTPConnected);
+    QVERIFY(station.view.captions.contains(QStringLiteral(" Connecting to FTP Server: 1")));
+    QVERIFY(!station.tick());
+    QVERIFY(state.FTPConnected);
+    QVERIFY(
+        station.view.captions.contains(QStringLiteral(" Connection to FTP Server Established")));
+    QVERIFY(!station.tick());
+    station.view.captions.clear();
+    QVERIFY(!station.tick()); // Countdown 1: the delete fails on the fresh server, ignored
+    QVERIFY(station.view.captions.contains(QStringLiteral(" Removing Image on FTP Server...")));
+    QVERIFY(remoteBytes(server).isEmpty());
+    QVERIFY(station.tick()); // uploads image 1, then writes image 2
+    QVERIFY(station.view.captions.contains(QStringLiteral(" Sending Image to FTP Server...")));
+    QCOMPARE(remoteBytes(server), TransportStation::image(1));
+    QVERIFY(state.ImagePending);
+
+    QCOMPARE(station.runToNextUpload(), 4);
+    QCOMPARE(server.count(QStringLiteral("DELE")), 1);
+    QCOMPARE(remoteBytes(server), TransportStation::image(2));
+    QCOMPARE(server.count(QStringLiteral("USER")), 1);
+    QCOMPARE(server.count(QStringLiteral("STOR")), 2);
+
+    const QStringList& debug = station.view.debugLines;
+    QVERIFY(debug.contains(QStringLiteral("tmrMain_Timer:FTP State: 0 ")));
+    QVERIFY(debug.contains(QStringLiteral("tmrMain_Timer:FTP State: 1 ")));
+    QVERIFY(debug.contains(QStringLiteral("tmrMain_Timer:FTP State: Sending Image to FTP Server")));
+    for (const QString& line : debug + station.view.captions) {
+      QVERIFY(!line.contains(QString::fromLatin1(FtpTestServer::kPassword)));
+    }
+  }
+
+  void aSnapshotUploadsWithoutTheDelete() {
+    FtpTestServer server;
+    QVERIFY(server.start());
+    CurlFtpControl ftp;
+    LanStation station(ftp, server);
+    station.runToNextUpload();
+    station.runToNextUpload();
+    QCOMPARE(remoteBytes(server), TransportStation::image(1));
+    const int deletes = server.count(QStringLiteral("DELE"));
+    QVERIFY(!station.tick());
+    SnapshotClick(*station.ctx);
+    QVERIFY(station.tick());
+    QCOMPARE(remoteBytes(server), TransportStation::image(2));
+    QCOMPARE(server.count(QStringLiteral("DELE")), deletes);
+  }
+
+  void aLogonThatFailsIsTriedOnEveryTick_data() {
+    QTest::addColumn<bool>("emptyHost");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<int>("logonsSeen");
+    QTest::newRow("empty RemoteHost") << true << "secret" << true << 0;
+    QTest::newRow("wrong password") << false << "wrong" << true << 4;
+    QTest::newRow("server down") << false << "secret" << false << 0;
+  }
+
+  void aLogonThatFailsIsTriedOnEveryTick() {
+    QFETCH(bool, emptyHost);
+    QFETCH(QString, password);
+    QFETCH(bool, serverUp);
+    QFETCH(int, logonsSeen);
+    FtpTestServer server;
+    QVERIFY(server.start());
+    CurlFtpControl ftp;
+    LanStation station(ftp, server);
+    if (emptyHost) {
+      station.settings.FTPRemoteHost.clear();
+    }
+    station.settings.FTPPassword = password;
+    if (!serverUp) {
+      server.stop();
+    }
+    for (int tick = 0; tick < 4; ++tick) {
+      station.view.captions.clear();
+      station.tick();
+      QVERIFY(station.view.captions.contains(QStringLiteral(" Connecting to FTP Server: 0")));
+      QCOMPARE(station.ctx->state.FTPState, int16_t{0});
+      QVERIFY(!station.ctx->state.FTPConnected);
+    }
+    QCOMPARE(server.count(QStringLiteral("PASS")), logonsSeen);
+    QCOMPARE(server.count(QStringLiteral("STOR")), 0);
+  }
+
+  void uploadsResumeAfterTheServerRestarts() {
+    FtpTestServer server;
+    QVERIFY(server.start());
+    CurlFtpControl ftp;
+    LanStation station(ftp, server);
+    station.runToNextUpload();
+    station.runToNextUpload();
+    QCOMPARE(remoteBytes(server), TransportStation::image(1));
+
+    const int port = server.port();
+    server.stop();
+    station.runToNextUpload(); // image 2 is lost: the failure is ignored
+    FtpTestServer restarted;
+    QVERIFY(restarted.start(port));
+    station.runToNextUpload();
+    QVERIFY(station.ctx->state.FTPConnected);
+    QCOMPARE(remoteBytes(restarted), TransportStation::image(3));
+  }
+
+  void aStallingServerHoldsTheStationOnlyForTheStallTimeout() {
+    FtpTestServer server;
+    QVERIFY(server.start(0, 1024));
+    CurlFtpControl ftp;
+    ftp.setStallTimeout(2);
+    LanStation station(ftp, server);
+    int served = 0;
+    QTimer consumer;
+    connect(&consumer, &QTimer::timeout, this, [&served] { ++served; });
+    consumer.start(50);
+    station.runToNextUpload();
+    station.runToNextUpload(); // the upload stalls and times out
+    QVERIFY(served >= 10);
+    QCOMPARE(station.imagesWritten, 2);
+    QVERIFY(station.ctx->state.ImagePending);
+    QVERIFY(!station.tick()); // the cycle goes on counting
+  }
+
+  void switchingTheTransportOffLogsOff() {
+    FtpTestServer server;
+    QVERIFY(server.start());
+    CurlFtpControl ftp;
+    LanStation station(ftp, server);
+    station.tick();
+    station.tick();
+    QVERIFY(station.ctx->state.FTPConnected);
+    SwitchFtpTransportOff(*station.ctx);
+    QCOMPARE(server.count(QStringLiteral("QUIT")), 1);
+    QVERIFY(!station.settings.FTPStatus);
+    QCOMPARE(station.ctx->state.FTPState, int16_t{0});
+    QVERIFY(!station.ctx->state.FTPConnected);
+    station.runToNextUpload();
+    station.runToNextUpload();
+    QCOMPARE(server.count(QStringLiteral("USER")), 1);
+    QCOMPARE(server.count(QStringLiteral("STOR")), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestFtpTransport)
+#include "test_ftp_transport.moc"

@@ -1,0 +1,54 @@
+#include "transport_station.h"
+
+#include "station/capture_cycle.h"
+#include "station/dialup_link.h"
+#include "station/ftp_transport.h"
+
+#include <QFile>
+
+namespace vantelo::test {
+
+namespace {
+constexpr int kImageBytes = 10 * 1024;
+} // namespace
+
+TransportStation::TransportStation(FtpControl& ftp, DialUpControl& ras) {
+  MemoryStore empty;
+  StationState scratch;
+  LoadSettings(settings, scratch, empty, ras, directory.path());
+  settings.CaptureRate = 3;
+  settings.Scale = 1;
+  settings.SoundSetting = -1;
+  settings.TargetDirectoryOfImage = directory.filePath(QStringLiteral("tarnix.jpg"));
+  settings.FTPRemoteFile = QStringLiteral("webcam.jpg");
+  ctx = std::make_unique<StationContext>(StationContext{
+      StationState{}, settings, ftp, ras, sound, serial, shell, messages, view, directory.path()});
+  ctx->state.WindowsVersion = 1;
+  ctx->state.VideoReady = true;
+  ToggleCapture(*ctx);
+}
+
+bool TransportStation::tick() {
+  static const TransportSteps steps{LinkCheck, DialUpStep, FtpLogonStep, FtpTransferStep};
+  const qsizetype plays = sound.log.count(QStringLiteral("Play"));
+  TmrMainTick(*ctx, steps);
+  if (sound.log.count(QStringLiteral("Play")) == plays) {
+    return false;
+  }
+  QFile file(settings.TargetDirectoryOfImage);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    file.write(image(++imagesWritten));
+    ctx->state.ImagePending = true;
+  }
+  return true;
+}
+
+QByteArray TransportStation::image(int number) {
+  QByteArray bytes(kImageBytes, '\0');
+  for (int i = 0; i < kImageBytes; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + number * 13) & 0xff);
+  }
+  return bytes;
+}
+
+} // namespace vantelo::test

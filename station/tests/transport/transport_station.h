@@ -1,0 +1,34 @@
+#pragma once
+
+#include "station_fakes.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vantelo::test {
+
+/// A running capture cycle over real transport controls. The camera is stood in for by the
+/// fixture: whenever a tick captures (the shutter sound plays), it writes the next numbered
+/// image to the image path and marks it pending, as a successful grab does.
+struct TransportStation {
+  TransportStation(FtpControl& ftp, DialUpControl& ras);
+
+  /// Runs one tick of tmrMain with the transports' steps; true when it captured.
+  bool tick();
+  /// The bytes of image `number`, distinct for every number.
+  static QByteArray image(int number);
+
+  QTemporaryDir directory;
+  Settings settings;
+  RecordingSound sound;
+  RecordingSerial serial;
+  RecordingShell shell;
+  RecordingMessageBox messages;
+  FakeView view;
+  std::unique_ptr<StationContext> ctx;
+  int imagesWritten = 0;
+};
+
+} // namespace vantelo::test
