@@ -195,8 +195,7 @@ void TcpListener::acceptPending() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     const auto freeSlot = std::find(slots_.begin() + 1, slots_.end(), nullptr);
     if (freeSlot == slots_.end()) {
-      socket->abort();
-      socket->deleteLater();
+      delete socket;
       continue;
     }
     const int id = static_cast<int>(freeSlot - slots_.begin());

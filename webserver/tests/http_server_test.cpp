@@ -301,8 +301,8 @@ void HttpServerTest::connectionBeyondLimit() {
   RawClient first(small.port);
   RawClient second(small.port);
   QTRY_COMPARE(small.log.lines().size(), std::size_t{2});
-  RawClient third(small.port);
-  QCOMPARE(third.readUntilClosed(), QByteArray());
+  const SlowReader third(small.port, {});
+  QVERIFY(pollUntil([&] { return third.closedWithoutData(); }));
   QCOMPARE(small.log.lines().size(), std::size_t{2});
   first.send(get("/cam.jpg"));
   second.send(get("/cam.jpg"));

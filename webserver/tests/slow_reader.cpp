@@ -37,4 +37,9 @@ QByteArray SlowReader::readToEnd() {
   return received;
 }
 
+bool SlowReader::closedWithoutData() const {
+  char byte = 0;
+  return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 } // namespace vantelo::test

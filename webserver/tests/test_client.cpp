@@ -27,7 +27,10 @@ RawClient::RawClient(quint16 port) {
     }
   });
   socket_.connectToHost(QHostAddress::LocalHost, port);
-  pollUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; });
+  pollUntil([this] {
+    return socket_.state() == QAbstractSocket::ConnectedState ||
+           socket_.state() == QAbstractSocket::UnconnectedState;
+  });
 }
 
 void RawClient::send(const QByteArray& bytes) {
