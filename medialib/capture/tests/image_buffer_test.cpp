@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "capture/callbacks.h"
+#include "capture/image_buffer.h"
+#include "korrin32.h"
+
+namespace {
+
+using korrin::capture::FrameCallback;
+using korrin::capture::StatusCallback;
+using korrin::capture::StreamCallback;
+using korrin::platform::VIDEOHDR;
+
+VIDEOHDR header(const std::vector<uint8_t>& bytes, uint32_t used) {
+  return {bytes.data(), static_cast<uint32_t>(bytes.size()), used, 0, 0};
+}
+
+// Runs first in its own process: nothing has initialised capture yet.
+TEST(FrameDelivery, CounterIsMinusOneUntilCaptureIsInitialised) {
+  EXPECT_EQ(MIPTVGetFrameNum(), -1);
+  EXPECT_EQ(StatusCallback(0, 0, nullptr), 0);
+  EXPECT_EQ(MIPTVInitCapture(0, 0), -10) << "there is no capture window";
+  EXPECT_EQ(MIPTVGetFrameNum(), -1);
+}
+
+TEST(FrameDelivery, OversizedAndEmptyFramesAreCountedNotCopied) {
+  ASSERT_EQ(MIPTVInitImageBuf(230400), 0);
+  korrin::capture::restartFrameCounter();
+  EXPECT_EQ(StatusCallback(0, 0, nullptr), 1);
+  const std::vector<uint8_t> fits(230400, 1);
+  const std::vector<uint8_t> tooLarge(230401, 2);
+  std::vector<uint8_t> out(230401);
+
+  const VIDEOHDR first = header(fits, 230400);
+  EXPECT_EQ(FrameCallback(0, &first), 1);
+  const VIDEOHDR large = header(tooLarge, 230401);
+  EXPECT_EQ(FrameCallback(0, &large), 1);
+  EXPECT_EQ(MIPTVGetFrameNum(), 2);
+  EXPECT_EQ(MIPTVGetImage(out.data(), 230401), 0);
+  EXPECT_EQ(MIPTVGetImageBuf(out.data(), 230400), 0);
+  EXPECT_EQ(out[230399], 1) << "the buffer keeps the frame that fitted";
+
+  EXPECT_EQ(FrameCallback(0, &first), 1);
+  const VIDEOHDR empty = header(fits, 0);
+  EXPECT_EQ(FrameCallback(0, &empty), 1);
+  EXPECT_EQ(MIPTVGetFrameNum(), 4);
+  EXPECT_EQ(MIPTVGetImage(out.data(), 230401), 230400) << "the previous frame again";
+  EXPECT_EQ(FrameCallback(0, nullptr), 1);
+  EXPECT_EQ(MIPTVGetFrameNum(), 4);
+}
+
+TEST(FrameDelivery, StreamedFramesCountOnlyWhileCopyingIsOn) {
+  ASSERT_EQ(MIPTVInitImageBuf(16), 0);
+  korrin::capture::restartFrameCounter();
+  const std::vector<uint8_t> bytes(16, 9);
+  const VIDEOHDR h = header(bytes, 16);
+  korrin::capture::setStreamCopy(false);
+  EXPECT_EQ(StreamCallback(0, &h), 1);
+  EXPECT_EQ(MIPTVGetFrameNum(), 0);
+  korrin::capture::setStreamCopy(true);
+  EXPECT_EQ(StreamCallback(0, &h), 1);
+  EXPECT_EQ(MIPTVGetFrameNum(), 1);
+  korrin::capture::setStreamCopy(false);
+}
+
+TEST(FrameDelivery, StopServerReleasesTheBufferAndSilencesStatus) {
+  StartServer();
+  ASSERT_EQ(MIPTVInitImageBuf(64), 0);
+  const std::vector<uint8_t> bytes(64, 3);
+  const VIDEOHDR h = header(bytes, 64);
+  FrameCallback(0, &h);
+  StopServer();
+  std::vector<uint8_t> out(64);
+  EXPECT_EQ(MIPTVGetImage(out.data(), 64), 0);
+  EXPECT_EQ(MIPTVGetImageBuf(out.data(), 1), -60);
+  EXPECT_EQ(StatusCallback(0, 0, nullptr), 0);
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <linux/videodev2.h>
+#include <vector>
+
+#include "korrin32.h"
+#include "platform/v4l2_io.h"
+
+namespace {
+
+/// A camera behind the V4L2 seam: the sizes and formats it offers, and what its reads do.
+struct FakeCamera {
+  std::vector<std::pair<uint32_t, uint32_t>> sizes;
+  bool yvu9 = false;
+  bool unplugged = false;
+  int failingReads = 0;
+  int opens = 0;
+  uint32_t width = 0, height = 0, pixelFormat = 0;
+};
+
+FakeCamera camera;
+constexpr int kFd = 42;
+
+int fakeOpen(const char* path, int) {
+  if (camera.unplugged || std::strcmp(path, "/dev/video-fake") != 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  ++camera.opens;
+  return kFd;
+}
+
+int fakeClose(int) {
+  return 0;
+}
+
+// A driver's nearest size: the largest offered that is not larger than asked, else the smallest.
+std::pair<uint32_t, uint32_t> nearest(uint32_t w, uint32_t h) {
+  std::pair<uint32_t, uint32_t> best{0, 0};
+  for (const auto& s : camera.sizes) {
+    if (s.first <= w && s.second <= h && s.first * s.second > best.first * best.second) {
+      best = s;
+    }
+  }
+  return best.first != 0 ? best : camera.sizes.back();
+}
+
+int fakeIoctl(int, unsigned long request, void* argument) {
+  switch (request) {
+  case VIDIOC_QUERYCAP: {
+    auto* caps = static_cast<v4l2_capability*>(argument);
+    std::strcpy(reinterpret_cast<char*>(caps->card), "Fake Cam");
+    caps->version = (5U << 16) | (10U << 8) | 3U;
+    caps->capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_READWRITE;
+    return 0;
+  }
+  case VIDIOC_ENUM_FMT: {
+    auto* desc = static_cast<v4l2_fmtdesc*>(argument);
+    const uint32_t formats[] = {V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_YVU410};
+    if (desc->index >= (camera.yvu9 ? 2U : 1U)) {
+      errno = EINVAL;
+      return -1;
+    }
+    desc->pixelformat = formats[desc->index];
+    return 0;
+  }
+  case VIDIOC_ENUM_FRAMESIZES: {
+    auto* e = static_cast<v4l2_frmsizeenum*>(argument);
+    if (e->index >= camera.sizes.size()) {
+      errno = EINVAL;
+      return -1;
+    }
+    e->type = V4L2_FRMSIZE_TYPE_DISCRETE;
+    e->discrete.width = camera.sizes[e->index].first;
+    e->discrete.height = camera.sizes[e->index].second;
+    return 0;
+  }
+  case VIDIOC_S_FMT: {
+    auto& pix = static_cast<v4l2_format*>(argument)->fmt.pix;
+    std::tie(pix.width, pix.height) = nearest(pix.width, pix.height);
+    const bool yvu9 = pix.pixelformat == V4L2_PIX_FMT_YVU410 && camera.yvu9;
+    pix.pixelformat = yvu9 ? V4L2_PIX_FMT_YVU410 : V4L2_PIX_FMT_BGR24;
+    pix.bytesperline = yvu9 ? pix.width : 3 * pix.width;
+    pix.sizeimage = yvu9 ? pix.width * pix.height * 9 / 8 : 3 * pix.width * pix.height;
+    camera.width = pix.width;
+    camera.height = pix.height;
+    camera.pixelFormat = pix.pixelformat;
+    return 0;
+  }
+  default:
+    errno = ENOTTY;
+    return -1;
+  }
+}
+
+// Each row of the device's frame is filled with its row number, top row first.
+ssize_t fakeRead(int, void* buffer, std::size_t size) {
+  if (camera.failingReads > 0) {
+    --camera.failingReads;
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t row =
+      camera.pixelFormat == V4L2_PIX_FMT_BGR24 ? 3 * camera.width : camera.width;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<uint8_t>(i / row);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int fakePoll(int, int) {
+  return 1;
+}
+
+const korrin::platform::V4l2Io fakeIo{fakeOpen, fakeClose, fakeIoctl, fakeRead, fakePoll};
+
+class V4l2 : public testing::Test {
+protected:
+  void SetUp() override {
+    camera = FakeCamera{};
+    camera.sizes = {{640, 480}, {320, 240}, {160, 120}};
+    korrin::platform::setV4l2Io(&fakeIo);
+    setenv("KORRIN32_DRIVERS", "/dev/video-fake,/dev/video-absent", 1);
+    MIPTVInitImageBuf(230400);
+  }
+  void TearDown() override {
+    MIPTVCloseCapture(window_);
+    korrin::platform::setV4l2Io(nullptr);
+  }
+  int32_t connect() {
+    char name[80], version[80];
+    MIPTGetVideoDriverDesc(0, name, version);
+    window_ = MIPTVCreateCaptureWindow(0, 0, 160, 120, 0, 10);
+    const int32_t r = MIPTVDriverConnect(window_, 0, &caps_);
+    MIPTVInitCapture(0, 0);
+    return r;
+  }
+  int32_t window_ = 0;
+  int32_t caps_ = -1;
+};
+
+TEST_F(V4l2, EnumerationNamesTheCardAndTheDriverVersion) {
+  char name[80], version[80];
+  ASSERT_NE(MIPTGetVideoDriverDesc(0, name, version), 0);
+  EXPECT_STREQ(name, "Fake Cam");
+  EXPECT_STREQ(version, "5.10.3");
+  EXPECT_EQ(MIPTGetVideoDriverDesc(1, name, version), 0) << "a device that cannot be opened";
+}
+
+struct Negotiation {
+  std::vector<std::pair<uint32_t, uint32_t>> sizes;
+  bool yvu9;
+  int32_t width, height, bits, compression;
+};
+
+TEST_F(V4l2, ConnectNegotiatesTheLargestSizeUpTo320x240) {
+  for (const Negotiation& n : {
+           Negotiation{{{640, 480}, {320, 240}, {160, 120}}, false, 320, 240, 24, 0},
+           Negotiation{{{640, 480}, {176, 144}, {160, 120}}, false, 160, 120, 24, 0},
+           Negotiation{{{640, 480}, {176, 144}}, false, 176, 144, 24, 0},
+           Negotiation{{{320, 240}}, true, 320, 240, 9, KORRIN32_FOURCC_YVU9},
+       }) {
+    camera.sizes = n.sizes;
+    camera.yvu9 = n.yvu9;
+    ASSERT_NE(connect(), 0);
+    EXPECT_EQ(caps_, 0) << "no overlay, no dialogs without a provider";
+    int32_t w = 0, h = 0, b = 0, c = -1;
+    GetVidDevHW(window_, &w, &h, &b, &c);
+    EXPECT_EQ(w, n.width);
+    EXPECT_EQ(h, n.height);
+    EXPECT_EQ(b, n.bits);
+    EXPECT_EQ(c, n.compression);
+    MIPTVCloseCapture(window_);
+  }
+}
+
+TEST_F(V4l2, CameraWithOnlyLargeSizesIsRefused) {
+  camera.sizes = {{640, 480}};
+  EXPECT_EQ(connect(), 0);
+  EXPECT_EQ(caps_, -1);
+}
+
+TEST_F(V4l2, FramesAreTurnedBottomUp) {
+  camera.sizes = {{160, 120}};
+  ASSERT_NE(connect(), 0);
+  ASSERT_NE(MIPTVGrabFrame(window_), 0);
+  std::vector<uint8_t> frame(57600);
+  ASSERT_EQ(MIPTVGetImage(frame.data(), 57600), 57600);
+  EXPECT_EQ(frame[0], 119) << "the device's last row comes first";
+  EXPECT_EQ(frame[57599], 0);
+}
+
+TEST_F(V4l2, ReadErrorFailsTheGrabAndTheNextGrabReopens) {
+  ASSERT_NE(connect(), 0);
+  const int opens = camera.opens;
+  camera.failingReads = 1;
+  EXPECT_EQ(MIPTVGrabFrame(window_), 0);
+  EXPECT_EQ(MIPTVGetFrameNum(), 0) << "no frame, no count";
+  EXPECT_NE(MIPTVGrabFrame(window_), 0);
+  EXPECT_EQ(camera.opens, opens + 1);
+  EXPECT_EQ(MIPTVGetFrameNum(), 1);
+}
+
+TEST_F(V4l2, UnpluggedCameraFailsUntilItComesBack) {
+  ASSERT_NE(connect(), 0);
+  camera.failingReads = 1;
+  camera.unplugged = true;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(MIPTVGrabFrame(window_), 0);
+  }
+  camera.unplugged = false;
+  EXPECT_NE(MIPTVGrabFrame(window_), 0);
+  EXPECT_EQ(MIPTVGetFrameNum(), 1);
+}
+
+} // namespace
