@@ -4,6 +4,7 @@
 #include "station/button_faces.h"
 #include "station/capture_cycle.h"
 #include "station/center_form.h"
+#include "station/dialup_link.h"
 #include "station/help.h"
 #include "station/image_box.h"
 #include "station/platform/dialup_control.h"
@@ -177,7 +178,11 @@ void VideoCap::buildMenus() {
 }
 
 bool VideoCap::load() {
-  return StartStation(ctx_, *components_.store);
+  ConnectRasEvents(ctx_);
+  loading_ = true;
+  const bool started = StartStation(ctx_, *components_.store);
+  loading_ = false;
+  return started;
 }
 
 void VideoCap::unload() {
@@ -236,8 +241,11 @@ void VideoCap::OpenDebugWindow() {
 }
 
 void VideoCap::OpenAbout() {
-  auto* about = new frmAbout(this);
-  about->show();
+  if (about_ == nullptr) {
+    about_ = new frmAbout(this);
+  }
+  about_->show();
+  about_->raise();
 }
 
 void VideoCap::setStatusCaption(const QString& text) {
@@ -309,6 +317,11 @@ void VideoCap::unloadTray() {
 }
 
 void VideoCap::refreshTray() {
+  // During start-up the window is hidden only because the program entry has not shown it yet;
+  // the tray follows the program entry's choice instead of appearing on its own.
+  if (loading_ && tray_ == nullptr) {
+    return;
+  }
   loadTray();
   tray_->cmdRemoteStatus();
 }

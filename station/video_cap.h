@@ -138,8 +138,10 @@ private:
   VideoFace videoFace_ = VideoFace::VideoOn;
   QPointer<frmTray> tray_;
   QPointer<frmDebug> debug_;
+  QPointer<QWidget> about_;
   std::unique_ptr<Webserv> webserv_;
   bool unloaded_ = false;
+  bool loading_ = false;
 };
 
 } // namespace vantelo
