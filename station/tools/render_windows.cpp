@@ -1,0 +1,85 @@
+// Renders the station's windows to PNG files offscreen so their look can be checked: the main
+// window after start-up on a virtual camera, the tray menu, the debug window and both about boxes.
+#include "settings/ini_settings_store.h"
+#include "station/capture_cycle.h"
+#include "station/image_box.h"
+#include "station/platform/desktop_shell.h"
+#include "station/platform/dialup_control.h"
+#include "station/platform/ftp_curl_control.h"
+#include "station/platform/qt_message_box.h"
+#include "station/platform/qt_serial_line.h"
+#include "station/platform/qt_sound_control.h"
+#include "station/video_cap.h"
+#include "tray/about_form.h"
+#include "tray/frm_about.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+
+#include <cstdio>
+
+namespace {
+
+bool Save(QWidget& widget, const QString& directory, const char* name) {
+  const QString path = directory + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+  const bool saved = widget.grab().save(path);
+  std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+  return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: render_windows OUTPUT_DIR SETTINGS_FILE\n");
+    return 2;
+  }
+  const QString output = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(output);
+
+  vantelo::StationComponents components;
+  components.store = std::make_unique<vantelo::IniSettingsStore>(QString::fromLocal8Bit(argv[2]));
+  components.ftp = std::make_unique<vantelo::CurlFtpControl>();
+  components.dialup = std::make_unique<vantelo::NoDialUpControl>();
+  components.sound = std::make_unique<vantelo::QtSoundControl>();
+  components.serial = std::make_unique<vantelo::QtSerialLine>();
+  components.shell = std::make_unique<vantelo::DesktopShell>();
+  components.messages = std::make_unique<vantelo::QtMessageBox>();
+  components.programDirectory = QCoreApplication::applicationDirPath();
+  components.splashDuration = std::chrono::milliseconds(1);
+
+  vantelo::VideoCap window(std::move(components));
+  if (!window.load()) {
+    return 1;
+  }
+  window.show();
+  // A few ticks so the preview and the status line show a running station.
+  for (int i = 0; i < 3; ++i) {
+    vantelo::TmrMainTick(window.context(), vantelo::TransportSteps{});
+  }
+  window.findChild<vantelo::ImageBox*>()->refresh();
+  bool ok = Save(window, output, "main_window");
+
+  window.loadTray();
+  QMenu& menu = window.tray()->mnuTray();
+  menu.adjustSize();
+  ok = Save(menu, output, "tray_menu") && ok;
+
+  window.OpenDebugWindow();
+  window.debugWindow()->addLine(QStringLiteral("Image Specs: H:240 W:320 B:24 C:0"));
+  window.debugWindow()->addLine(QStringLiteral("Image Capture Size: 230400"));
+  window.debugWindow()->addLine(QStringLiteral("tmrMain_Timer:FTP State: 0 "));
+  ok = Save(*window.debugWindow(), output, "debug_window") && ok;
+
+  vantelo::AboutForm aboutForm;
+  aboutForm.show();
+  ok = Save(aboutForm, output, "about_form") && ok;
+  vantelo::frmAbout about;
+  about.show();
+  ok = Save(about, output, "frm_about") && ok;
+
+  window.unload();
+  return ok ? 0 : 1;
+}
