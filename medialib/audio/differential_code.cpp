@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "codec/residual_coder.h"
 
@@ -54,8 +55,12 @@ std::size_t compressDifferential(std::span<std::uint8_t> samples, bool smooth,
 std::size_t decompressDifferential(std::span<const std::uint8_t> coded,
                                    std::span<std::uint8_t> samples) {
   // One place more than the maximum tells a stream that fits from one that is too long.
-  std::vector<std::uint8_t> codes(samples.size() + 1);
-  const std::size_t count = codec::decodeResiduals(coded, codes);
+  const std::size_t places = samples.size() + 1;
+  const std::unique_ptr<std::uint8_t[]> codes(new (std::nothrow) std::uint8_t[places]);
+  if (!codes) {
+    return 0;
+  }
+  const std::size_t count = codec::decodeResiduals(coded, std::span(codes.get(), places));
   if (count > samples.size()) {
     return 0;
   }

@@ -18,7 +18,8 @@ std::size_t compressDifferential(std::span<std::uint8_t> samples, bool smooth,
 /**
  * Decodes a differential stream into at most `samples.size()` samples, each limited to 0..255.
  * @param coded the stream; decoding stops at its end marker.
- * @return the number of samples written, or 0 when the stream holds more than samples.size().
+ * @return the number of samples written, or 0 when the stream holds more than samples.size() (or
+ *         the room to find that out cannot be allocated).
  */
 std::size_t decompressDifferential(std::span<const std::uint8_t> coded,
                                    std::span<std::uint8_t> samples);

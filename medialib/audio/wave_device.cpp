@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace korrin::audio {
@@ -35,8 +36,15 @@ std::int32_t WaveDevice::open(Direction direction, std::int32_t device, bool que
   if (result != kWaveOk || queryOnly) {
     return result;
   }
-  opened.reset(new (std::nothrow) WaveDevice(direction, std::move(pcm), std::move(callback)));
-  return opened ? kWaveOk : kWaveNoMemory;
+  // The device's thread may be refused as well as its memory; the library never throws.
+  try {
+    opened.reset(new WaveDevice(direction, std::move(pcm), std::move(callback)));
+  } catch (const std::bad_alloc&) {
+    return kWaveNoMemory;
+  } catch (const std::system_error&) {
+    return kWaveError;
+  }
+  return kWaveOk;
 }
 
 WaveDevice::WaveDevice(Direction direction, PcmHandle pcm, Callback callback)
