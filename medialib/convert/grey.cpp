@@ -1,22 +1,12 @@
 #include "convert/grey.h"
 
 #include <algorithm>
+#include <array>
 
+#include "convert/byte_expand.h"
 #include "engine/engine.h"
 
 namespace korrin::convert {
-namespace {
-
-/// Writes each source byte as three equal bytes.
-void triplicate(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
-  for (std::size_t i = 0; i < count; ++i) {
-    out[3 * i] = in[i];
-    out[3 * i + 1] = in[i];
-    out[3 * i + 2] = in[i];
-  }
-}
-
-} // namespace
 
 std::size_t quick4ToBgr24(std::span<const std::uint8_t> source,
                           std::span<std::uint8_t> destination) {
@@ -24,19 +14,11 @@ std::size_t quick4ToBgr24(std::span<const std::uint8_t> source,
   if (destination.size() < outputSize) {
     return 0;
   }
+  // The levels are inverted: nibble n reads entry 15 - n.
   const auto& grey4 = engine::greyTables().grey4;
-  std::uint8_t* out = destination.data();
-  for (const std::uint8_t byte : source) {
-    const std::uint8_t left = grey4[15 - (byte >> 4)];
-    const std::uint8_t right = grey4[15 - (byte & 15)];
-    out[0] = left;
-    out[1] = left;
-    out[2] = left;
-    out[3] = right;
-    out[4] = right;
-    out[5] = right;
-    out += 6;
-  }
+  std::array<std::uint8_t, 16> byNibble{};
+  std::reverse_copy(grey4.begin(), grey4.end(), byNibble.begin());
+  lookupNibblesTriplicate(source, byNibble, destination.data());
   return outputSize;
 }
 
@@ -46,15 +28,12 @@ std::size_t quick6ToBgr24(std::span<const std::uint8_t> source,
   if (destination.size() < outputSize) {
     return 0;
   }
+  // Inverted like the 4-bit levels; the lookup takes only the low six bits of a byte, so the two
+  // bits above never index outside the table.
   const auto& grey6 = engine::greyTables().grey6;
-  std::uint8_t* out = destination.data();
-  for (const std::uint8_t byte : source) {
-    const std::uint8_t level = grey6[63 - (byte & 63)];
-    out[0] = level;
-    out[1] = level;
-    out[2] = level;
-    out += 3;
-  }
+  std::array<std::uint8_t, 64> byValue{};
+  std::reverse_copy(grey6.begin(), grey6.end(), byValue.begin());
+  lookupLow6Triplicate(source, byValue, destination.data());
   return outputSize;
 }
 
@@ -64,7 +43,7 @@ std::size_t grey8ToBgr24(std::span<const std::uint8_t> source,
   if (destination.size() < outputSize) {
     return 0;
   }
-  triplicate(source.data(), source.size(), destination.data());
+  triplicate(source, destination.data());
   return outputSize;
 }
 
@@ -77,7 +56,7 @@ std::size_t indeoRawToBgr24(std::span<const std::uint8_t> source,
   const std::size_t wholeRows = std::min(source.size() / kIndeoWidth, kIndeoHeight);
   const std::uint8_t* const end = source.data() + source.size();
   for (std::size_t r = 0; r < wholeRows; ++r) {
-    triplicate(end - kIndeoWidth * (r + 1), kIndeoWidth, destination.data() + r * outRow);
+    triplicate({end - kIndeoWidth * (r + 1), kIndeoWidth}, destination.data() + r * outRow);
   }
   std::fill(destination.begin() + static_cast<std::ptrdiff_t>(wholeRows * outRow),
             destination.begin() + static_cast<std::ptrdiff_t>(kIndeoHeight * outRow), 0);

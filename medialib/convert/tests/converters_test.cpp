@@ -79,6 +79,67 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"rgb555OnlyTail", MIPT16to24, Bytes(15, 0xFF), 22, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The grey levels as StartServer's tables define them: nibble 0 black, 1..15 from 240 down to
+// 16; 6-bit value v (low six bits) 4 x (63 - v).
+std::uint8_t nibbleLevel(unsigned nibble) {
+  return nibble == 0 ? 0 : static_cast<std::uint8_t>(16 * (16 - nibble));
+}
+std::uint8_t sixBitLevel(unsigned byte) {
+  return static_cast<std::uint8_t>(4 * (63 - (byte & 63)));
+}
+
+class GreyLengths : public testing::TestWithParam<int> {
+protected:
+  static void SetUpTestSuite() { StartServer(); }
+};
+
+// Long inputs go through the wide steps, the rest through the per-byte tail: both must agree.
+TEST_P(GreyLengths, EveryByteValueConvertsThroughTheTables) {
+  const auto n = static_cast<std::size_t>(GetParam());
+  Bytes src(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    src[i] = static_cast<std::uint8_t>(i * 97 + 13);
+  }
+  Bytes quick4(6 * n + 1, kUntouched);
+  Bytes quick6(3 * n + 1, kUntouched);
+  Bytes grey8(3 * n + 1, kUntouched);
+  const auto count = static_cast<int32_t>(n);
+  ASSERT_EQ(MIPTQuick4to24(src.data(), count, quick4.data()), 6 * count);
+  ASSERT_EQ(MIPTQuick6to24(src.data(), count, quick6.data()), 3 * count);
+  ASSERT_EQ(MIPT8to24(src.data(), count, grey8.data()), 3 * count);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_EQ(quick4[6 * i + k], nibbleLevel(src[i] >> 4u)) << i;
+      ASSERT_EQ(quick4[6 * i + 3 + k], nibbleLevel(src[i] & 15u)) << i;
+      ASSERT_EQ(quick6[3 * i + k], sixBitLevel(src[i])) << i;
+      ASSERT_EQ(grey8[3 * i + k], src[i]) << i;
+    }
+  }
+  EXPECT_EQ(quick4.back(), kUntouched);
+  EXPECT_EQ(quick6.back(), kUntouched);
+  EXPECT_EQ(grey8.back(), kUntouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GreyLengths, testing::Values(1, 15, 16, 17, 31, 256, 1000, 4099));
+
+TEST(Rgb555, LongInputsMatchTheBitRule) {
+  constexpr std::size_t kPixels = 8 * 131;
+  Bytes src(2 * kPixels + 9); // a 9-byte tail that is counted but not converted
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    src[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  }
+  Bytes dst(3 * kPixels + 8, kUntouched);
+  ASSERT_EQ(MIPT16to24(src.data(), static_cast<int32_t>(src.size()), dst.data()),
+            static_cast<int32_t>(3 * src.size() / 2));
+  for (std::size_t p = 0; p < kPixels; ++p) {
+    const unsigned w = src[2 * p] | (unsigned{src[2 * p + 1]} << 8);
+    ASSERT_EQ(dst[3 * p], static_cast<std::uint8_t>((w & 0x1F) << 3)) << p;
+    ASSERT_EQ(dst[3 * p + 1], static_cast<std::uint8_t>(((w >> 5) & 0x1F) << 3)) << p;
+    ASSERT_EQ(dst[3 * p + 2], static_cast<std::uint8_t>(((w >> 10) & 0x1F) << 3)) << p;
+  }
+  EXPECT_TRUE(allEqual(dst, 3 * kPixels, dst.size(), kUntouched));
+}
+
 struct BadCountCase {
   const char* name;
   StreamConverter convert;

@@ -1,0 +1,127 @@
+#include "convert/byte_expand.h"
+
+#include <cstring>
+
+#include "convert/vector_clones.h"
+
+// A table lookup per pixel is a load per pixel, which costs several times a memcpy of the
+// output. GCC's generic vectors turn a 16- or 64-entry lookup into byte shuffles (pshufb with
+// SSSE3 and AVX2, tbl on Arm): 16 pixels per step. Each loop's tail, and every pixel where the
+// compiler has no generic vectors, goes through the plain per-byte code below it.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KORRIN_BYTE_VECTORS 1
+#endif
+
+namespace korrin::convert {
+namespace {
+
+#ifdef KORRIN_BYTE_VECTORS
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Bytes16 load16(const std::uint8_t* in) {
+  Bytes16 v;
+  std::memcpy(&v, in, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline void store16(std::uint8_t* out, Bytes16 v) {
+  std::memcpy(out, &v, sizeof v);
+}
+
+[[gnu::always_inline]] inline Bytes16 splat(std::uint8_t value) {
+  return Bytes16{} + value;
+}
+
+/// Stores each of the 16 bytes three times: 48 bytes.
+[[gnu::always_inline]] inline void storeTriplicated(Bytes16 v, std::uint8_t* out) {
+  constexpr Bytes16 first = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5};
+  constexpr Bytes16 second = {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
+  constexpr Bytes16 third = {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
+  store16(out, __builtin_shuffle(v, first));
+  store16(out + 16, __builtin_shuffle(v, second));
+  store16(out + 32, __builtin_shuffle(v, third));
+}
+#endif
+
+void storeThree(std::uint8_t value, std::uint8_t* out) {
+  out[0] = value;
+  out[1] = value;
+  out[2] = value;
+}
+
+KORRIN_VECTOR_CLONES
+void triplicateBytes(const std::uint8_t* __restrict in, std::size_t count,
+                     std::uint8_t* __restrict out) {
+  std::size_t i = 0;
+#ifdef KORRIN_BYTE_VECTORS
+  for (; i + 16 <= count; i += 16) {
+    storeTriplicated(load16(in + i), out + 3 * i);
+  }
+#endif
+  for (; i < count; ++i) {
+    storeThree(in[i], out + 3 * i);
+  }
+}
+
+KORRIN_VECTOR_CLONES
+void lookupLow6(const std::uint8_t* __restrict in, std::size_t count,
+                const std::uint8_t* __restrict table, std::uint8_t* __restrict out) {
+  std::size_t i = 0;
+#ifdef KORRIN_BYTE_VECTORS
+  // The 64 entries as four vectors: two 32-entry shuffles, chosen between by bit 5.
+  const Bytes16 t0 = load16(table);
+  const Bytes16 t1 = load16(table + 16);
+  const Bytes16 t2 = load16(table + 32);
+  const Bytes16 t3 = load16(table + 48);
+  for (; i + 16 <= count; i += 16) {
+    const Bytes16 index = load16(in + i) & splat(31);
+    const Bytes16 low = __builtin_shuffle(t0, t1, index);
+    const Bytes16 high = __builtin_shuffle(t2, t3, index);
+    storeTriplicated((load16(in + i) & splat(32)) != 0 ? high : low, out + 3 * i);
+  }
+#endif
+  for (; i < count; ++i) {
+    storeThree(table[in[i] & 63], out + 3 * i);
+  }
+}
+
+KORRIN_VECTOR_CLONES
+void lookupNibbles(const std::uint8_t* __restrict in, std::size_t count,
+                   const std::uint8_t* __restrict table, std::uint8_t* __restrict out) {
+  std::size_t i = 0;
+#ifdef KORRIN_BYTE_VECTORS
+  const Bytes16 entries = load16(table);
+  constexpr Bytes16 firstHalf = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
+  constexpr Bytes16 secondHalf = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
+  for (; i + 16 <= count; i += 16) {
+    const Bytes16 bytes = load16(in + i);
+    const Bytes16 left = __builtin_shuffle(entries, Bytes16(bytes >> 4));
+    const Bytes16 right = __builtin_shuffle(entries, Bytes16(bytes & splat(15)));
+    // Left and right pixels alternate in the output.
+    storeTriplicated(__builtin_shuffle(left, right, firstHalf), out + 6 * i);
+    storeTriplicated(__builtin_shuffle(left, right, secondHalf), out + 6 * i + 48);
+  }
+#endif
+  for (; i < count; ++i) {
+    storeThree(table[in[i] >> 4], out + 6 * i);
+    storeThree(table[in[i] & 15], out + 6 * i + 3);
+  }
+}
+
+} // namespace
+
+void triplicate(std::span<const std::uint8_t> source, std::uint8_t* out) {
+  triplicateBytes(source.data(), source.size(), out);
+}
+
+void lookupLow6Triplicate(std::span<const std::uint8_t> source,
+                          const std::array<std::uint8_t, 64>& table, std::uint8_t* out) {
+  lookupLow6(source.data(), source.size(), table.data(), out);
+}
+
+void lookupNibblesTriplicate(std::span<const std::uint8_t> source,
+                             const std::array<std::uint8_t, 16>& table, std::uint8_t* out) {
+  lookupNibbles(source.data(), source.size(), table.data(), out);
+}
+
+} // namespace korrin::convert
