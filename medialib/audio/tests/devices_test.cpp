@@ -241,6 +241,38 @@ TEST_F(AudioDevices, PlaybackDecodesSpeechAndRefusesUnknownTypes) {
   })) << "speech silence plays as silence";
 }
 
+TEST_F(AudioDevices, ClosingTheInputKeepsWhatIsWaitingAndRecordsNoMore) {
+  ASSERT_EQ(SetAudioType(8), 0);
+  ASSERT_EQ(InitAudioIn(0, 0), 0);
+  ASSERT_TRUE(eventually([] { return StatusAudioIn() > 0; }));
+  ASSERT_EQ(XCloseAudioIn(), 0);
+  const std::int32_t waiting = StatusAudioIn();
+  std::vector<std::uint8_t> packet(4 + 11025);
+  for (std::int32_t i = 0; i < waiting; ++i) {
+    EXPECT_EQ(GetAudioIn(packet.data()), 4000);
+  }
+  EXPECT_EQ(GetAudioIn(packet.data()), 0);
+  EXPECT_EQ(StatusAudioIn(), 0);
+  EXPECT_EQ(InitAudioIn(0, 0), 0) << "a closed input opens again";
+  EXPECT_EQ(CloseAudioIn(), 0);
+}
+
+TEST_F(AudioDevices, StopAudioOutReturnsEveryQueuedBufferAtOnce) {
+  std::vector<std::uint8_t> packet(4 + 11025, 128);
+  packet[0] = 5;
+  ASSERT_EQ(InitAudioOut(0), 0);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(PlayAudioOut(packet.data()), 0);
+  }
+  EXPECT_EQ(StopAudioOut(), 0);
+  EXPECT_EQ(AudioOutBuffers(), 0);
+  EXPECT_EQ(StatusAudioOut(), 0);
+  EXPECT_EQ(PlayAudioOut(packet.data()), 0) << "a stopped output still plays";
+  ASSERT_TRUE(eventually([] { return AudioOutBuffers() == 0; }));
+  EXPECT_EQ(CloseAudioOut(), 0);
+  EXPECT_EQ(StopAudioOut(), 5);
+}
+
 TEST_F(AudioDevices, StopServerClosesWhatIsStillOpen) {
   std::vector<std::uint8_t> packet(4 + 11025, 128);
   packet[0] = 5;
