@@ -52,6 +52,8 @@ SplashScreen::SplashScreen(std::chrono::milliseconds duration, QWidget* parent)
   layout->addWidget(picture);
   SplashTimer_->setObjectName(QStringLiteral("SplashTimer"));
   SplashTimer_->setSingleShot(true);
+  // A coarse timer may fire a few percent early; the splash promises its full time.
+  SplashTimer_->setTimerType(Qt::PreciseTimer);
   SplashTimer_->setInterval(duration);
   connect(SplashTimer_, &QTimer::timeout, this, &QDialog::accept);
 }
