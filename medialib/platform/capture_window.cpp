@@ -323,8 +323,10 @@ std::intptr_t CaptureWindow::setScale(std::uintptr_t wParam, std::intptr_t) {
   return 1;
 }
 
+// The window shows the live picture through preview; a grab only delivers, so that a host's
+// snapshot costs one copy of the frame.
 std::intptr_t CaptureWindow::grabFrame(std::uintptr_t, std::intptr_t) {
-  return deliverFrame(true) ? 1 : 0;
+  return deliverFrame(false) ? 1 : 0;
 }
 
 // No message sets a capture file, so there is nowhere to capture to.
@@ -432,15 +434,18 @@ bool CaptureWindow::deliverFrame(bool draw) {
 }
 
 void CaptureWindow::drawFrame(const VideoFormat& format, std::span<const std::uint8_t> bytes) {
-  previewImage_.resize(3 * static_cast<std::size_t>(format.width) *
-                       static_cast<std::size_t>(format.height));
-  if (!decodeToBgr24(format, bytes, previewImage_)) {
-    return;
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(format.width);
+  std::span<const std::uint8_t> image = bytes;
+  if (format.layout != FrameLayout::Bgr24) {
+    previewImage_.resize(rowBytes * static_cast<std::size_t>(format.height));
+    if (!decodeToBgr24(format, bytes, previewImage_)) {
+      return;
+    }
+    image = previewImage_;
   }
   const Rect dest = scale_ ? Rect{0, 0, surface_.width(), surface_.height()}
                            : Rect{0, 0, format.width, format.height};
-  surface_.stretch(dest, {previewImage_.data(), format.width, format.height, 24,
-                          3 * static_cast<std::size_t>(format.width)});
+  surface_.stretch(dest, {image.data(), format.width, format.height, 24, rowBytes});
 }
 
 void CaptureWindow::streamFrame() {

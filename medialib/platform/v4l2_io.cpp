@@ -1,8 +1,11 @@
 #include "platform/v4l2_io.h"
 
 #include <atomic>
-#include <libv4l2.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace korrin::platform {
 namespace {
@@ -12,11 +15,48 @@ int pollReadable(int fd, int timeoutMs) {
   return ::poll(&p, 1, timeoutMs);
 }
 
+/// libv4l2's calls, bound when a device is first opened rather than when Korrin32 loads: the
+/// library then stays loadable where libv4l2 is missing (the calls fall back to the plain system
+/// calls, which serve cameras that deliver BGR24 or YVU9 themselves) and libv4l2's dependencies
+/// are not relocated before a sanitizer's runtime is up.
+struct Libv4l2 {
+  int (*open)(const char*, int, ...) = nullptr;
+  int (*close)(int) = nullptr;
+  int (*ioctl)(int, unsigned long, ...) = nullptr;
+  ssize_t (*read)(int, void*, std::size_t) = nullptr;
+
+  static const Libv4l2& instance() {
+    static const Libv4l2 lib = load();
+    return lib;
+  }
+
+private:
+  template <typename F> static bool bind(void* handle, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(handle, name));
+    return function != nullptr;
+  }
+
+  static Libv4l2 load() {
+    Libv4l2 lib;
+    void* handle = dlopen("libv4l2.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr || !bind(handle, "v4l2_open", lib.open) ||
+        !bind(handle, "v4l2_close", lib.close) || !bind(handle, "v4l2_ioctl", lib.ioctl) ||
+        !bind(handle, "v4l2_read", lib.read)) {
+      return {&::open, &::close, &::ioctl, &::read};
+    }
+    return lib; // the handle stays open for the life of the process
+  }
+};
+
 const V4l2Io libv4l2{
-    [](const char* path, int flags) { return v4l2_open(path, flags); },
-    [](int fd) { return v4l2_close(fd); },
-    [](int fd, unsigned long request, void* argument) { return v4l2_ioctl(fd, request, argument); },
-    [](int fd, void* buffer, std::size_t size) { return v4l2_read(fd, buffer, size); },
+    [](const char* path, int flags) { return Libv4l2::instance().open(path, flags); },
+    [](int fd) { return Libv4l2::instance().close(fd); },
+    [](int fd, unsigned long request, void* argument) {
+      return Libv4l2::instance().ioctl(fd, request, argument);
+    },
+    [](int fd, void* buffer, std::size_t size) {
+      return Libv4l2::instance().read(fd, buffer, size);
+    },
     pollReadable,
 };
 
