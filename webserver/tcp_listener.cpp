@@ -167,6 +167,8 @@ int TcpListener::DataToSend(ConnectionRef connection, const QByteArray& data) {
       found->bytesSent = 0;
       return kErrorNotConnected;
     }
+    // Straight to the system where it has room, instead of one event-loop turn later.
+    found->socket()->flush();
     found->wrote();
   }
   return take == data.size() ? 0 : kErrorWouldBlock;

@@ -66,8 +66,11 @@ int32_t MIPTVSetPaletteEntries(int32_t dc, int32_t drawDib, const void* palette)
   uint16_t count = 0;
   std::memcpy(&count, static_cast<const uint8_t*>(palette) + 2, sizeof count);
   std::vector<platform::PALETTEENTRY> entries(count);
-  std::memcpy(entries.data(), static_cast<const uint8_t*>(palette) + platform::LogPaletteHeaderSize,
-              entries.size() * sizeof(platform::PALETTEENTRY));
+  if (count > 0) {
+    std::memcpy(entries.data(),
+                static_cast<const uint8_t*>(palette) + platform::LogPaletteHeaderSize,
+                entries.size() * sizeof(platform::PALETTEENTRY));
+  }
   const int32_t handle = platform::createPalette(entries);
   platform::selectPalette(dc, handle);
   if (count == 0) {

@@ -57,9 +57,8 @@ QByteArray RealClientsTest::run(const QString& program, const QStringList& argum
 
 void RealClientsTest::curlFetchesThePicture() {
   const QString url = QStringLiteral("http://127.0.0.1:%1/pic.jpg").arg(server_.port);
-  const QByteArray type =
-      run(QStringLiteral("curl"), {"-sS", "--noproxy", "*", "-o", "/dev/null", "-w",
-                                   "%{http_code} %{content_type}", url});
+  const QByteArray type = run(QStringLiteral("curl"), {"-sS", "--noproxy", "*", "-o", "/dev/null",
+                                                       "-w", "%{http_code} %{content_type}", url});
   QCOMPARE(type, QByteArray("200 image/jpeg"));
   QCOMPARE(run(QStringLiteral("curl"), {"-sS", "--noproxy", "*", url}), picture_);
 }

@@ -24,8 +24,8 @@ void RequestRulesTest::requestLine_data() {
                         << QByteArray("/a.jpg");
   QTest::newRow("first ? cuts") << QByteArray("GET /a?b?c HTTP/1.1") << QByteArray("GET")
                                 << QByteArray("/a");
-  QTest::newRow("words after the version") << QByteArray("PUT /x y z") << QByteArray("PUT")
-                                           << QByteArray("/x");
+  QTest::newRow("words after the version")
+      << QByteArray("PUT /x y z") << QByteArray("PUT") << QByteArray("/x");
   QTest::newRow("no version") << QByteArray("HEAD /") << QByteArray("HEAD") << QByteArray("/");
   QTest::newRow("method only") << QByteArray("GET") << QByteArray("GET") << QByteArray();
   QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();

@@ -62,9 +62,10 @@ void WebservTest::homeDirectory_data() {
   QTest::newRow("trailing separators removed") << cam + "///" << cam << true;
   QTest::newRow("image at the root serves the root") << "/pic.jpg"
                                                      << "/" << true;
-  QTest::newRow("empty: no home directory") << "" << "" << false;
-  QTest::newRow("directory missing") << dir_.filePath("gone/pic.jpg") << dir_.filePath("gone")
-                                     << false;
+  QTest::newRow("empty: no home directory") << ""
+                                            << "" << false;
+  QTest::newRow("directory missing")
+      << dir_.filePath("gone/pic.jpg") << dir_.filePath("gone") << false;
   QTest::newRow("no directory part") << "pic.jpg"
                                      << "pic.jpg" << false;
   QTest::newRow("a file, not a directory") << cam + "/pic.jpg/x" << cam + "/pic.jpg" << false;
