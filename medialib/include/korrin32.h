@@ -182,7 +182,9 @@ KORRIN32_API int32_t MIPTVGetImage(uint8_t* destination, int32_t maximum);
 /**
  * Reads byte (y - 1) x 160 + (x - 1) of the last delivered frame, read as 8-bit samples in rows
  * of 160 bytes (x and y count from 1).
- * @return the byte 0..255; 0 when no frame arrived yet or the byte lies outside that frame.
+ * The byte is read from the library's copy, since the driver reuses its frame memory.
+ * @return the byte 0..255; 0 when no frame arrived yet, the byte lies outside that frame, or
+ *         that frame did not fit into the image buffer.
  */
 KORRIN32_API int32_t MIPTVGetPixel(int32_t x, int32_t y);
 
