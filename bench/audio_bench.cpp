@@ -13,6 +13,7 @@
 #include <gsm.h>
 #include <unistd.h>
 
+#include "audio/companding.h"
 #include "korrin32.h"
 
 namespace {
@@ -38,12 +39,13 @@ void BM_PMCompressAudioGSM(benchmark::State& state) {
 }
 BENCHMARK(BM_PMCompressAudioGSM);
 
-// The same 8000 samples, already 16-bit, straight into libgsm: the floor for the library's call.
+// The same 8000 samples, already converted to the codec's 16-bit samples, straight into libgsm:
+// the floor for the library's call.
 void BM_GsmEncodeDirect(benchmark::State& state) {
   const auto samples = toneSamples(8000);
   std::vector<gsm_signal> wide(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    wide[i] = static_cast<gsm_signal>((samples[i] - 128) * 256 + 120);
+    wide[i] = korrin::audio::sample8To16(samples[i]);
   }
   gsm codec = gsm_create();
   std::vector<gsm_byte> frames(1650);
