@@ -38,7 +38,7 @@ std::int32_t Recorder::open(std::int32_t device, bool queryOnly) {
   }
   device_ = std::move(opened);
   ring_.clear();
-  state_.store(kInputRecording);
+  inputState_.store(kInputRecording);
   for (int i = 0; i < kQueuedBuffers; ++i) {
     queueBuffer(*device_);
   }
@@ -46,7 +46,7 @@ std::int32_t Recorder::open(std::int32_t device, bool queryOnly) {
 }
 
 void Recorder::queueBuffer(WaveDevice& device) {
-  if (state_.load() == kInputClosing) {
+  if (inputState_.load() == kInputClosing) {
     return;
   }
   // A buffer that cannot be allocated is skipped: fewer stay queued.
@@ -54,7 +54,7 @@ void Recorder::queueBuffer(WaveDevice& device) {
   if (!buffer) {
     return;
   }
-  buffer->length = type_.load() == kShortBufferType ? 3675 : kSlotSampleBytes;
+  buffer->length = audioType_.load() == kShortBufferType ? 3675 : kSlotSampleBytes;
   device.queue(std::move(buffer));
 }
 
@@ -66,7 +66,7 @@ void Recorder::recorded(WaveDevice& device, std::unique_ptr<WaveBuffer> buffer) 
   if (buffer->bytesRecorded == 0) {
     return;
   }
-  ring_.store(static_cast<std::uint8_t>(type_.load()),
+  ring_.store(static_cast<std::uint8_t>(audioType_.load()),
               std::span(buffer->data.get(), buffer->bytesRecorded));
 }
 
@@ -97,7 +97,7 @@ std::int32_t Recorder::reset() {
 }
 
 std::int32_t Recorder::close(bool resetFirst) {
-  state_.store(kInputClosing);
+  inputState_.store(kInputClosing);
   if (!device_) {
     return kWaveInvalidHandle;
   }
@@ -112,7 +112,7 @@ std::int32_t Recorder::setType(std::int32_t type) {
   if (audioTypeInfo(type) == nullptr) {
     return -1;
   }
-  type_.store(type);
+  audioType_.store(type);
   return 0;
 }
 

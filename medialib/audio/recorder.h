@@ -46,8 +46,8 @@ private:
   gsm speechCodec_;
   std::span<std::uint8_t> resample_;
   RecordRing ring_;
-  std::atomic<std::int32_t> type_{0};
-  std::atomic<std::int32_t> state_{kInputClosing};
+  std::atomic<std::int32_t> audioType_{0};
+  std::atomic<std::int32_t> inputState_{kInputClosing};
   std::unique_ptr<WaveDevice> device_; ///< last: closed before what its thread uses
 };
 
