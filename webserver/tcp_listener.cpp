@@ -1,5 +1,6 @@
 #include "webserver/tcp_listener.h"
 
+#include <QAbstractEventDispatcher>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
@@ -39,6 +40,9 @@ public:
         remoteHost_(dottedAddress(socket->peerAddress())) {
     socket_->setParent(this);
     socket_->setReadBufferSize(kReadBufferSize);
+    // What goes out is already gathered into few large writes (see `gathered`); holding a
+    // partial segment back for an acknowledgement would only add the client's delayed-ACK time.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   }
 
   QTcpSocket* socket() const { return socket_; }
@@ -47,10 +51,35 @@ public:
 
   QByteArray eol;
   QByteArray pending;
+  /// Data handed over and not yet passed to the socket. A response is written line by line with
+  /// a yield after each; passing every line to the system on its own costs a system call and a
+  /// segment each, so the lines are gathered and go out together when the response closes, when
+  /// the next data would not fit, or when the event loop is about to wait.
+  QByteArray gathered;
+  /// Listed for the push before the event loop waits.
+  bool awaitingPush = false;
   qsizetype bytesSent = 0;
   bool delivering = false;
   bool closing = false;
   bool ended = false;
+
+  /// Handed over and not yet taken by the system: what the send buffer limit bounds.
+  qint64 unsent() const { return gathered.size() + socket_->bytesToWrite(); }
+
+  /// Passes the gathered data to the socket and on to the system as far as it takes it.
+  /// @return false when the socket refused it (it has ended).
+  bool pushGathered() {
+    if (gathered.isEmpty()) {
+      return true;
+    }
+    const QByteArray out = std::exchange(gathered, {});
+    if (socket_->write(out) != out.size()) {
+      return false;
+    }
+    socket_->flush();
+    wrote();
+    return true;
+  }
 
   void wrote() {
     if (!stallTimer_.isActive()) {
@@ -159,19 +188,55 @@ int TcpListener::DataToSend(ConnectionRef connection, const QByteArray& data) {
   if (found == nullptr || found->closing) {
     return kErrorNotConnected;
   }
-  const qint64 room = limits_.sendBufferLimit - found->socket()->bytesToWrite();
+  found->bytesSent = 0;
+  // Before reporting a full buffer, let the system take what it can of what was gathered.
+  if (found->unsent() + data.size() > limits_.sendBufferLimit && !found->pushGathered()) {
+    return kErrorNotConnected;
+  }
+  const qint64 room = limits_.sendBufferLimit - found->unsent();
   const qsizetype take = std::clamp<qsizetype>(room, 0, data.size());
   found->bytesSent = take;
   if (take > 0) {
-    if (found->socket()->write(data.constData(), take) != take) {
-      found->bytesSent = 0;
-      return kErrorNotConnected;
-    }
-    // Straight to the system where it has room, instead of one event-loop turn later.
-    found->socket()->flush();
-    found->wrote();
+    gather(found, take == data.size() ? data : data.left(take));
   }
   return take == data.size() ? 0 : kErrorWouldBlock;
+}
+
+void TcpListener::gather(Connection* connection, const QByteArray& data) {
+  if (!connection->gathered.isEmpty()) {
+    connection->gathered += data;
+    return;
+  }
+  // Shares the caller's bytes until something is appended to them.
+  connection->gathered = data;
+  if (!hookDispatcher()) {
+    connection->pushGathered();
+  } else if (!connection->awaitingPush) {
+    connection->awaitingPush = true;
+    awaitingPush_.push_back(connection->ref());
+  }
+}
+
+bool TcpListener::hookDispatcher() {
+  if (!dispatcherHooked_) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (dispatcher == nullptr) {
+      return false;
+    }
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+            &TcpListener::pushAllGathered);
+    dispatcherHooked_ = true;
+  }
+  return true;
+}
+
+void TcpListener::pushAllGathered() {
+  for (const ConnectionRef ref : std::exchange(awaitingPush_, {})) {
+    if (Connection* found = find(ref)) {
+      found->awaitingPush = false;
+      found->pushGathered();
+    }
+  }
 }
 
 qsizetype TcpListener::BytesSent(ConnectionRef connection) const {
@@ -181,7 +246,7 @@ qsizetype TcpListener::BytesSent(ConnectionRef connection) const {
 
 qint64 TcpListener::pendingBytes(ConnectionRef connection) const {
   const Connection* found = find(connection);
-  return found == nullptr ? 0 : found->socket()->bytesToWrite();
+  return found == nullptr ? 0 : found->unsent();
 }
 
 void TcpListener::setConnected(ConnectionRef connection, bool connected) {
@@ -190,6 +255,7 @@ void TcpListener::setConnected(ConnectionRef connection, bool connected) {
     return;
   }
   found->closing = true;
+  found->pushGathered();
   found->socket()->disconnectFromHost();
 }
 

@@ -89,6 +89,10 @@ private:
   class Connection;
 
   void acceptPending();
+  void gather(Connection* connection, const QByteArray& data);
+  /// Gathered data goes out at the latest when the event loop is about to wait.
+  bool hookDispatcher();
+  void pushAllGathered();
   void deliverInput(Connection* connection);
   void release(Connection* connection);
   Connection* find(ConnectionRef connection) const;
@@ -98,6 +102,9 @@ private:
   std::unique_ptr<QTcpServer> server_;
   std::vector<Connection*> slots_;
   quint64 nextSerial_ = 1;
+  /// Connections holding gathered data, pushed when the event loop is about to wait.
+  std::vector<ConnectionRef> awaitingPush_;
+  bool dispatcherHooked_ = false;
 };
 
 } // namespace vantelo
