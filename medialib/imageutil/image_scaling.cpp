@@ -91,4 +91,89 @@ std::size_t minify(std::span<const std::uint8_t> source, std::size_t width, std:
   return outputSize;
 }
 
+std::size_t downSample(std::span<const std::uint8_t> source, std::size_t width, std::size_t height,
+                       std::span<std::uint8_t> destination) {
+  constexpr std::size_t kPixel = 3;
+  const std::size_t outWidth = width / 2;
+  const std::size_t outputSize = imageSize(outWidth, height / 2, kPixel);
+  if (source.size() < imageSize(width, height, kPixel) || destination.size() < outputSize) {
+    return 0;
+  }
+  for (std::size_t r = 0; r < height / 2; ++r) {
+    const std::uint8_t* in = source.data() + 2 * r * width * kPixel;
+    std::uint8_t* out = destination.data() + r * outWidth * kPixel;
+    for (std::size_t c = 0; c < outWidth; ++c) {
+      std::memcpy(out + c * kPixel, in + 2 * c * kPixel, kPixel);
+    }
+  }
+  return outputSize;
+}
+
+namespace {
+
+/// Where a destination row or column samples the source: the source index, the index of the
+/// neighbour after it, and the neighbour's weight, all in single precision as the format fixes.
+struct Sample {
+  std::size_t index;
+  std::size_t next;
+  float weight;
+};
+
+Sample sampleAt(float step, std::size_t position, std::size_t sourceLength) {
+  const float exact = step * static_cast<float>(position);
+  const std::size_t index = std::min(static_cast<std::size_t>(exact), sourceLength - 1);
+  const float weight = exact - static_cast<float>(index);
+  // A neighbour of weight 0 is not read; past the edge the last sample stands in for it.
+  const std::size_t next = weight > 0.0F ? std::min(index + 1, sourceLength - 1) : index;
+  return {index, next, weight};
+}
+
+/// Source samples per destination step: (source length - 1) / (destination length - 1), 0 for a
+/// destination of length 1.
+float stepBetween(std::size_t sourceLength, std::size_t length) {
+  if (length < 2) {
+    return 0.0F;
+  }
+  return static_cast<float>(sourceLength - 1) / static_cast<float>(length - 1);
+}
+
+} // namespace
+
+std::size_t resize(std::span<const std::uint8_t> source, std::size_t sourceWidth,
+                   std::size_t sourceHeight, std::span<std::uint8_t> destination, std::size_t width,
+                   std::size_t height) {
+  constexpr std::size_t kPixel = 3;
+  const std::size_t outputSize = imageSize(width, height, kPixel);
+  if (outputSize == 0 || sourceWidth == 0 || sourceHeight == 0 ||
+      source.size() < imageSize(sourceWidth, sourceHeight, kPixel) ||
+      destination.size() < outputSize) {
+    return 0;
+  }
+  if (width == sourceWidth && height == sourceHeight) {
+    std::memcpy(destination.data(), source.data(), outputSize);
+    return outputSize;
+  }
+  const float stepY = stepBetween(sourceHeight, height);
+  const float stepX = stepBetween(sourceWidth, width);
+  const std::size_t inRow = sourceWidth * kPixel;
+  std::uint8_t* out = destination.data();
+  for (std::size_t i = 0; i < height; ++i) {
+    const Sample y = sampleAt(stepY, i, sourceHeight);
+    const std::uint8_t* upper = source.data() + y.index * inRow;
+    const std::uint8_t* lower = source.data() + y.next * inRow;
+    for (std::size_t j = 0; j < width; ++j) {
+      const Sample x = sampleAt(stepX, j, sourceWidth);
+      for (std::size_t k = 0; k < kPixel; ++k) {
+        const std::size_t left = x.index * kPixel + k;
+        const std::size_t right = x.next * kPixel + k;
+        const float top = (1.0F - x.weight) * upper[left] + x.weight * upper[right];
+        const float bottom = (1.0F - x.weight) * lower[left] + x.weight * lower[right];
+        const float value = (1.0F - y.weight) * top + y.weight * bottom;
+        *out++ = static_cast<std::uint8_t>(std::clamp(static_cast<int>(value), 0, 255));
+      }
+    }
+  }
+  return outputSize;
+}
+
 } // namespace korrin::imageutil

@@ -691,6 +691,244 @@ KORRIN32_API int32_t MIPTMagnifyImage(const uint8_t* source, int32_t width, int3
 KORRIN32_API int32_t ImageMinify(const uint8_t* source, int32_t width, int32_t height,
                                  uint8_t* destination, int32_t flag24);
 
+/**
+ * Halves a 24-bit image without averaging: keeps the pixels of rows 0, 2, 4, ... and columns
+ * 0, 2, 4, ..., giving height / 2 rows of width / 2 pixels.
+ *
+ * Bad input: with an odd width or height the last column or row is dropped. Nothing is written
+ * when width or height is 0 or negative or the source size is below width x height x 3.
+ * @param source sourceSize bytes, at least width x height x 3.
+ * @param sourceSize the source's size in bytes; it only sets the result.
+ * @param width width in pixels.
+ * @param height height in pixels.
+ * @param destination receives (width / 2) x (height / 2) x 3 bytes.
+ * @return sourceSize / 4, truncated towards zero, whatever was written.
+ */
+KORRIN32_API int32_t MIPTDownSampleImage(const uint8_t* source, int32_t sourceSize, int32_t width,
+                                         int32_t height, uint8_t* destination);
+
+/**
+ * Resizes a 24-bit image with bilinear interpolation in single precision (note the heights before
+ * the widths). Same size: an exact copy. Otherwise, with sy = (H - 1) / (h - 1) and
+ * sx = (W - 1) / (w - 1), destination pixel (i, j) samples the source at y = sy x i, x = sx x j:
+ * top = (1 - fx) x P(row, col) + fx x P(row, col + 1), bottom the same one row lower,
+ * value = (1 - fy) x top + fy x bottom truncated, per byte (row, col the truncated y, x; fy, fx
+ * their fractional parts). A neighbour of weight 0 (the last row or column) is not read.
+ *
+ * Bad input: a destination of one row (or one column) has no step between samples; it takes the
+ * first source row (or column), as if sy (or sx) were 0. A neighbour that rounding puts past the
+ * last source row or column is replaced by the last one, so nothing outside the source is read.
+ * @param source sourceWidth x sourceHeight x 3 bytes.
+ * @param sourceHeight source height in pixels.
+ * @param sourceWidth source width in pixels.
+ * @param destination receives width x height x 3 bytes.
+ * @param height destination height in pixels.
+ * @param width destination width in pixels.
+ * @param unused ignored.
+ * @return width x height x 3; 0 (nothing written) for a bad size.
+ */
+KORRIN32_API int32_t ResizeImage(const uint8_t* source, int32_t sourceHeight, int32_t sourceWidth,
+                                 uint8_t* destination, int32_t height, int32_t width,
+                                 int32_t unused);
+
+/**
+ * Marks the bytes that changed between two frames, for sending only those. Bytes 0..5 (a header)
+ * are copied from the current frame. From byte 6 on, a byte whose difference from the previous
+ * frame is below the threshold is unchanged and becomes 0; when it ends a run of at most
+ * longestSuppressed changed bytes, that run is set back to 0 too (noise). A changed byte keeps its
+ * value, except that 0 is written as 1. A changed run that reaches the end of the frame stays.
+ * @param previous length bytes.
+ * @param current length bytes.
+ * @param length frame length in bytes; 0 or less marks nothing.
+ * @param threshold smallest difference that counts as a change.
+ * @param longestSuppressed longest run of changed bytes that is dropped as noise.
+ * @param destination receives length bytes.
+ * @return the number of bytes that remain marked as changed (the header not counted).
+ */
+KORRIN32_API int32_t MIPTMaskFrame(const uint8_t* previous, const uint8_t* current, int32_t length,
+                                   int32_t threshold, int32_t longestSuppressed,
+                                   uint8_t* destination);
+
+/**
+ * Rebuilds a frame from the previous frame and a mask of `MIPTMaskFrame`: bytes 0..5 are copied
+ * from the mask; from byte 6 on a mask byte 0 takes the previous frame's byte, any other is the
+ * new byte, where a mask byte 1 (sent for 0 and 1 alike) is first set to 0 in the mask itself and
+ * so gives 0.
+ * @param previous length bytes.
+ * @param mask length bytes; its bytes 1 are changed to 0.
+ * @param length frame length in bytes; 0 or less applies nothing.
+ * @param destination receives length bytes.
+ * @return the number of nonzero mask bytes from byte 6 on.
+ */
+KORRIN32_API int32_t MIPTApplyMask(const uint8_t* previous, uint8_t* mask, int32_t length,
+                                   uint8_t* destination);
+
+/**
+ * Run-length encodes a buffer. Records: a control byte N of 0x00..0x7F followed by a value byte
+ * stands for N copies of the value; a control byte 0x80 + N is followed by N literal bytes. Runs
+ * of 2 to 127 equal bytes become repeat records, the bytes between them literal records of at
+ * most 126 bytes. The encoding never grows beyond the input: input that does not compress fails.
+ * @param count input length in bytes; 0 or less encodes nothing and succeeds with 0.
+ * @param input count bytes.
+ * @param encodedLength receives the encoded length, 0 on failure; may be null.
+ * @param destination at least count bytes; the encoder writes no more.
+ * @return count on success; 0 on failure (or for a null pointer).
+ */
+KORRIN32_API int32_t MIPTRunLengthEncodeBuffer(int32_t count, const uint8_t* input,
+                                               int32_t* encodedLength, uint8_t* destination);
+
+/**
+ * Decodes the records of `MIPTRunLengthEncodeBuffer` while encoded bytes remain. Before each
+ * record the decoded length plus its count is compared with the capacity.
+ *
+ * Bad input: a last record that runs past the encoded length (a repeat record without its value
+ * byte, a literal record with fewer bytes than it announces) is not decoded; the result is the
+ * length decoded before it.
+ * @param encodedLength encoded length in bytes; 0 or less gives 0.
+ * @param encoded encodedLength bytes.
+ * @param capacity size of the destination in bytes; a negative capacity counts as 0.
+ * @param destination capacity bytes.
+ * @return the decoded length, or 0 when the decoded data would exceed the capacity.
+ */
+KORRIN32_API int32_t MIPTRunLengthDecodeBuffer(int32_t encodedLength, const uint8_t* encoded,
+                                               int32_t capacity, uint8_t* destination);
+
+/**
+ * Byte stuffing that frees the value 255. Escaping (direction 0): 0xFE becomes 0xFE 0x00, 0xFF
+ * becomes 0xFE 0x01, other bytes are copied. Unescaping (direction nonzero): 0xFE 0x00 gives
+ * 0xFE, 0xFE 0x01 gives 0xFF, 0xFE followed by any other byte gives nothing (both dropped), other
+ * bytes are copied.
+ *
+ * Bad input: when unescaping, a lone 0xFE at the end of the input is not consumed and gives
+ * nothing.
+ * @param source length bytes.
+ * @param length input length in bytes; 0 or less gives 0.
+ * @param destination 2 x length bytes for escaping, length bytes for unescaping.
+ * @param direction 0 to escape, nonzero to unescape.
+ * @return escaping: length plus the number of pairs written. Unescaping: the input bytes consumed
+ *         minus the pairs read, which is the number of bytes written when every pair is valid
+ *         (each invalid pair adds one). 0 when 2 x length does not fit in an `int32_t`.
+ */
+KORRIN32_API int32_t ReplaceCode(const uint8_t* source, int32_t length, uint8_t* destination,
+                                 int32_t direction);
+
+/**
+ * Encodes bytes as radix-64 text, the characters for the values 0 to 63 being (in order)
+ *   +-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
+ * with no fill character and no line breaks. Each group of 3 bytes b0, b1, b2
+ * gives the characters of b0 >> 2, (b0 & 3) << 4 | b1 >> 4, (b1 & 15) << 2 | b2 >> 6, b2 & 63.
+ * Before each group the encoder checks that 4 more characters fit within the maximum; if not it
+ * stops and writes no terminating zero. After the last group it writes a terminating zero, which
+ * the maximum does not count.
+ *
+ * Bad input: a last group of 1 or 2 bytes still gives 4 characters, the missing bytes counting as
+ * 0 (they are not read). A length of 0 or less writes only the terminating zero; a negative
+ * maximum writes nothing.
+ * @param text maximum + 1 bytes.
+ * @param source length bytes.
+ * @param length number of source bytes.
+ * @param maximum the most characters to write.
+ * @return the number of characters written without the terminating zero: 4 per group.
+ */
+KORRIN32_API int32_t MIPTToBase64(char* text, const uint8_t* source, int32_t length,
+                                  int32_t maximum);
+
+/**
+ * Decodes radix-64 text (the characters of `MIPTToBase64`; a character with its top bit set
+ * decodes like the same character without it, any other byte is invalid). The text is read in
+ * groups of up to 4 characters; a group ends after 4 characters, at the end of the text or after
+ * an invalid character, which counts in the group with the value -1. A group of g characters gives
+ * g - 1 bytes. Decoding stops after a group that held an invalid character. The decoding table is
+ * built on the first call, safely when several threads make it at once.
+ * @param destination 3 bytes for every 4 characters, rounded up.
+ * @param text count characters (a terminating zero is not needed and, if counted, is invalid).
+ * @param count number of characters; 0 or less gives 0.
+ * @return the number of bytes written plus the number of characters not consumed (0 when the
+ *         whole text was consumed).
+ */
+KORRIN32_API int32_t MIPTFromBase64(uint8_t* destination, const char* text, int32_t count);
+
+/**
+ * @param data length bytes.
+ * @param length number of bytes.
+ * @return the sum of the bytes modulo 256 (0..255); 0 for a length of 0 or less.
+ */
+KORRIN32_API int32_t MIPTCheckSum(const uint8_t* data, int32_t length);
+
+/**
+ * Writes a buffer to a file in byte mode (created or truncated), and closes it.
+ * @param data length bytes.
+ * @param length number of bytes; 0 or less leaves the file empty.
+ * @param fileName path of the file.
+ * @return the number of bytes written; 0 when the file cannot be opened or written.
+ */
+KORRIN32_API int32_t MIPTBuffertoFile(const uint8_t* data, int32_t length, const char* fileName);
+
+/**
+ * Reads up to length bytes from the start of a file in byte mode, and closes it.
+ * @param fileName path of the file.
+ * @param destination length bytes.
+ * @param length the most bytes to read; 0 or less reads nothing.
+ * @return the number of bytes read; 0 when the file cannot be opened.
+ */
+KORRIN32_API int32_t MIPTFiletoBuffer(const char* fileName, uint8_t* destination, int32_t length);
+
+/*
+ * The copies below let a host without pointers move bytes between its strings, arrays of 32-bit
+ * numbers and byte arrays. They copy front to back and convert nothing (no character set, no byte
+ * order); source and destination do not overlap.
+ */
+
+/**
+ * Copies the smaller of length and maximum bytes.
+ * @param source that many bytes.
+ * @param length number of bytes offered.
+ * @param destination that many bytes.
+ * @param maximum the most bytes the destination takes.
+ * @return the smaller of length and maximum (nothing is copied when it is 0 or less).
+ */
+KORRIN32_API int32_t MIPTStringtoLong(const void* source, int32_t length, void* destination,
+                                      int32_t maximum);
+
+/**
+ * Copies an array of 32-bit numbers into a string, refusing implausible calls.
+ * @param source length bytes, and at least the first 32-bit number (read whatever the length).
+ * @param length number of bytes.
+ * @param destination length bytes.
+ * @return -1 when length > 32000, the source is null, or its first 32-bit number is 0 or
+ *         negative; otherwise length itself when length <= 0 (nothing copied); -1 when
+ *         length > 20000; otherwise length, after copying length bytes.
+ */
+KORRIN32_API int32_t MIPTLongtoString(const void* source, int32_t length, void* destination);
+
+/**
+ * Copies length bytes (nothing when length is 0 or less). Also exported as `MIPTBytetoString`.
+ * @param source length bytes.
+ * @param length number of bytes.
+ * @param destination length bytes.
+ * @return length.
+ */
+KORRIN32_API int32_t MIPTStringtoByte(const void* source, int32_t length, void* destination);
+
+/** `MIPTStringtoByte` under its second name. */
+KORRIN32_API int32_t MIPTBytetoString(const void* source, int32_t length, void* destination);
+
+/**
+ * Copies length bytes (nothing when length is 0 or less). Also exported as `BytetoLong` and
+ * `BytetoByte`.
+ * @param source length bytes.
+ * @param length number of bytes.
+ * @param destination length bytes.
+ * @return 0.
+ */
+KORRIN32_API int32_t LongtoByte(const void* source, int32_t length, void* destination);
+
+/** `LongtoByte` under its second name. */
+KORRIN32_API int32_t BytetoLong(const void* source, int32_t length, void* destination);
+
+/** `LongtoByte` under its third name. */
+KORRIN32_API int32_t BytetoByte(const void* source, int32_t length, void* destination);
+
 /* ==== Still-image codec ===================================================================== */
 
 /*

@@ -139,4 +139,121 @@ TEST(Minify, BadSizesWriteNothing) {
   EXPECT_EQ(dst, Bytes(16, 0xAA));
 }
 
+TEST(DownSample, KeepsEverySecondPixelOfEverySecondRow) {
+  // 4 x 3 pixels, each pixel's bytes (10 r + c, 100 + c, 200 + r).
+  Bytes src;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      src.insert(src.end(),
+                 {static_cast<std::uint8_t>(10 * r + c), static_cast<std::uint8_t>(100 + c),
+                  static_cast<std::uint8_t>(200 + r)});
+    }
+  }
+  Bytes dst(7, 0xAA);
+  EXPECT_EQ(MIPTDownSampleImage(src.data(), static_cast<int32_t>(src.size()), 4, 3, dst.data()), 9);
+  EXPECT_EQ(dst, (Bytes{0, 100, 200, 2, 102, 200, 0xAA}));
+}
+
+TEST(DownSample, AShortSourceIsNotRead) {
+  Bytes src(12, 1);
+  Bytes dst(3, 0xAA);
+  EXPECT_EQ(MIPTDownSampleImage(src.data(), 12, 4, 4, dst.data()), 3);
+  EXPECT_EQ(MIPTDownSampleImage(src.data(), -13, 2, 2, dst.data()), -3);
+  EXPECT_EQ(dst, Bytes(3, 0xAA));
+}
+
+Bytes gradient(int width, int height) {
+  Bytes image;
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      image.insert(image.end(),
+                   {static_cast<std::uint8_t>(c * 50), static_cast<std::uint8_t>(r * 60),
+                    static_cast<std::uint8_t>((r * 7 + c * 13) % 256)});
+    }
+  }
+  return image;
+}
+
+TEST(Resize, SameSizeIsAnExactCopy) {
+  const Bytes src = gradient(5, 3);
+  Bytes dst(src.size());
+  EXPECT_EQ(ResizeImage(src.data(), 3, 5, dst.data(), 3, 5, 0), 45);
+  EXPECT_EQ(dst, src);
+}
+
+TEST(Resize, DoublingInterpolatesAndTruncates) {
+  // A row 0, 50 (blue) becomes 0, 16.67, 33.33, 50: truncated 0, 16, 33, 50.
+  const Bytes src = gradient(2, 1);
+  Bytes dst(3 * 4 * 2, 0xAA);
+  EXPECT_EQ(ResizeImage(src.data(), 1, 2, dst.data(), 2, 4, 99), 24);
+  const Bytes blue = {dst[0], dst[3], dst[6], dst[9]};
+  EXPECT_EQ(blue, (Bytes{0, 16, 33, 50}));
+  // One source row: both destination rows are that row.
+  EXPECT_EQ(Bytes(dst.begin(), dst.begin() + 12), Bytes(dst.begin() + 12, dst.end()));
+}
+
+TEST(Resize, TheCornersAreTheSourceCorners) {
+  const Bytes src = gradient(7, 5);
+  Bytes dst(3 * 13 * 11);
+  ASSERT_EQ(ResizeImage(src.data(), 5, 7, dst.data(), 11, 13, 0), 3 * 13 * 11);
+  auto pixel = [](const Bytes& image, int width, int r, int c) {
+    const auto at = static_cast<std::size_t>(3 * (r * width + c));
+    return Bytes(image.begin() + static_cast<std::ptrdiff_t>(at),
+                 image.begin() + static_cast<std::ptrdiff_t>(at + 3));
+  };
+  EXPECT_EQ(pixel(dst, 13, 0, 0), pixel(src, 7, 0, 0));
+  EXPECT_EQ(pixel(dst, 13, 10, 12), pixel(src, 7, 4, 6));
+  EXPECT_EQ(pixel(dst, 13, 10, 0), pixel(src, 7, 4, 0));
+}
+
+struct ResizeSizeCase {
+  int sourceWidth, sourceHeight, width, height;
+};
+
+void PrintTo(const ResizeSizeCase& c, std::ostream* os) {
+  *os << c.sourceWidth << "x" << c.sourceHeight << "to" << c.width << "x" << c.height;
+}
+
+class ResizeSizes : public testing::TestWithParam<ResizeSizeCase> {};
+
+// Shrinking, growing, odd ratios and sides of 1: all within the buffers (the sanitiser build
+// checks the reads), every byte written.
+TEST_P(ResizeSizes, StaysInsideTheBuffers) {
+  const auto& c = GetParam();
+  const Bytes src = gradient(c.sourceWidth, c.sourceHeight);
+  Bytes dst(static_cast<std::size_t>(3 * c.width * c.height), 0xAA);
+  EXPECT_EQ(
+      ResizeImage(src.data(), c.sourceHeight, c.sourceWidth, dst.data(), c.height, c.width, 0),
+      3 * c.width * c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResizeSizes,
+                         testing::Values(ResizeSizeCase{320, 240, 160, 120},
+                                         ResizeSizeCase{160, 120, 320, 240},
+                                         ResizeSizeCase{97, 33, 1000, 7},
+                                         ResizeSizeCase{1000, 3, 37, 999},
+                                         ResizeSizeCase{5, 5, 1, 1}, ResizeSizeCase{5, 5, 1, 9},
+                                         ResizeSizeCase{1, 1, 4, 4}, ResizeSizeCase{1, 7, 3, 1}));
+
+TEST(Resize, ADestinationSideOfOneTakesTheFirstRowOrColumn) {
+  const Bytes src = gradient(4, 4);
+  Bytes column(3 * 4);
+  ASSERT_EQ(ResizeImage(src.data(), 4, 4, column.data(), 4, 1, 0), 12);
+  for (int r = 0; r < 4; ++r) {
+    const auto at = static_cast<std::size_t>(3 * r * 4);
+    EXPECT_EQ(Bytes(column.begin() + 3 * r, column.begin() + 3 * r + 3),
+              Bytes(src.begin() + static_cast<std::ptrdiff_t>(at),
+                    src.begin() + static_cast<std::ptrdiff_t>(at + 3)));
+  }
+}
+
+TEST(Resize, BadSizesWriteNothing) {
+  const Bytes src = gradient(2, 2);
+  Bytes dst(12, 0xAA);
+  EXPECT_EQ(ResizeImage(src.data(), 2, 2, dst.data(), 0, 2, 0), 0);
+  EXPECT_EQ(ResizeImage(src.data(), -2, 2, dst.data(), 2, 2, 0), 0);
+  EXPECT_EQ(ResizeImage(src.data(), 2, 2, dst.data(), 2, -1, 0), 0);
+  EXPECT_EQ(dst, Bytes(12, 0xAA));
+}
+
 } // namespace
