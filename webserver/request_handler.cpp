@@ -22,11 +22,6 @@ const QByteArray kOk = "HTTP/1.0 200 OK";
 const QByteArray kServerError = "HTTP/1.0 500 Server Error";
 const QByteArray kRefusal = "Server Error: \"..\"'s not accepted in path.";
 
-QString logTimestamp() {
-  return QLatin1Char('[') + QDateTime::currentDateTime().toString(u"MM-dd-yyyy HH:mm:ss") +
-         QLatin1Char(']');
-}
-
 } // namespace
 
 RequestHandler::RequestHandler(TcpListener& listener, AccessLog& log, TextSource homeDir,
@@ -37,6 +32,19 @@ RequestHandler::RequestHandler(TcpListener& listener, AccessLog& log, TextSource
   connect(&listener_, &TcpListener::Connected, this, &RequestHandler::onConnected);
   connect(&listener_, &TcpListener::DataIn, this, &RequestHandler::onDataIn);
   connect(&listener_, &TcpListener::Disconnected, this, &RequestHandler::onDisconnected);
+}
+
+const QString& RequestHandler::logTimestamp() {
+  // Connections arriving within one second share its text; formatting a local date is the
+  // dearest step of accepting a connection.
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  if (now != stampSecond_) {
+    stampSecond_ = now;
+    stamp_ = QLatin1Char('[') +
+             QDateTime::fromSecsSinceEpoch(now).toString(u"MM-dd-yyyy HH:mm:ss") +
+             QLatin1Char(']');
+  }
+  return stamp_;
 }
 
 const ConnectionSlot& RequestHandler::slot(int connectionId) const {

@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <initializer_list>
@@ -60,6 +61,8 @@ private:
   bool SendListing(ConnectionRef connection, const QByteArray& directory);
   bool SendFile(ConnectionRef connection, const QByteArray& file);
   bool sendError(ConnectionRef connection, const QByteArray& description);
+  /// "[mm-dd-yyyy hh:mm:ss]" of the current local time.
+  const QString& logTimestamp();
   /// The slot's Path while the slot still belongs to this connection, else empty.
   QByteArray currentPath(ConnectionRef connection) const;
 
@@ -68,6 +71,8 @@ private:
   TextSource homeDir_;
   TextSource hostName_;
   std::vector<ConnectionSlot> Connections;
+  qint64 stampSecond_ = -1;
+  QString stamp_;
 };
 
 } // namespace vantelo
