@@ -127,10 +127,9 @@ TEST(UpSample, StretchingBackADownsampledToneStaysCloseToIt) {
 TEST(UpSample, NeverReadsPastTheSource) {
   // The source sits at the end of its allocation, so ASan sees any read behind it.
   for (const std::size_t count : {std::size_t{8000}, std::size_t{4000}, std::size_t{3520}}) {
-    auto source = std::make_unique<std::uint8_t[]>(count);
-    std::fill_n(source.get(), count, std::uint8_t{77});
+    const std::vector<std::uint8_t> source(count, 77); // allocated to exactly `count` bytes
     std::vector<std::uint8_t> stretched(count == 3520 ? 3675 : 11025);
-    korrin::audio::upSample(std::span(source.get(), count), stretched);
+    korrin::audio::upSample(source, stretched);
     EXPECT_TRUE(std::all_of(stretched.begin(), stretched.end(), [](auto s) { return s >= 76; }));
   }
 }
