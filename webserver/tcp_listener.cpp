@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace vantelo {
 
 namespace {
@@ -66,19 +68,39 @@ public:
   /// Handed over and not yet taken by the system: what the send buffer limit bounds.
   qint64 unsent() const { return gathered.size() + socket_->bytesToWrite(); }
 
-  /// Passes the gathered data to the socket and on to the system as far as it takes it.
-  /// @return false when the socket refused it (it has ended).
+  /// Passes the gathered data on to the system as far as it takes it; the rest waits in the
+  /// socket's own buffer. @return false when the socket refused it (it has ended).
   bool pushGathered() {
     if (gathered.isEmpty()) {
       return true;
     }
     const QByteArray out = std::exchange(gathered, {});
-    if (socket_->write(out) != out.size()) {
+    const qsizetype direct = sendDirect(out);
+    if (direct == out.size()) {
+      return true;
+    }
+    const qint64 rest = out.size() - direct;
+    if (socket_->write(out.constData() + direct, rest) != rest) {
       return false;
     }
     socket_->flush();
     wrote();
     return true;
+  }
+
+  /// While the socket's buffer is empty, nothing of the connection is queued in front of the
+  /// data, so it may go to the system at once: this spares the copy into the socket's buffer and
+  /// the arming of its write notifier, which costs the event loop a wake-up each time. Whatever
+  /// the system does not take, or any failure, is left to the socket, which reports it.
+  qsizetype sendDirect(const QByteArray& data) {
+    const qintptr descriptor = socket_->socketDescriptor();
+    if (descriptor < 0 || socket_->bytesToWrite() > 0 ||
+        socket_->state() != QAbstractSocket::ConnectedState) {
+      return 0;
+    }
+    const ssize_t sent = ::send(static_cast<int>(descriptor), data.constData(),
+                                static_cast<std::size_t>(data.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return sent > 0 ? static_cast<qsizetype>(sent) : 0;
   }
 
   void wrote() {
