@@ -103,7 +103,13 @@ FileReader::~FileReader() {
 }
 
 int FileReader::read(QByteArray& into, qsizetype count) {
-  into.resize(count);
+  // The previous chunk may still be shared with the listener's send queue; resizing it would
+  // copy it only to overwrite it.
+  if (into.isDetached()) {
+    into.resize(count);
+  } else {
+    into = QByteArray(count, Qt::Uninitialized);
+  }
   qsizetype done = 0;
   while (done < count) {
     const ssize_t got = ::read(fd_, into.data() + done, static_cast<std::size_t>(count - done));

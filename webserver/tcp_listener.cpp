@@ -9,8 +9,10 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <array>
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace vantelo {
 
@@ -21,6 +23,11 @@ namespace {
 constexpr qint64 kReadBufferSize = 16 * 1024;
 /// Room for bursts of connections on top of the ones being served.
 constexpr int kListenBacklog = 1024;
+/// Handed-over pieces shorter than this are joined into one; longer ones (file chunks) are kept
+/// as they came.
+constexpr qsizetype kJoinBelow = 2048;
+/// Pieces of one vectored send; with joined short pieces a full send buffer holds fewer.
+constexpr std::size_t kMostPiecesPerSend = 128;
 
 QString dottedAddress(const QHostAddress& address) {
   bool isV4 = false;
@@ -56,8 +63,10 @@ public:
   /// Data handed over and not yet passed to the socket. A response is written line by line with
   /// a yield after each; passing every line to the system on its own costs a system call and a
   /// segment each, so the lines are gathered and go out together when the response closes, when
-  /// the next data would not fit, or when the event loop is about to wait.
-  QByteArray gathered;
+  /// the next data would not fit, or when the event loop is about to wait. File chunks are kept
+  /// as the caller's own (shared) bytes and go out with the lines in one vectored send.
+  std::vector<QByteArray> gathered;
+  qsizetype gatheredBytes = 0;
   /// Listed for the push before the event loop waits.
   bool awaitingPush = false;
   qsizetype bytesSent = 0;
@@ -66,40 +75,70 @@ public:
   bool ended = false;
 
   /// Handed over and not yet taken by the system: what the send buffer limit bounds.
-  qint64 unsent() const { return gathered.size() + socket_->bytesToWrite(); }
+  qint64 unsent() const { return gatheredBytes + socket_->bytesToWrite(); }
+
+  void gather(const QByteArray& data) {
+    gatheredBytes += data.size();
+    // Short lines are joined, so the pieces stay few whatever a response is made of.
+    if (data.size() < kJoinBelow && !gathered.empty() && gathered.back().size() < kJoinBelow) {
+      gathered.back() += data;
+    } else {
+      gathered.push_back(data);
+    }
+  }
 
   /// Passes the gathered data on to the system as far as it takes it; the rest waits in the
   /// socket's own buffer. @return false when the socket refused it (it has ended).
   bool pushGathered() {
-    if (gathered.isEmpty()) {
+    if (gathered.empty()) {
       return true;
     }
-    const QByteArray out = std::exchange(gathered, {});
-    const qsizetype direct = sendDirect(out);
-    if (direct == out.size()) {
-      return true;
+    const std::vector<QByteArray> out = std::exchange(gathered, {});
+    gatheredBytes = 0;
+    qsizetype direct = sendDirect(out);
+    bool queued = false;
+    for (const QByteArray& piece : out) {
+      const qsizetype skip = std::min(direct, piece.size());
+      direct -= skip;
+      const qint64 rest = piece.size() - skip;
+      if (rest == 0) {
+        continue;
+      }
+      if (socket_->write(piece.constData() + skip, rest) != rest) {
+        return false;
+      }
+      queued = true;
     }
-    const qint64 rest = out.size() - direct;
-    if (socket_->write(out.constData() + direct, rest) != rest) {
-      return false;
+    if (queued) {
+      socket_->flush();
+      wrote();
     }
-    socket_->flush();
-    wrote();
     return true;
   }
 
   /// While the socket's buffer is empty, nothing of the connection is queued in front of the
-  /// data, so it may go to the system at once: this spares the copy into the socket's buffer and
-  /// the arming of its write notifier, which costs the event loop a wake-up each time. Whatever
-  /// the system does not take, or any failure, is left to the socket, which reports it.
-  qsizetype sendDirect(const QByteArray& data) {
+  /// data, so it may go to the system at once: this spares the copies into one block and into
+  /// the socket's buffer, and the arming of its write notifier, which costs the event loop a
+  /// wake-up each time. Whatever the system does not take, or any failure, is left to the
+  /// socket, which reports it. @return the bytes the system took.
+  qsizetype sendDirect(const std::vector<QByteArray>& pieces) {
     const qintptr descriptor = socket_->socketDescriptor();
     if (descriptor < 0 || socket_->bytesToWrite() > 0 ||
         socket_->state() != QAbstractSocket::ConnectedState) {
       return 0;
     }
-    const ssize_t sent = ::send(static_cast<int>(descriptor), data.constData(),
-                                static_cast<std::size_t>(data.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    std::array<iovec, kMostPiecesPerSend> vector{};
+    const std::size_t count = std::min(pieces.size(), vector.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      // sendmsg only reads through the pointer.
+      vector[i].iov_base = const_cast<char*>(pieces[i].constData());
+      vector[i].iov_len = static_cast<std::size_t>(pieces[i].size());
+    }
+    msghdr message{};
+    message.msg_iov = vector.data();
+    message.msg_iovlen = count;
+    const ssize_t sent =
+        ::sendmsg(static_cast<int>(descriptor), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     return sent > 0 ? static_cast<qsizetype>(sent) : 0;
   }
 
@@ -225,12 +264,11 @@ int TcpListener::DataToSend(ConnectionRef connection, const QByteArray& data) {
 }
 
 void TcpListener::gather(Connection* connection, const QByteArray& data) {
-  if (!connection->gathered.isEmpty()) {
-    connection->gathered += data;
+  const bool first = connection->gathered.empty();
+  connection->gather(data);
+  if (!first) {
     return;
   }
-  // Shares the caller's bytes until something is appended to them.
-  connection->gathered = data;
   if (!hookDispatcher()) {
     connection->pushGathered();
   } else if (!connection->awaitingPush) {
