@@ -17,6 +17,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "korrin32.h"
 
 namespace {
@@ -128,10 +130,12 @@ void swsPlanes(const Conversion& c, const Bytes& source, FrameSize size,
   }
 }
 
+// Same-size conversions take swscale's unscaled paths; SWS_FAST_BILINEAR is its quickest setting
+// for the rest.
 void benchSwscale(benchmark::State& state, const Conversion& c, FrameSize size) {
   SwsContext* context =
       sws_getContext(size.width, size.height, c.swsFormat, size.width, size.height,
-                     AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
+                     AV_PIX_FMT_BGR24, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
   if (context == nullptr) {
     state.SkipWithError("swscale cannot convert this format");
     return;
@@ -192,13 +196,16 @@ void registerConversions() {
   }
 }
 
-/// The console report, keeping each benchmark's time per iteration for the summary.
+/// The console report, keeping each benchmark's CPU time per iteration for the summary (on a
+/// busy machine the wall time also counts the time the benchmark waited for a core).
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+  SummaryReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const double us = run.GetAdjustedRealTime() *
+        const double us = run.GetAdjustedCPUTime() *
                           benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
                           benchmark::GetTimeUnitMultiplier(run.time_unit);
         auto [it, fresh] = microseconds_.try_emplace(run.benchmark_name(), us);
@@ -211,8 +218,12 @@ public:
   }
 
   void printSummary() const {
-    std::printf("\nConverters: time per frame, speed-up over swscale (>= 1 meets the target), "
-                "time relative to memcpy of the output (<= 3 for the grey converters)\n");
+    if (microseconds_.find(memcpyName(kFrameSizes[0])) == microseconds_.end()) {
+      return;
+    }
+    std::printf("\nConverters, CPU time per frame (the fastest of the repetitions): speed-up over "
+                "swscale (target >= 1) and time relative to memcpy of the output (target <= 3 "
+                "for the table-driven grey converters MIPTQuick4to24 and MIPTQuick6to24)\n");
     std::printf("%-16s %-8s %10s %10s %10s %9s %9s\n", "converter", "frame", "korrin32", "swscale",
                 "memcpy", "vs sws", "x memcpy");
     for (const FrameSize size : kFrameSizes) {
