@@ -26,6 +26,8 @@ constexpr int kListenBacklog = 1024;
 /// Handed-over pieces shorter than this are joined into one; longer ones (file chunks) are kept
 /// as they came.
 constexpr qsizetype kJoinBelow = 2048;
+/// Longest that handed-over data waits to be gathered with more while the loop keeps turning.
+constexpr std::chrono::milliseconds kLongestHold{5};
 /// Pieces of one vectored send; with joined short pieces a full send buffer holds fewer.
 constexpr std::size_t kMostPiecesPerSend = 128;
 
@@ -274,6 +276,19 @@ void TcpListener::gather(Connection* connection, const QByteArray& data) {
   } else if (!connection->awaitingPush) {
     connection->awaitingPush = true;
     awaitingPush_.push_back(connection->ref());
+    // The loop may also be kept turning without ever waiting (a busy wait that processes
+    // events); gathered data is held back no longer than this then.
+    if (!pushTimer_.isActive()) {
+      pushTimer_.start(msec(kLongestHold), Qt::PreciseTimer, this);
+    }
+  }
+}
+
+void TcpListener::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == pushTimer_.timerId()) {
+    pushAllGathered();
+  } else {
+    QObject::timerEvent(event);
   }
 }
 
@@ -291,6 +306,7 @@ bool TcpListener::hookDispatcher() {
 }
 
 void TcpListener::pushAllGathered() {
+  pushTimer_.stop();
   for (const ConnectionRef ref : std::exchange(awaitingPush_, {})) {
     if (Connection* found = find(ref)) {
       found->awaitingPush = false;

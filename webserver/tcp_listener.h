@@ -80,6 +80,9 @@ public:
 
   const ListenerLimits& limits() const { return limits_; }
 
+protected:
+  void timerEvent(QTimerEvent* event) override;
+
 signals:
   void Connected(vantelo::ConnectionRef connection);
   void DataIn(vantelo::ConnectionRef connection, const QByteArray& text, bool eol);
@@ -105,6 +108,7 @@ private:
   /// Connections holding gathered data, pushed when the event loop is about to wait.
   std::vector<ConnectionRef> awaitingPush_;
   bool dispatcherHooked_ = false;
+  QBasicTimer pushTimer_;
 };
 
 } // namespace vantelo
