@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <algorithm>
 
 #ifndef VANTELO_FTP_SERVER_SCRIPT

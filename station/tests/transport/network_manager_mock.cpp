@@ -10,6 +10,10 @@
 #include <QThread>
 #include <QUuid>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 using ProfileSettings = QMap<QString, QVariantMap>;
 Q_DECLARE_METATYPE(ProfileSettings)
 
@@ -39,6 +43,10 @@ NetworkManagerMock::NetworkManagerMock() {
   qDBusRegisterMetaType<ProfileSettings>();
   Daemon.setProcessChannelMode(QProcess::SeparateChannels);
   Mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A test that dies must not leave its bus or its NetworkManager behind.
+  const auto endWithTheTest = [] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); };
+  Daemon.setChildProcessModifier(endWithTheTest);
+  Mock.setChildProcessModifier(endWithTheTest);
 }
 
 NetworkManagerMock::~NetworkManagerMock() {

@@ -1,5 +1,8 @@
 # Tests of the transports' platform layers against real servers the tests start on 127.0.0.1.
 find_package(Qt6 REQUIRED COMPONENTS Core DBus Network Test)
+# The tests start their servers with QProcess, which ThreadSanitizer would otherwise refuse in a
+# process that already runs threads.
+set(VANTELO_TRANSPORT_TEST_ENV "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=die_after_fork=0")
 
 add_library(vantelo_ftp_test_server STATIC ${CMAKE_CURRENT_LIST_DIR}/ftp_test_server.cpp)
 target_include_directories(vantelo_ftp_test_server PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -14,7 +17,7 @@ target_link_libraries(test_ftp_curl_control PRIVATE vantelo_transport vantelo_ft
 vantelo_warnings(test_ftp_curl_control)
 add_test(NAME test_ftp_curl_control COMMAND test_ftp_curl_control)
 set_tests_properties(test_ftp_curl_control PROPERTIES LABELS "threads" TIMEOUT 240
-  ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 
 add_library(vantelo_network_manager_mock STATIC ${CMAKE_CURRENT_LIST_DIR}/network_manager_mock.cpp)
 target_include_directories(vantelo_network_manager_mock PUBLIC ${CMAKE_CURRENT_LIST_DIR})
@@ -29,7 +32,7 @@ target_link_libraries(test_dialup_network_manager PRIVATE
 vantelo_warnings(test_dialup_network_manager)
 add_test(NAME test_dialup_network_manager COMMAND test_dialup_network_manager)
 set_tests_properties(test_dialup_network_manager PROPERTIES TIMEOUT 240
-  ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 
 # The transports' steps inside the station's tick; built with the station's procedures.
 if(TARGET vantelo_station_fakes)
@@ -46,7 +49,7 @@ if(TARGET vantelo_station_fakes)
       vantelo_network_manager_mock Qt6::Test)
     vantelo_warnings(${test})
     add_test(NAME ${test} COMMAND ${test})
-    set_tests_properties(${test} PROPERTIES TIMEOUT 240 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 240 ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
   endforeach()
   set_tests_properties(test_ftp_transport PROPERTIES LABELS "threads")
 endif()
