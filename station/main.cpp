@@ -3,7 +3,7 @@
 #include "settings/ini_settings_store.h"
 #include "settings/settings.h"
 #include "station/platform/desktop_shell.h"
-#include "station/platform/dialup_control.h"
+#include "station/platform/dialup_network_manager.h"
 #include "station/platform/ftp_curl_control.h"
 #include "station/platform/qt_message_box.h"
 #include "station/platform/qt_serial_line.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   components.store = std::make_unique<vantelo::IniSettingsStore>(
       vantelo::IniSettingsStore::filePathFor(QString::fromLatin1(vantelo::kSettingsAppName)));
   components.ftp = std::make_unique<vantelo::CurlFtpControl>();
-  components.dialup = std::make_unique<vantelo::NoDialUpControl>();
+  components.dialup = std::make_unique<vantelo::NetworkManagerDialUpControl>();
   components.sound = std::make_unique<vantelo::QtSoundControl>();
   components.serial = std::make_unique<vantelo::QtSerialLine>();
   components.shell = std::make_unique<vantelo::DesktopShell>();
