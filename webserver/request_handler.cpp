@@ -213,16 +213,17 @@ bool RequestHandler::SendListing(ConnectionRef connection, const QByteArray& dir
   if (!reader && openError == EACCES) {
     return sendError(connection, describeError(openError));
   }
-  if (!sendLines(connection, {kOk, "Content-Type: text/html", {}, "<pre>", {}})) {
-    return false;
-  }
   const auto otherFailure = [&](int error) {
     return sendLines(
         connection,
         {kServerError, "Content-Type: text/html", {}, "Error: " + describeError(error)});
   };
+  // Nothing of the index has gone out while the directory cannot be opened.
   if (!reader) {
     return otherFailure(openError);
+  }
+  if (!sendLines(connection, {kOk, "Content-Type: text/html", {}, "<pre>", {}})) {
+    return false;
   }
   if (!SendLine(connection,
                 "  <b>Index of: " + htmlEscaped(currentPath(connection)) + "</b><hr size=0>")) {

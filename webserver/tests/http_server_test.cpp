@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -63,6 +64,7 @@ private slots:
   void indexEntryAttributes();
   void unreadableFile();
   void unreadableDirectory();
+  void directoryThatCannotBeOpened();
   void accessLogLine();
   void twoClientsInterleaved();
   void slotStatesAndReusedIdentifiers();
@@ -212,6 +214,26 @@ void HttpServerTest::unreadableDirectory() {
   QVERIFY(QDir().mkpath(server_.path("locked")));
   QVERIFY(QFile::setPermissions(server_.path("locked"), {}));
   QCOMPARE(fetch(server_.port, get("/locked/")), serverError("Permission denied"));
+}
+
+void HttpServerTest::directoryThatCannotBeOpened() {
+  // With no descriptor left the directory exists but cannot be opened: the failure is the
+  // whole response, since no part of the index has gone out before it.
+  const std::size_t before = server_.log.lines().size();
+  RawClient client(server_.port);
+  QTRY_COMPARE(server_.log.lines().size(), before + 1);
+  rlimit saved{};
+  QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = ::dup(0);
+  ::close(lowestFree);
+  rlimit exhausted = saved;
+  exhausted.rlim_cur = static_cast<rlim_t>(lowestFree);
+  QCOMPARE(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+  client.send(get("/idx/"));
+  const QByteArray response = client.readUntilClosed();
+  QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  QCOMPARE(response, QByteArray("HTTP/1.0 500 Server Error\r\nContent-Type: text/html\r\n\r\n"
+                                "Error: Too many open files\r\n"));
 }
 
 void HttpServerTest::accessLogLine() {
