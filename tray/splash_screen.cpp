@@ -3,6 +3,7 @@
 #include "tray/tray_icons.h"
 #include "tray/version_texts.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -61,6 +62,14 @@ SplashScreen::SplashScreen(std::chrono::milliseconds duration, QWidget* parent)
 void SplashScreen::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   SplashTimer_->start();
+}
+
+void SplashScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 } // namespace vantelo

@@ -23,6 +23,10 @@ public:
   /// Starts `SplashTimer`: the window counts from the moment it is shown.
   void showEvent(QShowEvent* event) override;
 
+protected:
+  /// Escape would reject the dialog and cut start-up's wait short; only the timer closes it.
+  void keyPressEvent(QKeyEvent* event) override;
+
 private:
   QTimer* SplashTimer_;
 };

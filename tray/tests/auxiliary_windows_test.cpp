@@ -120,6 +120,8 @@ private slots:
     SplashScreen splash(std::chrono::milliseconds(40));
     QVERIFY(splash.isModal());
     QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+    // Escape does not cut the wait short: only the timer closes the splash.
+    QTimer::singleShot(0, &splash, [&splash] { QTest::keyClick(&splash, Qt::Key_Escape); });
     QElapsedTimer elapsed;
     elapsed.start();
     QCOMPARE(splash.exec(), int(QDialog::Accepted));
