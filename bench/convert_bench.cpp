@@ -43,16 +43,16 @@ struct Conversion {
 };
 
 std::size_t bytes8(int w, int h) {
-  return static_cast<std::size_t>(w * h);
+  return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
 }
 std::size_t bytes4(int w, int h) {
-  return static_cast<std::size_t>(w * h / 2);
+  return bytes8(w, h) / 2;
 }
 std::size_t bytes16(int w, int h) {
-  return static_cast<std::size_t>(2 * w * h);
+  return 2 * bytes8(w, h);
 }
 std::size_t bytesYvu9(int w, int h) {
-  return static_cast<std::size_t>(w * h + 2 * (w / 4) * (h / 4));
+  return bytes8(w, h) + 2 * bytes8(w / 4, h / 4);
 }
 
 int32_t count(const Bytes& source) {
@@ -91,7 +91,7 @@ void setBytesProcessed(benchmark::State& state, std::size_t frameBytes) {
 }
 
 std::size_t outputBytes(FrameSize size) {
-  return static_cast<std::size_t>(3 * size.width * size.height);
+  return 3 * bytes8(size.width, size.height);
 }
 
 void benchConverter(benchmark::State& state, const Conversion& c, FrameSize size) {
@@ -120,8 +120,8 @@ void swsPlanes(const Conversion& c, const Bytes& source, FrameSize size,
     break;
   case AV_PIX_FMT_YUV410P:
     strides[0] = w;
-    planes[2] = source.data() + w * h;         // V
-    planes[1] = planes[2] + (w / 4) * (h / 4); // U
+    planes[2] = source.data() + bytes8(w, h);     // V
+    planes[1] = planes[2] + bytes8(w / 4, h / 4); // U
     strides[1] = strides[2] = w / 4;
     break;
   default:
@@ -151,7 +151,8 @@ void benchSwscale(benchmark::State& state, const Conversion& c, FrameSize size) 
   // The YVU9 converter writes bottom-up; swscale does the same with a negative stride.
   const bool flip = c.swsFormat == AV_PIX_FMT_YUV410P;
   const int rowBytes = 3 * size.width;
-  std::uint8_t* out[4] = {flip ? destination.data() + rowBytes * (size.height - 1)
+  std::uint8_t* out[4] = {flip ? destination.data() +
+                                     static_cast<std::ptrdiff_t>(rowBytes) * (size.height - 1)
                                : destination.data(),
                           nullptr, nullptr, nullptr};
   const int outStrides[4] = {flip ? -rowBytes : rowBytes, 0, 0, 0};

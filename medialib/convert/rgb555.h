@@ -11,7 +11,7 @@ inline constexpr std::size_t kRgb555GroupBytes = 16;
 
 /// Output bytes `rgb555ToBgr24` writes for a source of `sourceBytes` bytes: whole groups only.
 constexpr std::size_t rgb555OutputSize(std::size_t sourceBytes) {
-  return 3 * 8 * (sourceBytes / kRgb555GroupBytes);
+  return (sourceBytes / kRgb555GroupBytes) * 8 * 3;
 }
 
 /**

@@ -123,8 +123,8 @@ TEST_P(GreyLengths, EveryByteValueConvertsThroughTheTables) {
 INSTANTIATE_TEST_SUITE_P(Cases, GreyLengths, testing::Values(1, 15, 16, 17, 31, 256, 1000, 4099));
 
 TEST(Rgb555, LongInputsMatchTheBitRule) {
-  constexpr std::size_t kPixels = 8 * 131;
-  Bytes src(2 * kPixels + 9); // a 9-byte tail that is counted but not converted
+  constexpr std::size_t kPixels = 1048; // 131 groups of 8
+  Bytes src(2 * kPixels + 9);           // a 9-byte tail that is counted but not converted
   for (std::size_t i = 0; i < src.size(); ++i) {
     src[i] = static_cast<std::uint8_t>(i * 31 + 7);
   }
@@ -186,33 +186,36 @@ TEST(StreamConverters, NullPointersConvertNothing) {
   EXPECT_TRUE(allEqual(dst, 0, dst.size(), kUntouched));
 }
 
-constexpr int kIndeoWidth = 160;
-constexpr int kIndeoPlane = 160 * 120;
+constexpr std::size_t kIndeoWidth = 160;
+constexpr std::size_t kIndeoHeight = 120;
+constexpr std::size_t kIndeoPlane = kIndeoWidth * kIndeoHeight;
+constexpr std::size_t kIndeoOutput = 3 * kIndeoPlane;
+constexpr std::size_t kIndeoOutRow = 3 * kIndeoWidth;
 
 TEST(IndeoRaw, TurnsThePlaneThatEndsAtTheOffsetUpsideDown) {
   // One extra row in front: only the 19200 bytes before the end offset are the plane.
   Bytes src(kIndeoPlane + kIndeoWidth, 0xEE);
-  for (int r = 0; r < 120; ++r) {
-    std::fill_n(src.begin() + kIndeoWidth + r * kIndeoWidth, kIndeoWidth,
+  for (std::size_t r = 0; r < kIndeoHeight; ++r) {
+    std::fill_n(src.begin() + static_cast<std::ptrdiff_t>(kIndeoWidth * (r + 1)), kIndeoWidth,
                 static_cast<std::uint8_t>(r));
   }
-  Bytes dst(3 * kIndeoPlane, kUntouched);
+  Bytes dst(kIndeoOutput, kUntouched);
   ASSERT_EQ(MIPTIndeoRawto24(src.data(), static_cast<int32_t>(src.size()), dst.data()),
-            3 * (kIndeoPlane + kIndeoWidth));
-  for (int r = 0; r < 120; ++r) {
-    const auto row = static_cast<std::size_t>(3 * kIndeoWidth * r);
-    ASSERT_TRUE(allEqual(dst, row, row + 3 * kIndeoWidth, static_cast<std::uint8_t>(119 - r)))
+            3 * static_cast<int32_t>(src.size()));
+  for (std::size_t r = 0; r < kIndeoHeight; ++r) {
+    const std::size_t row = kIndeoOutRow * r;
+    ASSERT_TRUE(allEqual(dst, row, row + kIndeoOutRow, static_cast<std::uint8_t>(119 - r)))
         << "output row " << r;
   }
 }
 
 TEST(IndeoRaw, APartialPlaneLeavesTheRowsBeforeTheSourceBlack) {
   Bytes src(2 * kIndeoWidth + 10, 9);
-  Bytes dst(3 * kIndeoPlane, kUntouched);
+  Bytes dst(kIndeoOutput, kUntouched);
   ASSERT_EQ(MIPTIndeoRawto24(src.data(), static_cast<int32_t>(src.size()), dst.data()),
             3 * static_cast<int32_t>(src.size()));
-  EXPECT_TRUE(allEqual(dst, 0, 2 * 3 * kIndeoWidth, 9));
-  EXPECT_TRUE(allEqual(dst, 2 * 3 * kIndeoWidth, dst.size(), 0));
+  EXPECT_TRUE(allEqual(dst, 0, 2 * kIndeoOutRow, 9));
+  EXPECT_TRUE(allEqual(dst, 2 * kIndeoOutRow, dst.size(), 0));
 }
 
 TEST(Vyuv, SumsWrapInsteadOfClamping) {
@@ -252,7 +255,7 @@ TEST(Vyuv, EachBlockTakesItsOwnSamplesInSourceRowOrder) {
 struct CropCase {
   const char* name;
   int32_t (*convert)(const uint8_t*, int32_t, uint8_t*);
-  int sourceWidth, sourceHeight, left, top, width, height;
+  std::size_t sourceWidth, sourceHeight, left, top, width, height;
 };
 
 void PrintTo(const CropCase& c, std::ostream* os) {
@@ -263,23 +266,21 @@ class PalCrop : public testing::TestWithParam<CropCase> {};
 
 TEST_P(PalCrop, CopiesTheCentreRowByRow) {
   const auto& c = GetParam();
-  const auto pixel = [](int row, int column) {
+  const auto pixel = [](std::size_t row, std::size_t column) {
     return static_cast<std::uint8_t>(row * 7 + column * 3);
   };
-  Bytes src(static_cast<std::size_t>(3 * c.sourceWidth * c.sourceHeight));
-  for (int r = 0; r < c.sourceHeight; ++r) {
-    for (int x = 0; x < 3 * c.sourceWidth; ++x) {
-      src[static_cast<std::size_t>(3 * c.sourceWidth * r + x)] = pixel(r, x);
+  Bytes src(3 * c.sourceWidth * c.sourceHeight);
+  for (std::size_t r = 0; r < c.sourceHeight; ++r) {
+    for (std::size_t x = 0; x < 3 * c.sourceWidth; ++x) {
+      src[3 * c.sourceWidth * r + x] = pixel(r, x);
     }
   }
-  const auto outputSize = static_cast<std::size_t>(3 * c.width * c.height);
+  const std::size_t outputSize = 3 * c.width * c.height;
   Bytes dst(outputSize + 4, kUntouched);
   EXPECT_EQ(c.convert(src.data(), 12345, dst.data()), static_cast<int32_t>(outputSize));
-  for (int r = 0; r < c.height; ++r) {
-    for (int x = 0; x < 3 * c.width; ++x) {
-      ASSERT_EQ(dst[static_cast<std::size_t>(3 * c.width * r + x)],
-                pixel(c.top + r, 3 * c.left + x))
-          << r << "," << x;
+  for (std::size_t r = 0; r < c.height; ++r) {
+    for (std::size_t x = 0; x < 3 * c.width; ++x) {
+      ASSERT_EQ(dst[3 * c.width * r + x], pixel(c.top + r, 3 * c.left + x)) << r << "," << x;
     }
   }
   EXPECT_TRUE(allEqual(dst, outputSize, dst.size(), kUntouched));
@@ -287,12 +288,12 @@ TEST_P(PalCrop, CopiesTheCentreRowByRow) {
 
 TEST_P(PalCrop, NeverReadsTheDroppedTopRows) {
   const auto& c = GetParam();
-  const auto dropped = static_cast<std::size_t>(3 * c.sourceWidth * c.top);
+  const std::size_t dropped = 3 * c.sourceWidth * c.top;
   // The dropped rows are 0 and the rest 1: a byte read from the dropped rows shows as a 0.
-  Bytes src(static_cast<std::size_t>(3 * c.sourceWidth * c.sourceHeight) - dropped, 1);
+  Bytes src(3 * c.sourceWidth * c.sourceHeight - dropped, 1);
   Bytes tail(dropped);
   src.insert(src.begin(), tail.begin(), tail.end());
-  Bytes dst(static_cast<std::size_t>(3 * c.width * c.height));
+  Bytes dst(3 * c.width * c.height);
   EXPECT_EQ(c.convert(src.data(), 0, dst.data()), static_cast<int32_t>(dst.size()));
   EXPECT_TRUE(allEqual(dst, 0, dst.size(), 1));
 }

@@ -11,10 +11,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes frame(int width, int height, std::uint8_t luma, std::uint8_t v, std::uint8_t u) {
-  const auto lumaSize = static_cast<std::size_t>(width * height);
-  const auto planeSize = static_cast<std::size_t>((width / 4) * (height / 4));
-  Bytes f(lumaSize, luma);
+Bytes frame(std::size_t width, std::size_t height, std::uint8_t luma, std::uint8_t v,
+            std::uint8_t u) {
+  const std::size_t planeSize = (width / 4) * (height / 4);
+  Bytes f(width * height, luma);
   f.insert(f.end(), planeSize, v);
   f.insert(f.end(), planeSize, u);
   return f;
@@ -22,26 +22,28 @@ Bytes frame(int width, int height, std::uint8_t luma, std::uint8_t v, std::uint8
 
 // The conversion step by step, including the in-place row reversal: the reference the fast path
 // must match bit for bit.
-Bytes reference(const Bytes& src, int w, int h) {
-  Bytes out(static_cast<std::size_t>(3 * w * h));
-  const int planeSize = (w / 4) * (h / 4);
+Bytes reference(const Bytes& src, std::size_t w, std::size_t h) {
+  Bytes out(3 * w * h);
+  const std::size_t planeSize = (w / 4) * (h / 4);
   auto clamp = [](int x) { return static_cast<std::uint8_t>(std::clamp(x, 0, 255)); };
-  for (int i = 0; i < h; ++i) {
-    for (int j = 0; j < w; ++j) {
-      const int y = src[static_cast<std::size_t>(i * w + j)];
-      const int k = (i / 4) * (w / 4) + j / 4;
-      const int dv = 2 * src[static_cast<std::size_t>(w * h + k)] - 256;
-      const int du = 2 * src[static_cast<std::size_t>(w * h + planeSize + k)] - 256;
+  for (std::size_t i = 0; i < h; ++i) {
+    for (std::size_t j = 0; j < w; ++j) {
+      const int y = src[i * w + j];
+      const std::size_t k = (i / 4) * (w / 4) + j / 4;
+      const int dv = 2 * src[w * h + k] - 256;
+      const int du = 2 * src[w * h + planeSize + k] - 256;
       const int duDiv8 = du >= 0 ? du / 8 : -((-du + 7) / 8);
-      auto* p = &out[static_cast<std::size_t>(3 * (i * w + j))];
+      auto* p = &out[3 * (i * w + j)];
       p[0] = clamp(y + du);
       p[1] = clamp(y - dv / 6 - duDiv8);
       p[2] = clamp(y + dv);
     }
   }
-  for (int i = 0; i < h / 2; ++i) {
-    std::swap_ranges(out.begin() + 3 * w * i, out.begin() + 3 * w * (i + 1),
-                     out.begin() + 3 * w * (h - 1 - i));
+  const auto row = [&out, w](std::size_t i) {
+    return out.begin() + static_cast<std::ptrdiff_t>(3 * w * i);
+  };
+  for (std::size_t i = 0; i < h / 2; ++i) {
+    std::swap_ranges(row(i), row(i + 1), row(h - 1 - i));
   }
   return out;
 }
@@ -61,7 +63,7 @@ class Yvu9Uniform : public testing::TestWithParam<UniformCase> {};
 TEST_P(Yvu9Uniform, GivesTheSpecifiedPixelEverywhere) {
   const auto& c = GetParam();
   const Bytes src = frame(8, 8, c.luma, c.v, c.u);
-  Bytes dst(3 * 64, 0xAA);
+  Bytes dst(192, 0xAA);
   EXPECT_EQ(MIPTYVU9To24(src.data(), 8, 8, dst.data()), 192);
   for (std::size_t p = 0; p < 64; ++p) {
     ASSERT_EQ(dst[3 * p], c.blue) << p;
@@ -107,14 +109,16 @@ class Yvu9Sizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(Yvu9Sizes, MatchesTheStepByStepReference) {
   const auto [w, h] = GetParam();
+  const auto width = static_cast<std::size_t>(w);
+  const auto height = static_cast<std::size_t>(h);
   std::mt19937 rng(static_cast<unsigned>(w * 1000 + h));
-  Bytes src(static_cast<std::size_t>(w * h + 2 * (w / 4) * (h / 4)));
+  Bytes src(width * height + 2 * (width / 4) * (height / 4));
   for (auto& b : src) {
     b = static_cast<std::uint8_t>(rng());
   }
-  Bytes dst(static_cast<std::size_t>(3 * w * h));
+  Bytes dst(3 * width * height);
   ASSERT_EQ(MIPTYVU9To24(src.data(), w, h, dst.data()), 3 * w * h);
-  EXPECT_EQ(dst, reference(src, w, h));
+  EXPECT_EQ(dst, reference(src, width, height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Yvu9Sizes,
@@ -124,15 +128,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Yvu9Sizes,
 TEST(Yvu9, SizesThatAreNotMultiplesOfFourStayInTheBuffers) {
   // 6 x 5: one whole block; the partial blocks take its chroma.
   Bytes src = frame(6, 5, 100, 128, 255);
-  Bytes dst(3 * 30);
+  Bytes dst(90);
   ASSERT_EQ(MIPTYVU9To24(src.data(), 6, 5, dst.data()), 90);
   for (std::size_t p = 0; p < 30; ++p) {
     ASSERT_EQ(dst[3 * p], 255) << p;
     ASSERT_EQ(dst[3 * p + 1], 69) << p;
   }
   // Narrower than a block: no chroma planes at all, so grey.
-  Bytes thin(3 * 7, 90);
-  Bytes out(3 * 3 * 7);
+  Bytes thin(21, 90);
+  Bytes out(63);
   ASSERT_EQ(MIPTYVU9To24(thin.data(), 3, 7, out.data()), 63);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 90; }));
 }

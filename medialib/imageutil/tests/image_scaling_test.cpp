@@ -78,7 +78,7 @@ TEST(Magnify, ThreeByThreeInterpolatesTheFirstOddRow) {
 }
 
 TEST(Magnify, MagnifyImageIsTheColourFlavour) {
-  Bytes src(4 * 3 * 3);
+  Bytes src(36); // 4 x 3 pixels
   for (std::size_t i = 0; i < src.size(); ++i) {
     src[i] = static_cast<std::uint8_t>(i * 37);
   }
@@ -184,7 +184,7 @@ TEST(Resize, SameSizeIsAnExactCopy) {
 TEST(Resize, DoublingInterpolatesAndTruncates) {
   // A row 0, 50 (blue) becomes 0, 16.67, 33.33, 50: truncated 0, 16, 33, 50.
   const Bytes src = gradient(2, 1);
-  Bytes dst(3 * 4 * 2, 0xAA);
+  Bytes dst(24, 0xAA); // 4 x 2 pixels
   EXPECT_EQ(ResizeImage(src.data(), 1, 2, dst.data(), 2, 4, 99), 24);
   const Bytes blue = {dst[0], dst[3], dst[6], dst[9]};
   EXPECT_EQ(blue, (Bytes{0, 16, 33, 50}));
@@ -192,18 +192,19 @@ TEST(Resize, DoublingInterpolatesAndTruncates) {
   EXPECT_EQ(Bytes(dst.begin(), dst.begin() + 12), Bytes(dst.begin() + 12, dst.end()));
 }
 
+/// The three bytes of pixel (row, column) of a 24-bit image.
+Bytes pixelAt(const Bytes& image, std::size_t width, std::size_t row, std::size_t column) {
+  const auto at = static_cast<std::ptrdiff_t>(3 * (row * width + column));
+  return Bytes(image.begin() + at, image.begin() + at + 3);
+}
+
 TEST(Resize, TheCornersAreTheSourceCorners) {
   const Bytes src = gradient(7, 5);
-  Bytes dst(3 * 13 * 11);
-  ASSERT_EQ(ResizeImage(src.data(), 5, 7, dst.data(), 11, 13, 0), 3 * 13 * 11);
-  auto pixel = [](const Bytes& image, int width, int r, int c) {
-    const auto at = static_cast<std::size_t>(3 * (r * width + c));
-    return Bytes(image.begin() + static_cast<std::ptrdiff_t>(at),
-                 image.begin() + static_cast<std::ptrdiff_t>(at + 3));
-  };
-  EXPECT_EQ(pixel(dst, 13, 0, 0), pixel(src, 7, 0, 0));
-  EXPECT_EQ(pixel(dst, 13, 10, 12), pixel(src, 7, 4, 6));
-  EXPECT_EQ(pixel(dst, 13, 10, 0), pixel(src, 7, 4, 0));
+  Bytes dst(429); // 13 x 11 pixels
+  ASSERT_EQ(ResizeImage(src.data(), 5, 7, dst.data(), 11, 13, 0), 429);
+  EXPECT_EQ(pixelAt(dst, 13, 0, 0), pixelAt(src, 7, 0, 0));
+  EXPECT_EQ(pixelAt(dst, 13, 10, 12), pixelAt(src, 7, 4, 6));
+  EXPECT_EQ(pixelAt(dst, 13, 10, 0), pixelAt(src, 7, 4, 0));
 }
 
 struct ResizeSizeCase {
@@ -217,11 +218,11 @@ void PrintTo(const ResizeSizeCase& c, std::ostream* os) {
 class ResizeSizes : public testing::TestWithParam<ResizeSizeCase> {};
 
 // Shrinking, growing, odd ratios and sides of 1: all within the buffers (the sanitiser build
-// checks the reads), every byte written.
+// checks every read and write).
 TEST_P(ResizeSizes, StaysInsideTheBuffers) {
   const auto& c = GetParam();
   const Bytes src = gradient(c.sourceWidth, c.sourceHeight);
-  Bytes dst(static_cast<std::size_t>(3 * c.width * c.height), 0xAA);
+  Bytes dst(3 * static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height), 0xAA);
   EXPECT_EQ(
       ResizeImage(src.data(), c.sourceHeight, c.sourceWidth, dst.data(), c.height, c.width, 0),
       3 * c.width * c.height);
@@ -237,13 +238,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResizeSizes,
 
 TEST(Resize, ADestinationSideOfOneTakesTheFirstRowOrColumn) {
   const Bytes src = gradient(4, 4);
-  Bytes column(3 * 4);
+  Bytes column(12); // 1 x 4 pixels
   ASSERT_EQ(ResizeImage(src.data(), 4, 4, column.data(), 4, 1, 0), 12);
-  for (int r = 0; r < 4; ++r) {
-    const auto at = static_cast<std::size_t>(3 * r * 4);
-    EXPECT_EQ(Bytes(column.begin() + 3 * r, column.begin() + 3 * r + 3),
-              Bytes(src.begin() + static_cast<std::ptrdiff_t>(at),
-                    src.begin() + static_cast<std::ptrdiff_t>(at + 3)));
+  for (std::size_t r = 0; r < 4; ++r) {
+    EXPECT_EQ(pixelAt(column, 1, r, 0), pixelAt(src, 4, r, 0)) << r;
   }
 }
 
