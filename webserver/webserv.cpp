@@ -13,6 +13,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 namespace vantelo {
 
 namespace {
@@ -76,7 +78,14 @@ void Webserv::StartWebServer() {
     return;
   }
   tHomeDir_->setText(withoutTrailingSeparators(tHomeDir_->text()));
-  if (!readAttributes(QFile::encodeName(tHomeDir_->text())).isDirectory) {
+  const PathAttributes home = readAttributes(QFile::encodeName(tHomeDir_->text()));
+  // Only a missing directory asks for a valid one; a denied access or a file on the way is
+  // shown as the system describes it.
+  if (home.error != 0 && home.error != ENOENT) {
+    messageBox_.show(QString::fromLocal8Bit(describeError(home.error)));
+    return;
+  }
+  if (!home.isDirectory) {
     messageBox_.show(kInvalidHomeDirectory);
     return;
   }

@@ -55,33 +55,37 @@ void WebservTest::initTestCase() {
 void WebservTest::homeDirectory_data() {
   QTest::addColumn<QString>("target");
   QTest::addColumn<QString>("homeDir");
-  QTest::addColumn<bool>("listening");
+  // The one message box shown; none when the server listens.
+  QTest::addColumn<QString>("message");
 
   const QString cam = dir_.filePath("cam");
-  QTest::newRow("image in a directory") << cam + "/pic.jpg" << cam << true;
-  QTest::newRow("trailing separators removed") << cam + "///" << cam << true;
+  QTest::newRow("image in a directory") << cam + "/pic.jpg" << cam << QString();
+  QTest::newRow("trailing separators removed") << cam + "///" << cam << QString();
   QTest::newRow("image at the root serves the root") << "/pic.jpg"
-                                                     << "/" << true;
+                                                     << "/" << QString();
   QTest::newRow("empty: no home directory") << ""
-                                            << "" << false;
+                                            << "" << kInvalid;
   QTest::newRow("directory missing")
-      << dir_.filePath("gone/pic.jpg") << dir_.filePath("gone") << false;
+      << dir_.filePath("gone/pic.jpg") << dir_.filePath("gone") << kInvalid;
   QTest::newRow("no directory part") << "pic.jpg"
-                                     << "pic.jpg" << false;
-  QTest::newRow("a file, not a directory") << cam + "/pic.jpg/x" << cam + "/pic.jpg" << false;
+                                     << "pic.jpg" << kInvalid;
+  QTest::newRow("a file, not a directory") << cam + "/pic.jpg/x" << cam + "/pic.jpg" << kInvalid;
+  QTest::newRow("other failure shows its description")
+      << cam + "/pic.jpg/x/y.jpg" << cam + "/pic.jpg/x" << QStringLiteral("Not a directory");
 }
 
 void WebservTest::homeDirectory() {
   QFETCH(QString, target);
   QFETCH(QString, homeDir);
-  QFETCH(bool, listening);
+  QFETCH(QString, message);
+  const bool listening = message.isEmpty();
   RecordingMessageBox box;
   const Webserv window(target, 0, box);
   QCOMPARE(text(window, "tHomeDir"), homeDir);
   QCOMPARE(window.isListening(), listening);
   QCOMPARE(enabled(window, "bStart"), !listening);
   QCOMPARE(enabled(window, "bStop"), listening);
-  QCOMPARE(box.texts, listening ? QStringList() : QStringList{kInvalid});
+  QCOMPARE(box.texts, listening ? QStringList() : QStringList{message});
   QVERIFY(box.allOk);
   QVERIFY(window.isHidden());
 }
