@@ -32,7 +32,10 @@ std::int32_t downSample(std::span<const std::uint8_t> source, std::span<std::uin
       position += ratio;
     }
   }
-  destination[written++] = source[n - 1];
+  // A single destination sample has no place for the last one besides the first.
+  if (written < m) {
+    destination[written++] = source[n - 1];
+  }
   return static_cast<std::int32_t>(written);
 }
 

@@ -1177,7 +1177,8 @@ KORRIN32_API int32_t GetCurrWaveOutDev(void);
 /**
  * Shrinks n samples to m (1 <= m < n): the first and last samples are kept, the ones between
  * are (1 - f) x src[i - 1] + f x src[i] at the positions r, 2r, ... (r = n / m, f its fractional
- * part, the same for every sample), truncated. Needs no engine.
+ * part, the same for every sample), truncated. For m = 1 the one sample is the first. Needs no
+ * engine.
  * @param source n samples. @param destination out: m samples.
  * @return the number of samples written (m), or -1 unless 1 <= m < n or for null pointers.
  */

@@ -101,6 +101,13 @@ TEST(DownSample, KeepsFirstAndLastSamplesAndWritesExactlyTheDestinationCount) {
   }
 }
 
+TEST(DownSample, ASingleDestinationSampleIsTheFirstSourceSample) {
+  const std::vector<std::uint8_t> source{10, 20, 30};
+  std::vector<std::uint8_t> destination{0xA5, 0xA5}; // the second byte guards the first
+  EXPECT_EQ(PMAudioDownSample(source.data(), destination.data(), 3, 1), 1);
+  EXPECT_EQ(destination, (std::vector<std::uint8_t>{10, 0xA5}));
+}
+
 TEST(DownSample, UsesTheSameWeightForEverySample) {
   // 11025 / 8000: f = 0.378125; the second output is (1 - f) x src[0] + f x src[1], truncated.
   std::vector<std::uint8_t> source(11025, 0);
