@@ -5,6 +5,8 @@
 namespace vantelo {
 namespace {
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 QString decode(const QByteArray& bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8(bytes);
@@ -27,7 +29,10 @@ bool sameName(const QString& a, const QString& b) {
 
 IniDocument IniDocument::parse(const QByteArray& text) {
   IniDocument document;
-  document.lines_ = text.split('\n');
+  if (text.startsWith(kByteOrderMark)) {
+    document.byteOrderMark_ = kByteOrderMark;
+  }
+  document.lines_ = text.mid(document.byteOrderMark_.size()).split('\n');
   if (!document.lines_.isEmpty() && document.lines_.last().isEmpty()) {
     document.lines_.removeLast();
   }
@@ -97,7 +102,7 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
 }
 
 QByteArray IniDocument::toText() const {
-  QByteArray text;
+  QByteArray text = byteOrderMark_;
   for (const QByteArray& line : lines_) {
     text += line;
     text += '\n';

@@ -11,7 +11,8 @@ namespace vantelo {
 /// A plain INI text: "[Section]" lines with the name as written, "Key=text" lines with the text
 /// as stored, UTF-8. Every other line (comments, blank lines, lines it cannot read, keys before
 /// the first section) is kept byte for byte and written back unchanged. Section and key names
-/// match without regard to letter case, as they did in the store this file replaces.
+/// match without regard to letter case, as they did in the store this file replaces. A UTF-8
+/// byte-order mark, which some editors put at the start, is read past and written back.
 class IniDocument {
 public:
   static IniDocument parse(const QByteArray& text);
@@ -33,6 +34,7 @@ private:
   std::optional<Location> find(const QString& section, const QString& key) const;
   std::optional<qsizetype> endOfSection(const QString& section) const;
 
+  QByteArray byteOrderMark_;
   QList<QByteArray> lines_;
 };
 

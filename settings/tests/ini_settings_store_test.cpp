@@ -82,6 +82,16 @@ private slots:
              QStringLiteral("60"));
   }
 
+  // Some editors start a UTF-8 file with a byte-order mark; the first section still counts.
+  void byteOrderMarkIsReadPastAndKept() {
+    seed(path_, "\xEF\xBB\xBF[Settings]\nScale=60\n");
+    IniSettingsStore store(path_);
+    QCOMPARE(store.read(QStringLiteral("Settings"), QStringLiteral("Scale"), QString()),
+             QStringLiteral("60"));
+    QVERIFY(store.write(QStringLiteral("Settings"), QStringLiteral("Scale"), QStringLiteral("1")));
+    QCOMPARE(contentsOf(path_), QByteArray("\xEF\xBB\xBF[Settings]\nScale=1\n"));
+  }
+
   void textThatIsNotUtf8IsReadAsLatin1() {
     seed(path_, "[Settings]\nKey=caf\xe9\n");
     IniSettingsStore store(path_);
