@@ -85,7 +85,8 @@ KORRIN32_API int32_t CheckServer(void);
  * earlier one. `parent` may be 0 (a top-level window) or a window made with `MIPTCreateWindow` or
  * this function.
  * @param id the child-window identifier (kept, not interpreted).
- * @return the new window's handle, 0 when `parent` is neither 0 nor a window or a size is negative.
+ * @return the new window's handle, 0 when `parent` is neither 0 nor a window, a size is negative
+ *         or the window's surface (3 x width x height bytes) cannot be allocated.
  */
 KORRIN32_API int32_t MIPTVCreateCaptureWindow(int32_t x, int32_t y, int32_t width, int32_t height,
                                               int32_t parent, int32_t id);
@@ -381,7 +382,8 @@ KORRIN32_API int32_t MIPTPlatformDispatch(void);
  * Creates a plain window (for a host without a toolkit: the parent of the capture window, or a
  * surface to draw into).
  * @param parent 0 for a top-level window, or a window.
- * @return the handle, 0 when `parent` is neither 0 nor a window or a size is negative.
+ * @return the handle, 0 when `parent` is neither 0 nor a window, a size is negative or the
+ *         window's surface (3 x width x height bytes) cannot be allocated.
  */
 KORRIN32_API int32_t MIPTCreateWindow(int32_t x, int32_t y, int32_t width, int32_t height,
                                       int32_t parent);

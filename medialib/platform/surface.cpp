@@ -63,22 +63,25 @@ bool Surface::stretch(const Rect& dest, const DibImage& image) {
   if (dest.width <= 0 || dest.height <= 0) {
     return true;
   }
+  // The far edges in 64 bits: a caller's destination may reach beyond what an int32_t holds.
   const std::int32_t x0 = std::max(dest.x, 0);
-  const std::int32_t x1 = std::min(dest.x + dest.width, width_);
+  const auto x1 =
+      static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{dest.x} + dest.width, width_));
   const std::int32_t y0 = std::max(dest.y, 0);
-  const std::int32_t y1 = std::min(dest.y + dest.height, height_);
+  const auto y1 = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{dest.y} + dest.height, height_));
   const std::size_t stride =
       image.stride != 0 ? image.stride : dibStride(image.width, image.bitCount);
   std::vector<std::int32_t> columnOf(static_cast<std::size_t>(std::max(x1 - x0, 0)));
   for (std::int32_t x = x0; x < x1; ++x) {
     columnOf[static_cast<std::size_t>(x - x0)] =
-        static_cast<std::int32_t>(static_cast<std::int64_t>(x - dest.x) * image.width / dest.width);
+        static_cast<std::int32_t>((std::int64_t{x} - dest.x) * image.width / dest.width);
   }
   {
     std::lock_guard lock(mutex_);
     for (std::int32_t y = y0; y < y1; ++y) {
-      const auto sy = static_cast<std::int32_t>(static_cast<std::int64_t>(y - dest.y) * srcHeight /
-                                                dest.height);
+      const auto sy =
+          static_cast<std::int32_t>((std::int64_t{y} - dest.y) * srcHeight / dest.height);
       const std::int32_t memoryRow = image.height > 0 ? srcHeight - 1 - sy : sy;
       const std::uint8_t* row = image.bits + static_cast<std::size_t>(memoryRow) * stride;
       std::uint8_t* out =

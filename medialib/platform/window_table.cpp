@@ -2,6 +2,8 @@
 
 #include <map>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 
 #include "platform/capture_window.h"
 #include "platform/handles.h"
@@ -44,12 +46,19 @@ std::int32_t createWindow(WindowKind kind, const Rect& rect, std::int32_t parent
   if (handle == 0) {
     return 0;
   }
-  auto window = std::make_shared<Window>(handle, parent, rect, id, title);
+  std::shared_ptr<Window> window;
+  try {
+    window = std::make_shared<Window>(handle, parent, rect, id, title);
+    if (kind == WindowKind::Capture) {
+      window->capture = std::make_unique<CaptureWindow>(handle, window->surface);
+    }
+  } catch (const std::bad_alloc&) {
+    return 0; // a surface too large for memory: creation fails, as for any other refusal
+  } catch (const std::length_error&) {
+    return 0; // a surface larger than any allocation can be
+  }
   if (window->dc == 0) {
     return 0;
-  }
-  if (kind == WindowKind::Capture) {
-    window->capture = std::make_unique<CaptureWindow>(handle, window->surface);
   }
   std::lock_guard lock(tableMutex);
   windowByDc[window->dc] = handle;

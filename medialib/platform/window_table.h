@@ -34,7 +34,7 @@ struct Window {
 enum class WindowKind { Plain, Capture };
 
 /// Creates a window. @return its handle; 0 when parent is neither 0 nor a window, a size is
-/// negative or the handles are exhausted.
+/// negative, its surface cannot be allocated or the handles are exhausted.
 std::int32_t createWindow(WindowKind kind, const Rect& rect, std::int32_t parent, std::int32_t id,
                           const std::string& title);
 

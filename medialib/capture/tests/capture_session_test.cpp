@@ -323,6 +323,8 @@ TEST(Close, DestroysTheWindowAndLaterCallsDoNothing) {
   const int32_t next = MIPTVCreateCaptureWindow(0, 0, 16, 16, 0, 1);
   EXPECT_NE(next, window) << "handles are never reused";
   EXPECT_EQ(MIPTVCreateCaptureWindow(0, 0, 16, 16, 424242, 1), 0) << "no such parent";
+  EXPECT_EQ(MIPTVCreateCaptureWindow(0, 0, INT32_MAX, INT32_MAX, 0, 1), 0) << "no such surface";
+  EXPECT_EQ(MIPTCreateWindow(0, 0, INT32_MAX, INT32_MAX, 0), 0);
   MIPTVCloseCapture(next);
 }
 

@@ -84,6 +84,12 @@ TEST(DisplayDIB, DrawsFromOneOneToTheDestinationSize) {
   EXPECT_EQ(canvas.at(p, 321, 240)[0], 0);
   EXPECT_EQ(canvas.at(p, 320, 241)[0], 0);
   EXPECT_EQ(DisplayDIB(0, image.data(), 160, 120, 320, 240), 0);
+
+  Canvas huge(4, 4);
+  EXPECT_EQ(DisplayDIB(huge.window, image.data(), 160, 120, INT32_MAX, INT32_MAX), 0);
+  const std::vector<uint8_t> clipped = huge.pixels();
+  EXPECT_EQ(huge.at(clipped, 0, 0)[0], 0);
+  EXPECT_EQ(huge.at(clipped, 3, 3)[0], 200) << "clipped to the window, not wrapped around";
   EXPECT_EQ(DisplayDIB(canvas.window, nullptr, 160, 120, 320, 240), 0);
 }
 
