@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -197,58 +198,80 @@ void registerConversions() {
   }
 }
 
-/// The console report, keeping each benchmark's CPU time per iteration for the summary (on a
-/// busy machine the wall time also counts the time the benchmark waited for a core).
+/// The console report, keeping each benchmark's CPU time per iteration for the summary: the
+/// median of its repetitions, or its fastest run when there is no median (on a busy machine the
+/// wall time also counts the time the benchmark waited for a core).
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
   SummaryReporter() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const double us = run.GetAdjustedCPUTime() *
-                          benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
-                          benchmark::GetTimeUnitMultiplier(run.time_unit);
-        auto [it, fresh] = microseconds_.try_emplace(run.benchmark_name(), us);
-        if (!fresh) {
-          it->second = std::min(it->second, us);
-        }
+      if (!run.error_occurred) {
+        record(run);
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void printSummary() const {
-    if (microseconds_.find(memcpyName(kFrameSizes[0])) == microseconds_.end()) {
-      return;
-    }
-    std::printf("\nConverters, CPU time per frame (the fastest of the repetitions): speed-up over "
-                "swscale (target >= 1) and time relative to memcpy of the output (target <= 3 "
-                "for the table-driven grey converters MIPTQuick4to24 and MIPTQuick6to24)\n");
-    std::printf("%-16s %-8s %10s %10s %10s %9s %9s\n", "converter", "frame", "korrin32", "swscale",
-                "memcpy", "vs sws", "x memcpy");
+    std::vector<std::string> lines;
     for (const FrameSize size : kFrameSizes) {
       for (const Conversion& c : kConversions) {
         const double ours = find(converterName(c, size));
         const double sws = find(swscaleName(c, size));
         const double copy = find(memcpyName(size));
-        if (ours <= 0) {
-          continue;
+        if (ours > 0) {
+          std::array<char, 128> line{};
+          std::snprintf(line.data(), line.size(),
+                        "%-16s %-8s %8.2fus %8.2fus %8.2fus %8.2fx %8.2fx", c.name,
+                        size.label().c_str(), ours, sws, copy, sws > 0 ? sws / ours : 0.0,
+                        copy > 0 ? ours / copy : 0.0);
+          lines.emplace_back(line.data());
         }
-        std::printf("%-16s %-8s %8.2fus %8.2fus %8.2fus %8.2fx %8.2fx\n", c.name,
-                    size.label().c_str(), ours, sws, copy, sws > 0 ? sws / ours : 0.0,
-                    copy > 0 ? ours / copy : 0.0);
       }
+    }
+    if (lines.empty()) {
+      return;
+    }
+    std::printf("\nConverters, CPU time per frame: speed-up over swscale (target >= 1) and time "
+                "relative to memcpy of the output (target <= 3 for the table-driven grey "
+                "converters MIPTQuick4to24 and MIPTQuick6to24)\n");
+    std::printf("%-16s %-8s %10s %10s %10s %9s %9s\n", "converter", "frame", "korrin32", "swscale",
+                "memcpy", "vs sws", "x memcpy");
+    for (const std::string& line : lines) {
+      std::printf("%s\n", line.c_str());
     }
   }
 
 private:
-  double find(const std::string& name) const {
-    const auto it = microseconds_.find(name);
-    return it == microseconds_.end() ? 0.0 : it->second;
+  void record(const Run& run) {
+    const double us = run.GetAdjustedCPUTime() *
+                      benchmark::GetTimeUnitMultiplier(benchmark::kMicrosecond) /
+                      benchmark::GetTimeUnitMultiplier(run.time_unit);
+    const std::string name = run.run_name.str();
+    if (run.run_type == Run::RT_Aggregate) {
+      if (run.aggregate_name == "median") {
+        medians_[name] = us;
+      }
+      return;
+    }
+    const auto [it, fresh] = fastest_.try_emplace(name, us);
+    if (!fresh) {
+      it->second = std::min(it->second, us);
+    }
   }
 
-  std::map<std::string, double> microseconds_;
+  double find(const std::string& name) const {
+    if (const auto median = medians_.find(name); median != medians_.end()) {
+      return median->second;
+    }
+    const auto fastest = fastest_.find(name);
+    return fastest == fastest_.end() ? 0.0 : fastest->second;
+  }
+
+  std::map<std::string, double> medians_;
+  std::map<std::string, double> fastest_;
 };
 
 } // namespace
