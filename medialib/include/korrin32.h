@@ -58,9 +58,9 @@ KORRIN32_API int32_t CheckServer(void);
  * drivers 0..9, starts the session with `MIPTVInitCapture` and grabs frames; every delivered frame
  * is copied into the library's image buffer and counted. Exports that take a window answer 0 (and
  * send nothing) when the handle names no window; a window without a connected driver fails every
- * capture request with 0. Only `MIPTVToggleOverlay` starts a thread of the library: its streamed
- * frames are copied and counted on that thread, exclusively with the host's reads of the image
- * buffer, the frame size and the frame counter.
+ * capture request with 0. Only streaming (`MIPTVToggleOverlay`, `MIPTVCaptureSequenceNoFile`)
+ * runs a thread of the library: streamed frames are copied and counted on that thread,
+ * exclusively with the host's reads of the image buffer, the frame size and the frame counter.
  */
 
 /** Capability word of `MIPTVDriverConnect`: the driver can overlay (stream into the window). */
@@ -135,7 +135,8 @@ KORRIN32_API int32_t GetVidDevHW(int32_t window, int32_t* width, int32_t* height
  * Installs the library's error, status, frame and stream callbacks on the capture window and
  * restarts the frame counter at 0. May be called again after a reconnect.
  * @param unused1 ignored. @param unused2 ignored.
- * @return 0, or -10 when the capture window does not exist (the counter is then unchanged).
+ * @return 0, or -10 when the capture window does not exist or has no driver connected (the
+ *         counter is then unchanged).
  */
 KORRIN32_API int32_t MIPTVInitCapture(int32_t unused1, int32_t unused2);
 
@@ -241,7 +242,13 @@ KORRIN32_API int32_t MIPTVToggleOverlay(int32_t window, int32_t on);
  */
 KORRIN32_API int32_t MIPTVCaptureSequence(int32_t window);
 
-/** Starts a streaming capture without a file (on a thread of the library). @return 0. */
+/**
+ * Starts a streaming capture without a file, as the window's sequence setup asks: with `fYield`
+ * on a thread of the library while the call returns at once; without it the call returns when
+ * the setup's time limit has passed, and without a time limit either no capture starts (it would
+ * never end).
+ * @return 0.
+ */
 KORRIN32_API int32_t MIPTVCaptureSequenceNoFile(int32_t window);
 
 /**

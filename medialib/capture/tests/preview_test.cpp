@@ -49,8 +49,11 @@ TEST(Preview, OffOrRateZeroDeliversNothing) {
   MIPTVPreviewRate(s.window, 50);
   MIPTVPreview(s.window, 1);
   ASSERT_EQ(pumpPreview(1, std::chrono::seconds(10)).size(), 1U);
-  MIPTVPreviewRate(s.window, 0);
-  EXPECT_TRUE(pumpPreview(1, std::chrono::milliseconds(150)).empty());
+  // 1000 / 2000 truncates to an interval of 0, as a rate of 0 gives.
+  for (const int32_t rate : {0, 2000}) {
+    MIPTVPreviewRate(s.window, rate);
+    EXPECT_TRUE(pumpPreview(1, std::chrono::milliseconds(150)).empty()) << rate;
+  }
   MIPTVPreviewRate(s.window, 50);
   MIPTVPreview(s.window, 0);
   EXPECT_TRUE(pumpPreview(1, std::chrono::milliseconds(150)).empty());
