@@ -65,9 +65,7 @@ int32_t MIPTVCreateCaptureWindow(int32_t x, int32_t y, int32_t width, int32_t he
   const int32_t window =
       platform::createWindow(platform::WindowKind::Capture, {x, y, width, height}, parent, id,
                              platform::CaptureWindowTitle);
-  if (window != 0) {
-    capture::setCaptureWindow(window);
-  }
+  capture::setCaptureWindow(window); // a failed creation leaves the session without a window
   return window;
 }
 

@@ -82,7 +82,7 @@ KORRIN32_API int32_t CheckServer(void);
 /**
  * Creates the capture window, a child of `parent` at x, y (relative to the parent) of the given
  * size, visible, titled "Video Window"; it becomes the session's capture window, replacing any
- * earlier one. `parent` may be 0 (a top-level window) or a window made with `MIPTCreateWindow` or
+ * earlier one (also when the creation fails: the session then has no capture window). `parent` may be 0 (a top-level window) or a window made with `MIPTCreateWindow` or
  * this function.
  * @param id the child-window identifier (kept, not interpreted).
  * @return the new window's handle, 0 when `parent` is neither 0 nor a window, a size is negative

@@ -320,12 +320,16 @@ TEST(Close, DestroysTheWindowAndLaterCallsDoNothing) {
   EXPECT_EQ(MIPTVGrabFrame(window), 0);
   EXPECT_EQ(MIPTVInitCapture(0, 0), -10);
   EXPECT_EQ(MIPTVCloseCapture(window), 0);
-  const int32_t next = MIPTVCreateCaptureWindow(0, 0, 16, 16, 0, 1);
-  EXPECT_NE(next, window) << "handles are never reused";
-  EXPECT_EQ(MIPTVCreateCaptureWindow(0, 0, 16, 16, 424242, 1), 0) << "no such parent";
   EXPECT_EQ(MIPTVCreateCaptureWindow(0, 0, INT32_MAX, INT32_MAX, 0, 1), 0) << "no such surface";
   EXPECT_EQ(MIPTCreateWindow(0, 0, INT32_MAX, INT32_MAX, 0), 0);
-  MIPTVCloseCapture(next);
+  const int32_t next = MIPTVCreateCaptureWindow(0, 0, 16, 16, 0, 1);
+  EXPECT_NE(next, window) << "handles are never reused";
+  ASSERT_NE(MIPTVDriverConnect(next, 0, nullptr), 0);
+  EXPECT_EQ(MIPTVInitCapture(0, 0), 0);
+  EXPECT_EQ(MIPTVCreateCaptureWindow(0, 0, 16, 16, 424242, 1), 0) << "no such parent";
+  EXPECT_EQ(MIPTVInitCapture(0, 0), -10) << "the failed creation replaced the capture window";
+  EXPECT_NE(MIPTIsWindow(next), 0);
+  MIPTDestroyWindow(next);
 }
 
 TEST(Preview, RateIsTheTruncatedInterval) {
