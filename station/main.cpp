@@ -8,6 +8,7 @@
 #include "station/platform/qt_message_box.h"
 #include "station/platform/qt_serial_line.h"
 #include "station/platform/qt_sound_control.h"
+#include "station/program_entry.h"
 #include "station/single_instance.h"
 #include "station/stop_signals.h"
 #include "station/video_cap.h"
@@ -37,14 +38,8 @@ int main(int argc, char** argv) {
 
   vantelo::VideoCap window(std::move(components));
   vantelo::StopSignals stopSignals([&window] { window.unload(); });
-  if (!window.load()) {
-    window.unload();
+  if (!vantelo::EnterProgram(window)) {
     return 0;
-  }
-  if (window.context().settings.LoadInTray) {
-    window.loadTray();
-  } else {
-    window.show();
   }
   return QApplication::exec();
 }

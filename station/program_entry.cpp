@@ -1,0 +1,20 @@
+#include "station/program_entry.h"
+
+#include "station/video_cap.h"
+
+namespace vantelo {
+
+bool EnterProgram(VideoCap& window) {
+  if (!window.load()) {
+    window.unload();
+    return false;
+  }
+  if (window.context().settings.LoadInTray) {
+    window.loadTray();
+  } else {
+    window.show();
+  }
+  return true;
+}
+
+} // namespace vantelo

@@ -1,0 +1,232 @@
+// The main window VideoCap on the real library's virtual camera: the program entry with and
+// without LoadInTray, minimising to the tray and back, Options holding the ticks, the Help
+// menu's items, About and Debug Window opened twice, Exit, and the live preview in ImageBox.
+#include "station/video_cap.h"
+
+#include "station/help.h"
+#include "station/image_box.h"
+#include "station/program_entry.h"
+#include "station_fakes.h"
+#include "tray/frm_about.h"
+#include "tray/frm_debug.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace {
+
+/// The tray icon as a recorder: what was asked of it, and the way to send it mouse messages.
+class RecordingTrayIcon final : public TrayIconBackend {
+public:
+  void setMouseHandler(MouseHandler handler) override { mouse = std::move(handler); }
+  bool notify(NotifyCommand command, const NotifyIconData&) override {
+    commands.push_back(command);
+    return true;
+  }
+  std::vector<NotifyCommand> commands;
+  MouseHandler mouse;
+};
+
+/// What the test keeps of the components it hands to the window.
+struct Recorders {
+  MemoryStore* store = nullptr;
+  RecordingShell* shell = nullptr;
+  RecordingSound* sound = nullptr;
+  RecordingMessageBox* messages = nullptr;
+  RecordingTrayIcon* trayIcon = nullptr; ///< the icon of the latest tray load
+  int trayLoads = 0;
+};
+
+/// A main window over recorders on one virtual camera, not yet loaded.
+struct Station {
+  explicit Station(QMap<QString, QString> stored) {
+    UseDrivers("virtual:rgb24-160x120");
+    stored.insert(QStringLiteral("Settings/SoundSetting"), QStringLiteral("False"));
+    stored.insert(QStringLiteral("Settings/TargetDirectoryOfImage"),
+                  dir.filePath(QStringLiteral("tarnix.jpg")));
+    StationComponents components;
+    auto store = std::make_unique<MemoryStore>();
+    store->values = std::move(stored);
+    rec.store = store.get();
+    components.store = std::move(store);
+    components.ftp = std::make_unique<RecordingFtp>();
+    components.dialup = std::make_unique<NoDialUpControl>();
+    auto sound = std::make_unique<RecordingSound>();
+    rec.sound = sound.get();
+    components.sound = std::move(sound);
+    components.serial = std::make_unique<RecordingSerial>();
+    auto shell = std::make_unique<RecordingShell>();
+    rec.shell = shell.get();
+    components.shell = std::move(shell);
+    auto messages = std::make_unique<RecordingMessageBox>();
+    rec.messages = messages.get();
+    components.messages = std::move(messages);
+    components.trayBackend = [recorders = &rec] {
+      auto icon = std::make_unique<RecordingTrayIcon>();
+      recorders->trayIcon = icon.get();
+      ++recorders->trayLoads;
+      return icon;
+    };
+    components.optionsDialog = [this](QWidget&) { optionsDialog(); };
+    components.programDirectory = dir.path();
+    components.splashDuration = std::chrono::milliseconds(1);
+    window = std::make_unique<VideoCap>(std::move(components));
+  }
+  ~Station() { window->unload(); }
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  QTimer& tmrMain() const { return *window->findChild<QTimer*>(QStringLiteral("tmrMain")); }
+  void trigger(const char* item) const {
+    window->findChild<QAction*>(QString::fromLatin1(item))->trigger();
+  }
+
+  QTemporaryDir dir;
+  Recorders rec;
+  std::function<void()> optionsDialog = [] {};
+  std::unique_ptr<VideoCap> window;
+};
+
+template <typename Window> qsizetype OpenWindows() {
+  qsizetype count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<Window*>(widget) != nullptr && widget->isVisible()) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+} // namespace
+
+class VideoCapTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void programEntryShowsTheWindowOrOnlyTheTray_data() {
+    QTest::addColumn<QString>("loadInTray");
+    QTest::addColumn<bool>("windowShown");
+    QTest::newRow("main window") << "False" << true;
+    QTest::newRow("LoadInTray") << "True" << false;
+  }
+  void programEntryShowsTheWindowOrOnlyTheTray() {
+    QFETCH(QString, loadInTray);
+    QFETCH(bool, windowShown);
+    Station station({{"Settings/LoadInTray", loadInTray}});
+    QVERIFY(EnterProgram(*station.window));
+    QCOMPARE(station.window->isVisible(), windowShown);
+    QCOMPARE(station.rec.trayLoads, windowShown ? 0 : 1);
+    QCOMPARE(station.window->tray() != nullptr, !windowShown);
+    QVERIFY(station.rec.messages->shown.isEmpty());
+  }
+
+  void minimisingHidesToTheTrayAndRestoresInNormalState() {
+    Station station({{"Settings/AutoStart", "True"}});
+    QVERIFY(EnterProgram(*station.window));
+    station.window->setWindowState(Qt::WindowMinimized);
+    QVERIFY(!station.window->isVisible());
+    QVERIFY(station.window->tray() != nullptr);
+    QCOMPARE(station.rec.trayIcon->commands.front(), NotifyCommand::Add);
+    QVERIFY(station.tmrMain().isActive()); // the cycle goes on behind the tray
+
+    station.rec.trayIcon->mouse(kMouseLeftDoubleClick, {});
+    QVERIFY(station.window->isVisible());
+    QCOMPARE(station.window->windowState() & Qt::WindowMinimized, Qt::WindowNoState);
+    QCOMPARE(station.rec.trayIcon->commands.back(), NotifyCommand::Delete);
+    QVERIFY(!station.window->tray()->isLoaded());
+
+    station.window->setWindowState(Qt::WindowMinimized); // and once more: a new icon
+    QVERIFY(!station.window->isVisible());
+    QCOMPARE(station.rec.trayLoads, 2);
+    QCOMPARE(station.rec.trayIcon->commands.front(), NotifyCommand::Add);
+  }
+
+  void optionsHoldTheTicksWhileOpen_data() {
+    QTest::addColumn<QString>("autoStart");
+    QTest::newRow("cycle on") << "True";
+    QTest::newRow("cycle off") << "False";
+  }
+  void optionsHoldTheTicksWhileOpen() {
+    QFETCH(QString, autoStart);
+    Station station({{"Settings/AutoStart", autoStart}});
+    QVERIFY(EnterProgram(*station.window));
+    const bool running = station.tmrMain().isActive();
+    QCOMPARE(running, autoStart == QLatin1String("True"));
+    bool heldWhileOpen = false;
+    station.optionsDialog = [&] { heldWhileOpen = !station.tmrMain().isActive(); };
+    station.trigger("mnuOptions");
+    QVERIFY(heldWhileOpen);
+    QCOMPARE(station.tmrMain().isActive(), running);
+    heldWhileOpen = false;
+    station.window->findChild<QPushButton*>(QStringLiteral("cmdClickOptions"))->click();
+    QVERIFY(heldWhileOpen);
+    QCOMPARE(station.tmrMain().isActive(), running);
+  }
+
+  void debugWindowOpensOnce() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    station.trigger("Menu_HelpDebug");
+    station.trigger("Menu_HelpDebug");
+    QVERIFY(station.window->context().state.DebugMode);
+    QCOMPARE(OpenWindows<frmDebug>(), 1);
+    station.window->debugWindow()->close();
+    QVERIFY(!station.window->context().state.DebugMode);
+    QTRY_COMPARE(OpenWindows<frmDebug>(), 0);
+    station.trigger("Menu_HelpDebug");
+    QVERIFY(station.window->context().state.DebugMode);
+    QCOMPARE(OpenWindows<frmDebug>(), 1);
+  }
+
+  void aboutOpensOnce() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    station.trigger("AboutMenuItem");
+    station.trigger("AboutMenuItem");
+    QCOMPARE(OpenWindows<frmAbout>(), 1);
+  }
+
+  void helpItemsOpenTheHelpFileAndTheWebItemTheMakersPage() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    station.trigger("HelpTopicContents");
+    station.trigger("HelpTopicSearch");
+    station.trigger("WebMenu");
+    const QUrl help = QUrl::fromLocalFile(HelpFilePath(station.window->context()));
+    QCOMPARE(station.rec.shell->opened, (QList<QUrl>{help, help, QUrl(MakerHelpPage())}));
+  }
+
+  void exitRunsTheShutdown() {
+    Station station({{"Settings/CaptureRate", "12"}});
+    QVERIFY(EnterProgram(*station.window));
+    station.window->setWindowState(Qt::WindowMinimized);
+    station.rec.sound->log.clear();
+    station.trigger("Menu_Close");
+    QCOMPARE(station.rec.sound->log, QStringList{"Close"});
+    QCOMPARE(station.rec.store->values.value("Settings/CaptureRate"), QStringLiteral("12"));
+    QCOMPARE(station.rec.trayIcon->commands.back(), NotifyCommand::Delete);
+    QVERIFY(!station.window->isVisible());
+  }
+
+  void previewShowsTheCameraUpright() {
+    Station station({{"Settings/AutoStart", "True"}});
+    QVERIFY(EnterProgram(*station.window));
+    auto* imageBox = station.window->findChild<ImageBox*>(QStringLiteral("ImageBox"));
+    QCOMPARE(imageBox->size(), QSize(160, 120));
+    // The library's descriptor wakes ImageBox for each preview frame; no tick is needed.
+    station.tmrMain().stop();
+    QTRY_VERIFY_WITH_TIMEOUT(imageBox->grab().toImage().pixelColor(2, 2).lightness() > 200, 5000);
+    // Upright: the test pattern's white bar at the top, its black band across the bottom.
+    const QImage shown = imageBox->grab().toImage();
+    QVERIFY(shown.pixelColor(80, 118).lightness() < 60);
+  }
+};
+
+QTEST_MAIN(VideoCapTest)
+#include "test_video_cap.moc"
