@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The station against ffmpeg, side by side in the same run: each writes the same kind of
-# 320 x 240 test picture once a second for 60 s. Reports CPU seconds and peak RSS per written
+# 320 x 240 test picture every 2 s for 60 s. Reports CPU seconds and peak RSS per written
 # JPEG, and the station's RSS in the first and the last 10 s (it must not grow).
 #   bench/station_bench.sh [build-dir] [seconds]   (default build/normal, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/normal}
 seconds=${2:-60}
-command -v ffmpeg >/dev/null || {
+need=()
+command -v ffmpeg >/dev/null || need+=(ffmpeg)
+command -v inotifywait >/dev/null || need+=(inotify-tools)
+if ((${#need[@]})); then
   sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends ffmpeg
-}
+  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${need[@]}"
+fi
 cmake --build "$build" --target vantelo
 
 work=$(mktemp -d)
@@ -24,6 +27,18 @@ CaptureRate=1
 SoundSetting=0
 TargetDirectoryOfImage=$work/station/tarnix.jpg
 INI
+
+# Every finished write of a picture is one event on its name: the station's encoder renames a
+# complete temporary file over it (moved_to), ffmpeg rewrites it in place (close_write). Counting
+# modification times instead counts a rewrite twice when a poll falls inside it.
+watch() { # directory log: returns once the watch is in place
+  inotifywait -m -e close_write,moved_to --format '%f' "$1" >"$2" 2>"$2.err" &
+  watchers+=($!)
+  until grep -q 'Watches established' "$2.err"; do sleep 0.05; done
+}
+watchers=()
+watch "$work/station" "$work/station.events"
+watch "$work/ffmpeg" "$work/ffmpeg.events"
 
 # One second of capture is CaptureRate + 1 ticks apart, so rate 1 writes every 2 ticks; the tick
 # is 1 s. ffmpeg writes at the same pace: one picture every 2 s.
@@ -41,31 +56,34 @@ sample() { # pid name: keep the last CPU ticks and peak RSS seen while it runs
   cpu[$2]=$(awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo "${cpu[$2]:-0}")
   peak[$2]=$(awk '/VmHWM/ {print $2}' "/proc/$1/status" 2>/dev/null || echo "${peak[$2]:-0}")
 }
-declare -A seen_station=() seen_ffmpeg=()
+# The window is kept by the clock: the sampling itself takes time, so counting polls would
+# stretch it past the intended length and credit the station with the extra pictures.
+now_us() { echo "${EPOCHREALTIME/./}"; }
+start=$(now_us)
+end=$((start + seconds * 1000000))
 rss_first=0 rss_last=0
-for ((t = 0; t < seconds * 10; t++)); do
-  for pair in "station:$work/station/tarnix.jpg" "ffmpeg:$work/ffmpeg/test.jpg"; do
-    who=${pair%%:*} file=${pair#*:}
-    [ -f "$file" ] || continue
-    stamp=$(stat -c %y "$file" 2>/dev/null || true)
-    [ -n "$stamp" ] || continue
-    if [ "$who" = station ]; then seen_station[$stamp]=1; else seen_ffmpeg[$stamp]=1; fi
-  done
+while (($(now_us) < end)); do
   sample "$station" station
   sample "$ffmpeg_pid" ffmpeg
   rss=$(awk '/VmRSS/ {print $2}' "/proc/$station/status")
-  ((t < 100)) && ((rss > rss_first)) && rss_first=$rss
-  ((t >= seconds * 10 - 100)) && ((rss > rss_last)) && rss_last=$rss
+  elapsed=$(($(now_us) - start))
+  ((elapsed < 10000000)) && ((rss > rss_first)) && rss_first=$rss
+  ((end - elapsed - start < 10000000)) && ((rss > rss_last)) && rss_last=$rss
   sleep 0.1
 done
+window_ms=$((($(now_us) - start) / 1000))
+kill "${watchers[@]}"
+wait "${watchers[@]}" 2>/dev/null || true
+writes() { grep -cx "$1" "$2" || true; }
 
 report() { # name writes
   awk -v n="$1" -v t="${cpu[$1]:-0}" -v hz="$(getconf CLK_TCK)" -v w="$2" -v p="${peak[$1]:-0}" 'BEGIN {
     printf "%-8s %4d JPEGs  %7.2f CPU s  %8.4f CPU s/JPEG  peak RSS %6d KiB (%7.1f KiB/JPEG)\n",
       n, w, t / hz, (w ? t / hz / w : 0), p, (w ? p / w : 0) }'
 }
-report station "${#seen_station[@]}"
-report ffmpeg "${#seen_ffmpeg[@]}"
+report station "$(writes tarnix.jpg "$work/station.events")"
+report ffmpeg "$(writes test.jpg "$work/ffmpeg.events")"
+echo "over ${window_ms} ms"
 echo "station RSS: first 10 s peak ${rss_first} KiB, last 10 s peak ${rss_last} KiB"
 kill -TERM "$station"; wait "$station" || true
 wait "$ffmpeg_pid" 2>/dev/null || true
