@@ -19,6 +19,13 @@ int32_t NoMemory(int32_t) {
   return -60;
 }
 
+/// The name the next DriverGetName reports.
+QByteArray g_deviceName;
+int32_t NamedDevice(int32_t, char* name, int32_t size) {
+  qstrncpy(name, g_deviceName.constData(), static_cast<size_t>(size));
+  return 1;
+}
+
 struct StartedStation : TestStation {
   StartedStation(const char* drivers, QMap<QString, QString> stored,
                  StartupCalls calls = StartupCalls::library()) {
@@ -71,6 +78,26 @@ private slots:
     QCOMPARE(station.view.interval, 200);
     QCOMPARE(station.ctx->state.CapturePaused, int16_t{0});
     QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Initializing..."));
+  }
+
+  void deviceNameGivesTheCameraKind_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("QuickCam and more") << QByteArray("QuickCam VC Parallel") << 1000;
+    QTest::newRow("QuickCam alone") << QByteArray("QuickCam") << 1000;
+    QTest::newRow("Color QuickCam") << QByteArray("Color QuickCam 2") << 1001;
+    QTest::newRow("lower case") << QByteArray("quickcam VC") << 0;
+    QTest::newRow("colour in lower case") << QByteArray("color quickcam") << 0;
+    QTest::newRow("QuickCam not at the start") << QByteArray("Logitech QuickCam") << 0;
+  }
+  void deviceNameGivesTheCameraKind() {
+    QFETCH(QByteArray, name);
+    g_deviceName = name;
+    StartupCalls calls = StartupCalls::library();
+    calls.DriverGetName = NamedDevice;
+    StartedStation station("virtual:rgb24-160x120", {}, calls);
+    QVERIFY(station.ctx->state.VideoReady);
+    QTEST(station.ctx->state.CameraKind, "kind");
   }
 
   void deviceFailures_data() {
