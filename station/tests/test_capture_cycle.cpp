@@ -135,6 +135,17 @@ private slots:
     QCOMPARE(captured, captureTicks);
   }
 
+  void uploadedImageShowsTheTransferBeforeTheCount() {
+    RunningStation station(30, 1);
+    station.ctx->state.FTPConnected = true;
+    station.tick();                            // the capture tick
+    QVERIFY(!station.ctx->state.ImagePending); // nothing waits: the upload has started
+    station.view.captions.clear();
+    station.tick();
+    QCOMPARE(station.view.captions,
+             (QStringList{" Image transfer in progress...", " Next capture in 30 seconds"}));
+  }
+
   void soundCommandsPerCapture() {
     RunningStation station(1, 1);
     station.tick();
