@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree.
 #   scripts/build.sh [normal|sanitize|thread] [extra cmake args...]
-# The build directory is build/<flavour>.
+# The build directory is build/<flavour>. VANTELO_TARGETS, when set, names the targets to build
+# (blank-separated ninja targets) instead of everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavour=${1:-normal}
 shift || true
+# The sanitizer flavours compile at -O1 with line tables only: enough for the sanitizers' stack
+# traces, and far cheaper to build than full debug information.
 case "$flavour" in
   normal)   sanitize="" ;;
   sanitize) sanitize="address" ;;
   thread)   sanitize="thread" ;;
   *) echo "unknown flavour '$flavour' (normal, sanitize, thread)" >&2; exit 2 ;;
 esac
+if [ -n "$sanitize" ]; then
+  type=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1")
+else
+  type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
 
-cmake -S . -B "build/$flavour" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTELO_SANITIZE="$sanitize" "$@"
-cmake --build "build/$flavour"
+cmake -S . -B "build/$flavour" -G Ninja "${type[@]}" -DVANTELO_SANITIZE="$sanitize" "$@"
+targets=()
+for target in ${VANTELO_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "build/$flavour" "${targets[@]}"

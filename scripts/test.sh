@@ -9,14 +9,21 @@ bash scripts/setup.sh
 run_flavour() {
   local flavour=$1 label=${2:-}
   shift $(($# < 2 ? $# : 2))
-  bash scripts/build.sh "$flavour" -DVANTELO_WERROR=ON "$@"
+  bash scripts/build.sh "$flavour" "$@"
 
   local filter=()
   [ -n "$label" ] && filter=(-L "$label")
   QT_QPA_PLATFORM=offscreen ctest --test-dir "build/$flavour" --output-on-failure \
-    -j "$(nproc)" --timeout 300 "${filter[@]}"
+    -j "$(nproc)" --timeout 300 "${filter[@]}" ${VANTELO_CTEST_EXCLUDE:+-E "$VANTELO_CTEST_EXCLUDE"}
 }
 
-run_flavour normal
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_flavour sanitize
-TSAN_OPTIONS=halt_on_error=1 run_flavour thread threads -DVANTELO_PARTS=medialib -DVANTELO_BENCH=OFF
+# Warnings are errors in the normal build; the sanitizer builds, at -O1, only run the tests (GCC's
+# flow warnings are unreliable under instrumentation).
+run_flavour normal "" -DVANTELO_WERROR=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_flavour sanitize "" -DVANTELO_BENCH=OFF
+# ThreadSanitizer: the library's threads and the FTP control, whose worker thread meets the GUI
+# thread. The station's tick and the web server's slow-reader test run in the other two builds:
+# their threads meet only inside Qt, whose uninstrumented wait conditions TSan misreads.
+TSAN_OPTIONS=halt_on_error=1 VANTELO_TARGETS="medialib/all test_ftp_curl_control" \
+  VANTELO_CTEST_EXCLUDE="test_ftp_transport|slow_reader_test" run_flavour thread threads \
+  -DVANTELO_BENCH=OFF
