@@ -13,8 +13,11 @@
 #include "tray/about_form.h"
 #include "tray/frm_about.h"
 
+#include "korrin32.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 
 #include <cstdio>
@@ -58,6 +61,14 @@ int main(int argc, char** argv) {
   // A few ticks so the preview and the status line show a running station.
   for (int i = 0; i < 3; ++i) {
     vantelo::TmrMainTick(window.context(), vantelo::TransportSteps{});
+  }
+  // Grabs do not draw into the capture window; the picture arrives with the next preview frame,
+  // which the event loop delivers through the library's descriptor.
+  const int32_t captureWindow = window.context().state.CaptureWindowHandle;
+  QElapsedTimer waited;
+  waited.start();
+  while (MIPTGetSurfaceSerial(captureWindow) == 0 && waited.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   window.findChild<vantelo::ImageBox*>()->refresh();
   bool ok = Save(window, output, "main_window");
