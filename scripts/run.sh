@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-bash scripts/build.sh normal -DVANTELO_BENCH=OFF
+VANTELO_TARGETS=vantelo bash scripts/build.sh normal
 
 build=$PWD/build/normal
 demo=$build/demo
