@@ -2,6 +2,7 @@
 #include "settings/settings.h"
 #include "station/platform/dialup_control.h"
 #include "station/station_state.h"
+#include "station/tests/fake_dialup.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,29 +12,9 @@
 #include <utility>
 
 using namespace vantelo;
+using vantelo::test::FakeDialUp;
 
 namespace {
-
-/// A dialler with a fixed phonebook.
-class PhonebookDialUp final : public DialUpControl {
-public:
-  explicit PhonebookDialUp(QStringList entries) : entries_(std::move(entries)) {}
-  int32_t entryCount() const override { return static_cast<int32_t>(entries_.size()); }
-  QString entryName(int32_t index) const override { return entries_.value(index); }
-  void setEntryToDial(const QString&) override {}
-  void setUserName(const QString&) override {}
-  void setPassword(const QString&) override {}
-  void setDomain(const QString&) override {}
-  void refreshParameters() override {}
-  bool connected() const override { return false; }
-  int32_t state() const override { return kDialUpStateNone; }
-  QString stateText() const override { return {}; }
-  bool dial() override { return false; }
-  bool hangUp() override { return true; }
-
-private:
-  QStringList entries_;
-};
 
 /// Records the writes and refuses the one named, to see where a save stops.
 class RefusingStore final : public SettingsStore {
@@ -225,10 +206,11 @@ private slots:
     QFETCH(QString, number);
     QFETCH(QString, name);
     seed(path_, ("[RAS Options]\nRASDialUpNumber=" + number + "\n").toUtf8());
+    FakeDialUp phonebook;
+    phonebook.Entries = {QStringLiteral("  Office "), QStringLiteral("Home")};
     Settings s;
     StationState state;
-    LoadSettings(s, state, IniSettingsStore(path_), PhonebookDialUp({"  Office ", "Home"}),
-                 programDir_);
+    LoadSettings(s, state, IniSettingsStore(path_), phonebook, programDir_);
     QCOMPARE(state.DialUpEntryName, name);
   }
 

@@ -1,4 +1,5 @@
 // The dial-up link's steps inside the real tick, against NetworkManager on a private bus.
+#include "fake_dialup.h"
 #include "network_manager_mock.h"
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
@@ -36,25 +37,6 @@ struct DialUpStation : WithRecordedFtp, TransportStation {
   }
 };
 
-/// A dialler that only reports a state and its text, for the caption rules.
-class ScriptedDialUp final : public DialUpControl {
-public:
-  int32_t entryCount() const override { return 0; }
-  QString entryName(int32_t) const override { return {}; }
-  void setEntryToDial(const QString&) override {}
-  void setUserName(const QString&) override {}
-  void setPassword(const QString&) override {}
-  void setDomain(const QString&) override {}
-  void refreshParameters() override {}
-  bool connected() const override { return true; }
-  int32_t state() const override { return State; }
-  QString stateText() const override { return Text; }
-  bool dial() override { return true; }
-  bool hangUp() override { return true; }
-  int32_t State = 0;
-  QString Text;
-};
-
 } // namespace
 
 class TestDialUpLink : public QObject {
@@ -79,7 +61,8 @@ private slots:
     QFETCH(int, state);
     QFETCH(QString, text);
     QFETCH(QString, caption);
-    ScriptedDialUp dialup;
+    FakeDialUp dialup;
+    dialup.Connected = true;
     dialup.State = state;
     dialup.Text = text;
     DialUpStation station(dialup);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "station/platform/dialup_control.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace vantelo::test {
+
+/// A dialler that dials nothing: its phonebook, whether it is connected, its state code and the
+/// text of that state are whatever the test sets. Header-only, so tests that do not link the
+/// station (the settings' load) can use it too.
+class FakeDialUp final : public DialUpControl {
+public:
+  int32_t entryCount() const override { return static_cast<int32_t>(Entries.size()); }
+  QString entryName(int32_t index) const override { return Entries.value(index); }
+  void setEntryToDial(const QString&) override {}
+  void setUserName(const QString&) override {}
+  void setPassword(const QString&) override {}
+  void setDomain(const QString&) override {}
+  void refreshParameters() override {}
+  bool connected() const override { return Connected; }
+  int32_t state() const override { return State; }
+  QString stateText() const override { return Text; }
+  bool dial() override { return false; }
+  bool hangUp() override { return true; }
+
+  QStringList Entries;
+  bool Connected = false;
+  int32_t State = kDialUpStateNone;
+  QString Text;
+};
+
+} // namespace vantelo::test
