@@ -1,4 +1,5 @@
 #include "settings/ini_settings_store.h"
+#include "settings/tests/settings_test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,22 +12,8 @@
 #include <sys/stat.h>
 
 using vantelo::IniSettingsStore;
-
-namespace {
-
-QByteArray contentsOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void seed(const QString& path, const QByteArray& text) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(text);
-}
-
-} // namespace
+using vantelo::test::contentsOf;
+using vantelo::test::seed;
 
 class IniSettingsStoreTest : public QObject {
   Q_OBJECT

@@ -1,18 +1,20 @@
 #include "settings/ini_settings_store.h"
 #include "settings/settings.h"
+#include "settings/tests/settings_test_files.h"
 #include "station/platform/dialup_control.h"
 #include "station/station_state.h"
 #include "station/tests/fake_dialup.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <utility>
 
 using namespace vantelo;
+using vantelo::test::contentsOf;
 using vantelo::test::FakeDialUp;
+using vantelo::test::seed;
 
 namespace {
 
@@ -32,18 +34,6 @@ public:
 private:
   QString refused_;
 };
-
-QByteArray contentsOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void seed(const QString& path, const QByteArray& text) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(text);
-}
 
 } // namespace
 
