@@ -4,14 +4,18 @@
 
 namespace vantelo::test {
 
-TestStation::TestStation() {
+StationState StationRecorders::buildContext(Settings& settings, FtpControl& ftp, DialUpControl& ras,
+                                            const QString& programDirectory) {
   MemoryStore empty;
-  StationState scratch;
-  LoadSettings(settings, scratch, empty, dialup, programDirectory.path());
-  ctx = std::make_unique<StationContext>(StationContext{StationState{}, settings, ftp, dialup,
-                                                        sound, serial, shell, messages, view,
-                                                        programDirectory.path()});
-  ctx->state.LinkUp = scratch.LinkUp;
+  StationState loaded;
+  LoadSettings(settings, loaded, empty, ras, programDirectory);
+  ctx = std::make_unique<StationContext>(StationContext{
+      StationState{}, settings, ftp, ras, sound, serial, shell, messages, view, programDirectory});
+  return loaded;
+}
+
+TestStation::TestStation() {
+  ctx->state.LinkUp = buildContext(settings, ftp, dialup, programDirectory.path()).LinkUp;
 }
 
 void UseDrivers(const char* drivers) {

@@ -128,20 +128,31 @@ public:
   std::vector<FtpAction> actions;
 };
 
-/// A station context over recorders, with settings at their loaded defaults.
-struct TestStation {
-  TestStation();
+/// Recorders for every component of a station context but its two transports, and the context
+/// over them once a fixture has its transports and settings.
+struct StationRecorders {
+  /// Builds the context over these recorders and the given transports, with `settings` loaded at
+  /// their defaults from an empty store (the phonebook from `ras`); returns the state that load
+  /// left, whose LinkUp follows LANStatus, while the context starts from a fresh state.
+  StationState buildContext(Settings& settings, FtpControl& ftp, DialUpControl& ras,
+                            const QString& programDirectory);
 
-  QTemporaryDir programDirectory;
-  Settings settings;
-  RecordingFtp ftp;
-  NoDialUpControl dialup;
   RecordingSound sound;
   RecordingSerial serial;
   RecordingShell shell;
   RecordingMessageBox messages;
   FakeView view;
   std::unique_ptr<StationContext> ctx;
+};
+
+/// A station context over recorders, with settings at their loaded defaults.
+struct TestStation : StationRecorders {
+  TestStation();
+
+  QTemporaryDir programDirectory;
+  Settings settings;
+  RecordingFtp ftp;
+  NoDialUpControl dialup;
 };
 
 /// Points the library's driver list at the given virtual cameras ("" for none).

@@ -13,16 +13,12 @@ constexpr int kImageBytes = 10 * 1024;
 } // namespace
 
 TransportStation::TransportStation(FtpControl& ftp, DialUpControl& ras) {
-  MemoryStore empty;
-  StationState scratch;
-  LoadSettings(settings, scratch, empty, ras, directory.path());
+  buildContext(settings, ftp, ras, directory.path());
   settings.CaptureRate = 3;
   settings.Scale = 1;
   settings.SoundSetting = -1;
   settings.TargetDirectoryOfImage = directory.filePath(QStringLiteral("tarnix.jpg"));
   settings.FTPRemoteFile = QStringLiteral("webcam.jpg");
-  ctx = std::make_unique<StationContext>(StationContext{
-      StationState{}, settings, ftp, ras, sound, serial, shell, messages, view, directory.path()});
   ctx->state.WindowsVersion = 1;
   ctx->state.VideoReady = true;
   ToggleCapture(*ctx);

@@ -5,14 +5,12 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
-#include <memory>
-
 namespace vantelo::test {
 
 /// A running capture cycle over real transport controls. The camera is stood in for by the
 /// fixture: whenever a tick captures (the shutter sound plays), it writes the next numbered
 /// image to the image path and marks it pending, as a successful grab does.
-struct TransportStation {
+struct TransportStation : StationRecorders {
   TransportStation(FtpControl& ftp, DialUpControl& ras);
 
   /// Runs one tick of tmrMain with the transports' steps; true when it captured.
@@ -22,12 +20,6 @@ struct TransportStation {
 
   QTemporaryDir directory;
   Settings settings;
-  RecordingSound sound;
-  RecordingSerial serial;
-  RecordingShell shell;
-  RecordingMessageBox messages;
-  FakeView view;
-  std::unique_ptr<StationContext> ctx;
   int imagesWritten = 0;
 };
 
