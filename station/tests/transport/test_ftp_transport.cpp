@@ -23,9 +23,19 @@ struct WithoutDialUp {
   NoDialUpControl ras;
 };
 
-/// A station on the LAN that uploads to `server`.
-struct LanStation : WithoutDialUp, TransportStation {
-  LanStation(CurlFtpControl& ftp, const FtpTestServer& server) : TransportStation(ftp, ras) {
+/// An FTP server on 127.0.0.1, started before the station that uploads to it exists, and the
+/// libcurl control that talks to it.
+struct WithFtpServer {
+  explicit WithFtpServer(int stallAfter) : serverStarted(server.start(0, stallAfter)) {}
+  FtpTestServer server;
+  bool serverStarted;
+  CurlFtpControl ftp;
+};
+
+/// A station on the LAN that uploads to a server of its own; `stallAfter` as for
+/// FtpTestServer::start.
+struct LanStation : WithoutDialUp, WithFtpServer, TransportStation {
+  explicit LanStation(int stallAfter = -1) : WithFtpServer(stallAfter), TransportStation(ftp, ras) {
     settings.LANStatus = true;
     settings.FTPStatus = true;
     settings.FTPRemoteHost = server.remoteHost();
@@ -41,6 +51,11 @@ struct LanStation : WithoutDialUp, TransportStation {
     }
     return ticks + 1;
   }
+  /// Runs the cycle that logs on and writes image 1, then the one that uploads it.
+  void runThroughFirstUpload() {
+    runToNextUpload();
+    runToNextUpload();
+  }
 };
 
 } // namespace
@@ -50,10 +65,8 @@ class TestFtpTransport : public QObject {
 
 private slots:
   void eachImageArrivesOneCycleLater() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    LanStation station(ftp, server);
+    LanStation station;
+    QVERIFY(station.serverStarted);
     StationState& state = station.ctx->state;
     state.DebugMode = true;
 
@@ -69,17 +82,17 @@ private slots:
     station.view.captions.clear();
     QVERIFY(!station.tick()); // Countdown 1: the delete fails on the fresh server, ignored
     QVERIFY(station.view.captions.contains(QStringLiteral(" Removing Image on FTP Server...")));
-    QVERIFY(remoteBytes(server).isEmpty());
+    QVERIFY(remoteBytes(station.server).isEmpty());
     QVERIFY(station.tick()); // uploads image 1, then writes image 2
     QVERIFY(station.view.captions.contains(QStringLiteral(" Sending Image to FTP Server...")));
-    QCOMPARE(remoteBytes(server), TransportStation::image(1));
+    QCOMPARE(remoteBytes(station.server), TransportStation::image(1));
     QVERIFY(state.ImagePending);
 
     QCOMPARE(station.runToNextUpload(), 4);
-    QCOMPARE(server.count(QStringLiteral("DELE")), 1);
-    QCOMPARE(remoteBytes(server), TransportStation::image(2));
-    QCOMPARE(server.count(QStringLiteral("USER")), 1);
-    QCOMPARE(server.count(QStringLiteral("STOR")), 2);
+    QCOMPARE(station.server.count(QStringLiteral("DELE")), 1);
+    QCOMPARE(remoteBytes(station.server), TransportStation::image(2));
+    QCOMPARE(station.server.count(QStringLiteral("USER")), 1);
+    QCOMPARE(station.server.count(QStringLiteral("STOR")), 2);
 
     const QStringList& debug = station.view.debugLines;
     QVERIFY(debug.contains(QStringLiteral("tmrMain_Timer:FTP State: 0 ")));
@@ -91,19 +104,16 @@ private slots:
   }
 
   void aSnapshotUploadsWithoutTheDelete() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    LanStation station(ftp, server);
-    station.runToNextUpload();
-    station.runToNextUpload();
-    QCOMPARE(remoteBytes(server), TransportStation::image(1));
-    const int deletes = server.count(QStringLiteral("DELE"));
+    LanStation station;
+    QVERIFY(station.serverStarted);
+    station.runThroughFirstUpload();
+    QCOMPARE(remoteBytes(station.server), TransportStation::image(1));
+    const int deletes = station.server.count(QStringLiteral("DELE"));
     QVERIFY(!station.tick());
     SnapshotClick(*station.ctx);
     QVERIFY(station.tick());
-    QCOMPARE(remoteBytes(server), TransportStation::image(2));
-    QCOMPARE(server.count(QStringLiteral("DELE")), deletes);
+    QCOMPARE(remoteBytes(station.server), TransportStation::image(2));
+    QCOMPARE(station.server.count(QStringLiteral("DELE")), deletes);
   }
 
   void aLogonThatFailsIsTriedOnEveryTick_data() {
@@ -121,16 +131,14 @@ private slots:
     QFETCH(QString, password);
     QFETCH(bool, serverUp);
     QFETCH(int, logonsSeen);
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    LanStation station(ftp, server);
+    LanStation station;
+    QVERIFY(station.serverStarted);
     if (emptyHost) {
       station.settings.FTPRemoteHost.clear();
     }
     station.settings.FTPPassword = password;
     if (!serverUp) {
-      server.stop();
+      station.server.stop();
     }
     for (int tick = 0; tick < 4; ++tick) {
       station.view.captions.clear();
@@ -139,21 +147,18 @@ private slots:
       QCOMPARE(station.ctx->state.FTPState, int16_t{0});
       QVERIFY(!station.ctx->state.FTPConnected);
     }
-    QCOMPARE(server.count(QStringLiteral("PASS")), logonsSeen);
-    QCOMPARE(server.count(QStringLiteral("STOR")), 0);
+    QCOMPARE(station.server.count(QStringLiteral("PASS")), logonsSeen);
+    QCOMPARE(station.server.count(QStringLiteral("STOR")), 0);
   }
 
   void uploadsResumeAfterTheServerRestarts() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    LanStation station(ftp, server);
-    station.runToNextUpload();
-    station.runToNextUpload();
-    QCOMPARE(remoteBytes(server), TransportStation::image(1));
+    LanStation station;
+    QVERIFY(station.serverStarted);
+    station.runThroughFirstUpload();
+    QCOMPARE(remoteBytes(station.server), TransportStation::image(1));
 
-    const int port = server.port();
-    server.stop();
+    const int port = station.server.port();
+    station.server.stop();
     station.runToNextUpload(); // image 2 is lost: the failure is ignored
     FtpTestServer restarted;
     QVERIFY(restarted.start(port));
@@ -163,17 +168,14 @@ private slots:
   }
 
   void aStallingServerHoldsTheStationOnlyForTheStallTimeout() {
-    FtpTestServer server;
-    QVERIFY(server.start(0, 1024));
-    CurlFtpControl ftp;
-    ftp.setStallTimeout(2);
-    LanStation station(ftp, server);
+    LanStation station(1024);
+    QVERIFY(station.serverStarted);
+    station.ftp.setStallTimeout(2);
     int served = 0;
     QTimer consumer;
     connect(&consumer, &QTimer::timeout, this, [&served] { ++served; });
     consumer.start(50);
-    station.runToNextUpload();
-    station.runToNextUpload(); // the upload stalls and times out
+    station.runThroughFirstUpload(); // the upload stalls and times out
     QVERIFY(served >= 10);
     QCOMPARE(station.imagesWritten, 2);
     QVERIFY(station.ctx->state.ImagePending);
@@ -181,22 +183,20 @@ private slots:
   }
 
   void switchingTheTransportOffLogsOff() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    LanStation station(ftp, server);
+    LanStation station;
+    QVERIFY(station.serverStarted);
     station.tick();
     station.tick();
     QVERIFY(station.ctx->state.FTPConnected);
     SwitchFtpTransportOff(*station.ctx);
-    QCOMPARE(server.count(QStringLiteral("QUIT")), 1);
+    QCOMPARE(station.server.count(QStringLiteral("QUIT")), 1);
     QVERIFY(!station.settings.FTPStatus);
     QCOMPARE(station.ctx->state.FTPState, int16_t{0});
     QVERIFY(!station.ctx->state.FTPConnected);
     station.runToNextUpload();
     station.runToNextUpload();
-    QCOMPARE(server.count(QStringLiteral("USER")), 1);
-    QCOMPARE(server.count(QStringLiteral("STOR")), 0);
+    QCOMPARE(station.server.count(QStringLiteral("USER")), 1);
+    QCOMPARE(station.server.count(QStringLiteral("STOR")), 0);
   }
 };
 
