@@ -32,6 +32,16 @@ struct DialUpStation : WithRecordedFtp, TransportStation {
     ctx->state.DialUpEntryName = kEntry;
     ConnectRasEvents(*ctx);
   }
+  /// Dials and ticks until the station's link is up; false when the dialler does not report the
+  /// connection in time or the link check does not take it up.
+  bool bringLinkUp() {
+    tick();
+    if (!QTest::qWaitFor([this] { return ctx->RAS.state() == kDialUpStateConnected; })) {
+      return false;
+    }
+    tick();
+    return ctx->state.LinkUp;
+  }
   int logons() const {
     return static_cast<int>(std::count(ftp.actions.begin(), ftp.actions.end(), FtpAction::Logon));
   }
@@ -110,10 +120,7 @@ private slots:
     NetworkManagerDialUpControl ras(mock.bus());
     DialUpStation station(ras);
     StationState& state = station.ctx->state;
-    station.tick();
-    QTRY_COMPARE(ras.state(), kDialUpStateConnected);
-    station.tick();
-    QVERIFY(state.LinkUp);
+    QVERIFY(station.bringLinkUp());
 
     mock.setActiveState(mock.activeConnections().constFirst(), 4);
     QTRY_VERIFY(!ras.connected());
@@ -158,9 +165,7 @@ private slots:
     mock.addProfile(kEntry, QStringLiteral("gsm"));
     NetworkManagerDialUpControl ras(mock.bus());
     DialUpStation station(ras);
-    station.tick();
-    QTRY_COMPARE(ras.state(), kDialUpStateConnected);
-    station.tick();
+    QVERIFY(station.bringLinkUp());
     HangUpDialUp(*station.ctx);
     QVERIFY(mock.activeConnections().isEmpty());
     QVERIFY(!station.ctx->state.LinkUp);
