@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,18 +12,20 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct MagnifyCase {
+/// A source image of `width` x `height` pixels, grey or 24-bit by `flag24`, and the image that
+/// magnifying or minifying it must give.
+struct ScalingCase {
   const char* name;
   int width, height, flag24;
   Bytes source;
   Bytes expected;
 };
 
-void PrintTo(const MagnifyCase& c, std::ostream* os) {
+void PrintTo(const ScalingCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Magnify : public testing::TestWithParam<MagnifyCase> {};
+class Magnify : public testing::TestWithParam<ScalingCase> {};
 
 TEST_P(Magnify, GivesTheInterpolatedImage) {
   const auto& c = GetParam();
@@ -37,31 +40,31 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Midpoints (3 p0 + 6 p1 - p2 + 4) / 8; the last two columns repeat the last pixel as p2
         // (and p1); one row high: row 1 copies row 0.
-        MagnifyCase{"greyRow",
+        ScalingCase{"greyRow",
                     4,
                     1,
                     0,
                     {0, 80, 160, 240},
                     {0, 40, 80, 120, 160, 210, 240, 240, 0, 40, 80, 120, 160, 210, 240, 240}},
         // A negative midpoint gives 0, an overshoot 255.
-        MagnifyCase{
+        ScalingCase{
             "clamped", 3, 1, 0, {0, 0, 255}, {0, 0, 0, 159, 255, 255, 0, 0, 0, 159, 255, 255}},
-        MagnifyCase{"overshoot",
+        ScalingCase{"overshoot",
                     3,
                     1,
                     0,
                     {255, 255, 0},
                     {255, 255, 255, 96, 0, 0, 255, 255, 255, 96, 0, 0}},
         // Odd rows 1 .. 2h - 5 interpolate; rows 2h - 3 and 2h - 1 copy the rows above.
-        MagnifyCase{"greyColumn",
+        ScalingCase{"greyColumn",
                     1,
                     4,
                     0,
                     {0, 80, 160, 240},
                     {0, 0, 40, 40, 80, 80, 120, 120, 160, 160, 160, 160, 240, 240, 240, 240}},
-        MagnifyCase{"twoRows", 1, 2, 0, {10, 20}, {10, 10, 10, 10, 20, 20, 20, 20}},
+        ScalingCase{"twoRows", 1, 2, 0, {10, 20}, {10, 10, 10, 10, 20, 20, 20, 20}},
         // 24-bit: per colour byte; the midpoint before the last pixel is (3 p0 + 5 p1 + 4) / 8.
-        MagnifyCase{"colourRow", 2, 1, 1, {10, 20, 30, 50, 60, 70}, {10, 20, 30, 35, 45, 55,
+        ScalingCase{"colourRow", 2, 1, 1, {10, 20, 30, 50, 60, 70}, {10, 20, 30, 35, 45, 55,
                                                                      50, 60, 70, 50, 60, 70,
                                                                      10, 20, 30, 35, 45, 55,
                                                                      50, 60, 70, 50, 60, 70}}),
@@ -99,18 +102,7 @@ TEST(Magnify, BadSizesWriteNothing) {
   EXPECT_EQ(dst, Bytes(16, 0xAA));
 }
 
-struct MinifyCase {
-  const char* name;
-  int width, height, flag24;
-  Bytes source;
-  Bytes expected;
-};
-
-void PrintTo(const MinifyCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class Minify : public testing::TestWithParam<MinifyCase> {};
+class Minify : public testing::TestWithParam<ScalingCase> {};
 
 TEST_P(Minify, AveragesEachBlockDividingFirst) {
   const auto& c = GetParam();
@@ -123,12 +115,12 @@ TEST_P(Minify, AveragesEachBlockDividingFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Minify,
-    testing::Values(MinifyCase{"white", 2, 2, 0, {255, 255, 255, 255}, {252}},
-                    MinifyCase{"greyBlocks", 4, 2, 0, {0, 4, 8, 12, 8, 12, 16, 20}, {6, 14}},
-                    MinifyCase{"colour", 2, 2, 1, {3, 4, 8, 3, 4, 8, 3, 4, 8, 3, 4, 8}, {0, 4, 8}},
+    testing::Values(ScalingCase{"white", 2, 2, 0, {255, 255, 255, 255}, {252}},
+                    ScalingCase{"greyBlocks", 4, 2, 0, {0, 4, 8, 12, 8, 12, 16, 20}, {6, 14}},
+                    ScalingCase{"colour", 2, 2, 1, {3, 4, 8, 3, 4, 8, 3, 4, 8, 3, 4, 8}, {0, 4, 8}},
                     // Odd sizes: the last column and row are left out.
-                    MinifyCase{"oddSizes", 3, 3, 0, {4, 4, 99, 4, 4, 99, 99, 99, 99}, {4}},
-                    MinifyCase{"tooNarrow", 1, 5, 0, {1, 2, 3, 4, 5}, {}}),
+                    ScalingCase{"oddSizes", 3, 3, 0, {4, 4, 99, 4, 4, 99, 99, 99, 99}, {4}},
+                    ScalingCase{"tooNarrow", 1, 5, 0, {1, 2, 3, 4, 5}, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Minify, BadSizesWriteNothing) {
