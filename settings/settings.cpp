@@ -141,6 +141,8 @@ const Key& keyNamed(const char* name) {
 }
 
 template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+// Clang before 17 deduces no aggregate's template arguments by itself.
+template <typename... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 template <typename Target, typename Converted>
 void assignIfConverted(Target& target, const std::optional<Converted>& converted) {
