@@ -91,7 +91,9 @@ RunLengthDecoded runLengthDecode(std::span<const std::uint8_t> encoded,
       return {false, 0};
     }
     if (literal) {
-      std::memcpy(output.data() + decoded, encoded.data() + consumed + 1, n);
+      // An empty record may come with no room at all, where the destination can be null.
+      std::copy_n(encoded.begin() + static_cast<std::ptrdiff_t>(consumed + 1), n,
+                  output.begin() + static_cast<std::ptrdiff_t>(decoded));
     } else {
       std::fill_n(output.begin() + static_cast<std::ptrdiff_t>(decoded), n, encoded[consumed + 1]);
     }

@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"capacityExceeded", {0x83, 1, 2, 3, 0x02, 7}, 4, 0, {1, 2, 3}},
         DecodeCase{"exactCapacity", {0x83, 1, 2, 3, 0x02, 7}, 5, 5, {1, 2, 3, 7, 7}},
         DecodeCase{"emptyRecords", {0x00, 9, 0x80, 0x01, 4}, 4, 1, {4}},
+        DecodeCase{"emptyRecordsWithoutRoom", {0x80, 0x00, 9}, 0, 0, {}},
         // A last record cut short is not decoded; the records before it are.
         DecodeCase{"repeatWithoutValue", {0x82, 1, 2, 0x05}, 16, 2, {1, 2}},
         DecodeCase{"literalPastTheEnd", {0x02, 7, 0x85, 1, 2}, 16, 2, {7, 7}},
