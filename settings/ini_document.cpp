@@ -105,7 +105,9 @@ QByteArray IniDocument::toText() const {
   QByteArray text = byteOrderMark_;
   for (const QByteArray& line : lines_) {
     text += line;
-    text += '\n';
+    // A line that itself ends in CR keeps its CR LF end, which reading takes off again; with LF
+    // alone the next reading would take that CR for part of the line end and lose it.
+    text += line.endsWith('\r') ? "\r\n" : "\n";
   }
   return text;
 }

@@ -99,6 +99,17 @@ private slots:
                                            "[Other Program]\nX=1\n"));
   }
 
+  // Line ends become LF, but a line's own last CR survives any number of saves.
+  void lineEndingInACarriageReturnKeepsItAcrossWrites() {
+    seed(path_, "[Settings]\r\nNote=x\r\r\nScale=1\r\n");
+    IniSettingsStore store(path_);
+    QVERIFY(store.write(QStringLiteral("Settings"), QStringLiteral("Scale"), QStringLiteral("60")));
+    QVERIFY(store.write(QStringLiteral("Settings"), QStringLiteral("Scale"), QStringLiteral("2")));
+    QCOMPARE(contentsOf(path_), QByteArray("[Settings]\nNote=x\r\r\nScale=2\n"));
+    QCOMPARE(store.read(QStringLiteral("Settings"), QStringLiteral("Note"), QString()),
+             QStringLiteral("x\r"));
+  }
+
   void eachWriteReplacesTheFileWhole() {
     seed(path_, "[Settings]\nScale=1\n");
     QFile reader(path_);
