@@ -1227,6 +1227,8 @@ KORRIN32_API int32_t CompressAudio(uint8_t* samples, int32_t count, int32_t smoo
 /**
  * Decodes the differential code into at most `maximum` samples, each limited to 0..255. Reading
  * stops at the stream's end marker.
+ * @param coded the stream. A stream without its end marker is read no further than a stream of
+ *        `maximum` + 1 samples can reach: (maximum x 10 + 20) / 8 + 1 bytes.
  * @param unused ignored.
  * @return the number of samples written, or 0 when the stream holds more than `maximum` (nothing
  *         useful written), `maximum` is 0 or less, or a pointer is null.
