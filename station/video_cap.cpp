@@ -41,6 +41,10 @@ namespace {
 
 constexpr int kOrdinaryTickMs = 1000;
 
+template <typename Face> size_t FaceIndex(Face face) {
+  return static_cast<size_t>(face);
+}
+
 struct MenuItem {
   const char* name;
   const char* caption; ///< nullptr: a separator line
@@ -62,6 +66,12 @@ VideoCap::VideoCap(StationComponents components, QWidget* parent)
                                                                     components_.programDirectory} {
   setObjectName(QStringLiteral("VideoCap"));
   setWindowTitle(QStringLiteral(" Vantelo (tm)"));
+  for (const VideoFace face : {VideoFace::VideoOn, VideoFace::CamButDn}) {
+    videoFaces_[FaceIndex(face)] = QIcon(VideoButtonPicture(face));
+  }
+  for (const SnapshotFace face : {SnapshotFace::SnapshotUp, SnapshotFace::SnapshotDn}) {
+    snapshotFaces_[FaceIndex(face)] = QIcon(SnapshotButtonPicture(face));
+  }
   buildControls();
   buildMenus();
 }
@@ -98,14 +108,14 @@ void VideoCap::buildControls() {
   VideoButton_->setToolTip(QStringLiteral("Capture Video Button"));
   VideoButton_->setAutoRaise(true);
   VideoButton_->setIconSize(VideoButtonPicture(VideoFace::VideoOn).size());
-  VideoButton_->setIcon(VideoButtonPicture(VideoFace::VideoOn));
+  VideoButton_->setIcon(videoFaces_[FaceIndex(VideoFace::VideoOn)]);
   VideoButton_->setEnabled(false);
   connect(VideoButton_, &QToolButton::clicked, this, [this] { ToggleCapture(ctx_); });
   SnapshotButton_ = new QToolButton(Panel3D1);
   SnapshotButton_->setObjectName(QStringLiteral("SnapshotButton"));
   SnapshotButton_->setAutoRaise(true);
   SnapshotButton_->setIconSize(SnapshotButtonPicture(SnapshotFace::SnapshotUp).size());
-  SnapshotButton_->setIcon(SnapshotButtonPicture(SnapshotFace::SnapshotUp));
+  SnapshotButton_->setIcon(snapshotFaces_[FaceIndex(SnapshotFace::SnapshotUp)]);
   connect(SnapshotButton_, &QToolButton::clicked, this, [this] { SnapshotClick(ctx_); });
   buttons->addWidget(VideoButton_);
   buttons->addWidget(SnapshotButton_);
@@ -263,7 +273,7 @@ int32_t VideoCap::imageBoxWindow() const {
 
 void VideoCap::setVideoButtonFace(VideoFace face) {
   videoFace_ = face;
-  VideoButton_->setIcon(VideoButtonPicture(face));
+  VideoButton_->setIcon(videoFaces_[FaceIndex(face)]);
   // The capture window exists by the time the cycle can be switched: show its surface.
   ImageBox_->setCaptureWindow(ctx_.state.CaptureWindowHandle);
 }
@@ -277,7 +287,7 @@ void VideoCap::setVideoButtonTag(const QString& tag) {
 }
 
 void VideoCap::setSnapshotButtonFace(SnapshotFace face) {
-  SnapshotButton_->setIcon(SnapshotButtonPicture(face));
+  SnapshotButton_->setIcon(snapshotFaces_[FaceIndex(face)]);
   SnapshotButton_->setProperty("face", static_cast<int>(face));
 }
 

@@ -8,9 +8,11 @@
 #include "tray/frm_tray.h"
 #include "tray/main_window_link.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -135,6 +137,11 @@ private:
   QPushButton* cmdClickVid_ = nullptr;
   QPushButton* cmdClickOptions_ = nullptr;
   QTimer* tmrMain_ = nullptr;
+  // Each face is drawn once and the same icon is set again on every change: a freshly drawn
+  // picture is a new key for the icon's pixmap cache, so redrawing the snapshot face at every
+  // capture would add an entry to that cache every cycle, until it is megabytes full.
+  std::array<QIcon, 2> videoFaces_;
+  std::array<QIcon, 2> snapshotFaces_;
   VideoFace videoFace_ = VideoFace::VideoOn;
   QPointer<frmTray> tray_;
   QPointer<frmDebug> debug_;

@@ -1,6 +1,7 @@
 // The main window VideoCap on the real library's virtual camera: the program entry with and
 // without LoadInTray, minimising to the tray and back, Options holding the ticks, the Help
-// menu's items, About and Debug Window opened twice, Exit, and the live preview in ImageBox.
+// menu's items, About and Debug Window opened twice, Exit, the button faces reused at every
+// change, and the live preview in ImageBox.
 #include "station/video_cap.h"
 
 #include "station/help.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace vantelo;
@@ -212,6 +214,34 @@ private slots:
     QCOMPARE(station.rec.store->values.value("Settings/CaptureRate"), QStringLiteral("12"));
     QCOMPARE(station.rec.trayIcon->commands.back(), NotifyCommand::Delete);
     QVERIFY(!station.window->isVisible());
+  }
+
+  // The snapshot face changes at every capture. A freshly drawn face is a new key in the icon
+  // pixmap cache, so the running station would add to that cache every cycle.
+  void buttonFacesAreTheSamePicturesAtEveryChange() {
+    Station station({{"Settings/AutoStart", "True"}});
+    QVERIFY(EnterProgram(*station.window));
+    StationView& view = *station.window;
+    auto* snapshot = station.window->findChild<QToolButton*>(QStringLiteral("SnapshotButton"));
+    auto* video = station.window->findChild<QToolButton*>(QStringLiteral("VideoButton"));
+    snapshot->click();
+    const qint64 snapshotDown = snapshot->icon().cacheKey();
+    view.setSnapshotButtonFace(SnapshotFace::SnapshotUp);
+    const qint64 snapshotUp = snapshot->icon().cacheKey();
+    QVERIFY(snapshotUp != snapshotDown);
+    snapshot->click();
+    QCOMPARE(snapshot->icon().cacheKey(), snapshotDown);
+    view.setSnapshotButtonFace(SnapshotFace::SnapshotUp);
+    QCOMPARE(snapshot->icon().cacheKey(), snapshotUp);
+
+    const qint64 running = video->icon().cacheKey();
+    video->click();
+    const qint64 stopped = video->icon().cacheKey();
+    QVERIFY(stopped != running);
+    video->click();
+    QCOMPARE(video->icon().cacheKey(), running);
+    video->click();
+    QCOMPARE(video->icon().cacheKey(), stopped);
   }
 
   void previewShowsTheCameraUpright() {
