@@ -192,11 +192,22 @@ bool VideoCap::load() {
   loading_ = true;
   const bool started = StartStation(ctx_, *components_.store);
   loading_ = false;
+  if (unloadRequested_) {
+    unload();
+    return false;
+  }
   return started;
 }
 
 void VideoCap::unload() {
   if (unloaded_) {
+    return;
+  }
+  if (loading_) {
+    // A stop that arrives during the start-up (the splash runs its own loop) waits for the
+    // start-up to end: shutting down now would let the start-up carry on with a stopped engine,
+    // and quitting does nothing before the program's loop runs.
+    unloadRequested_ = true;
     return;
   }
   unloaded_ = true;

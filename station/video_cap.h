@@ -71,7 +71,8 @@ public:
   /// The main window's load: the start-up sequence. False when the station cannot run; the
   /// caller then unloads.
   bool load();
-  /// The main window's unload: the shutdown sequence, then the program ends. Runs once.
+  /// The main window's unload: the shutdown sequence, then the program ends. Runs once. Asked
+  /// for while load() runs, it happens when the start-up is over, and load() answers false.
   void unload();
 
   StationContext& context() { return ctx_; }
@@ -149,6 +150,7 @@ private:
   std::unique_ptr<Webserv> webserv_;
   bool unloaded_ = false;
   bool loading_ = false;
+  bool unloadRequested_ = false;
 };
 
 } // namespace vantelo
