@@ -63,6 +63,18 @@ bool CatchesSigterm(qint64 pid) {
   return false;
 }
 
+/// Sends SIGTERM and expects the end File Exit gives: status 0 and the shutdown's save in the
+/// store (the seeded store has no CaptureQuality, so only that save can have written it).
+void StopAndExpectSettingsSaved(QProcess& station, const ProgramHome& home) {
+  ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+  QVERIFY(station.waitForFinished(20000));
+  QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(station.exitCode(), 0);
+  const QString saved = home.saved();
+  QVERIFY(saved.contains(QStringLiteral("CaptureQuality=25")));
+  QVERIFY(saved.contains(QStringLiteral("CaptureRate=1")));
+}
+
 } // namespace
 
 class ProgramTest : public QObject {
@@ -84,13 +96,7 @@ private slots:
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    QVERIFY(first.waitForFinished(10000));
-    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(first.exitCode(), 0);
-    const QString saved = home.saved();
-    QVERIFY(saved.contains(QStringLiteral("CaptureQuality=25"))); // written by the shutdown save
-    QVERIFY(saved.contains(QStringLiteral("CaptureRate=1")));
+    StopAndExpectSettingsSaved(first, home);
   }
 
   // The handler is in place before the start-up, whose 5 s splash is where the stop arrives.
@@ -100,14 +106,10 @@ private slots:
     home.start(station);
     QVERIFY(station.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(station.processId()), 10000);
-    ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
-
-    QVERIFY(station.waitForFinished(20000));
-    QCOMPARE(station.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(station.exitCode(), 0);
-    const QString saved = home.saved();
-    QVERIFY(saved.contains(QStringLiteral("CaptureQuality=25"))); // written by the shutdown save
-    QVERIFY(saved.contains(QStringLiteral("CaptureRate=1")));
+    StopAndExpectSettingsSaved(station, home);
+    if (QTest::currentTestFailed()) {
+      return;
+    }
     QVERIFY(!QFile::exists(home.image)); // the cycle never ran
   }
 };
