@@ -20,8 +20,8 @@ extern "C" {
 
 /** Success. */
 #define OSTREL32_OK 0
-/** An argument is out of range: no image or path, an empty path, a width or height below 1, a
- *  quality outside 1..100, or an image larger than 2^31 - 1 bytes. Nothing was written. */
+/** An argument is out of range: no image or path, an empty path, a width or height below 1, or
+ *  an image larger than 2^31 - 1 bytes. Nothing was written. */
 #define OSTREL32_ERROR_ARGUMENT (-1)
 /** The JPEG encoder failed. Nothing was written. */
 #define OSTREL32_ERROR_ENCODER (-2)
@@ -42,7 +42,9 @@ extern "C" {
  *                comes out upright). Read only; owned by the caller.
  * @param width   image width in pixels, at least 1.
  * @param height  image height in pixels, at least 1.
- * @param quality JPEG quality 1..100, given to the encoder unchanged.
+ * @param quality JPEG quality 1..100. Any other value is clamped into that range (below 1 encodes
+ *                as 1, above 100 as 100): the quality comes from a setting a user may have
+ *                mistyped, and a picture at the nearest quality beats no picture at all.
  * @param path    NUL-terminated path of the JPEG file to write.
  * @return OSTREL32_OK, or OSTREL32_ERROR_ARGUMENT, OSTREL32_ERROR_ENCODER, OSTREL32_ERROR_FILE.
  *         Safe to call from several threads at once for different paths.

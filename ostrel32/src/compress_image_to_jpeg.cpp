@@ -4,12 +4,16 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 
 namespace {
+
+constexpr int32_t kLowestQuality = 1;
+constexpr int32_t kHighestQuality = 100;
 
 struct CompressorCloser {
   void operator()(void* handle) const { tjDestroy(handle); }
@@ -21,12 +25,11 @@ struct JpegBufferFree {
 };
 using JpegBuffer = std::unique_ptr<unsigned char, JpegBufferFree>;
 
-bool argumentsValid(const void* image, int32_t width, int32_t height, int32_t quality,
-                    const char* path) {
+bool argumentsValid(const void* image, int32_t width, int32_t height, const char* path) {
   if (image == nullptr || path == nullptr || path[0] == '\0') {
     return false;
   }
-  if (width < 1 || height < 1 || quality < 1 || quality > 100) {
+  if (width < 1 || height < 1) {
     return false;
   }
   const int64_t bytes = int64_t{width} * int64_t{height} * 3;
@@ -37,7 +40,7 @@ bool argumentsValid(const void* image, int32_t width, int32_t height, int32_t qu
 
 extern "C" int32_t CompressImageToJPEG(const void* image, int32_t width, int32_t height,
                                        int32_t quality, const char* path) {
-  if (!argumentsValid(image, width, height, quality, path)) {
+  if (!argumentsValid(image, width, height, path)) {
     return OSTREL32_ERROR_ARGUMENT;
   }
   Compressor compressor(tjInitCompress());
@@ -49,7 +52,8 @@ extern "C" int32_t CompressImageToJPEG(const void* image, int32_t width, int32_t
   // TurboJPEG takes a non-const source pointer but only reads it.
   const int status =
       tjCompress2(compressor.get(), static_cast<const unsigned char*>(image), width, width * 3,
-                  height, TJPF_BGR, &encoded, &encodedSize, TJSAMP_420, quality, TJFLAG_BOTTOMUP);
+                  height, TJPF_BGR, &encoded, &encodedSize, TJSAMP_420,
+                  std::clamp(quality, kLowestQuality, kHighestQuality), TJFLAG_BOTTOMUP);
   JpegBuffer owned(encoded);
   if (status != 0 || !owned) {
     return OSTREL32_ERROR_ENCODER;

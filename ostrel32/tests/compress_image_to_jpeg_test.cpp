@@ -127,6 +127,23 @@ TEST_F(CompressImageToJpegTest, QualityReachesTheEncoder) {
   EXPECT_LT(fs::file_size(low), fs::file_size(high));
 }
 
+// A quality outside 1..100 encodes exactly as the nearest end of the range.
+TEST_F(CompressImageToJpegTest, QualityOutsideTheRangeIsClamped) {
+  const auto image = patternImage(64, 48);
+  const struct {
+    int32_t quality, clampedTo;
+  } cases[] = {{0, 1}, {-5, 1}, {INT32_MIN, 1}, {101, 100}, {150, 100}, {INT32_MAX, 100}};
+  for (const auto& c : cases) {
+    const fs::path given = dir_ / ("given" + std::to_string(c.quality) + ".jpg");
+    const fs::path clamped = dir_ / ("clamped" + std::to_string(c.quality) + ".jpg");
+    ASSERT_EQ(CompressImageToJPEG(image.data(), 64, 48, c.quality, given.c_str()), OSTREL32_OK)
+        << c.quality;
+    ASSERT_EQ(CompressImageToJPEG(image.data(), 64, 48, c.clampedTo, clamped.c_str()),
+              OSTREL32_OK);
+    EXPECT_EQ(readFile(given), readFile(clamped)) << c.quality;
+  }
+}
+
 TEST_F(CompressImageToJpegTest, RejectsBadArgumentsWithoutWriting) {
   const auto image = patternImage(16, 16);
   const std::string target = (dir_ / "x.jpg").string();
@@ -142,8 +159,6 @@ TEST_F(CompressImageToJpegTest, RejectsBadArgumentsWithoutWriting) {
       {"empty path", image.data(), 16, 16, 50, ""},
       {"zero width", image.data(), 0, 16, 50, target.c_str()},
       {"negative height", image.data(), 16, -1, 50, target.c_str()},
-      {"quality 0", image.data(), 16, 16, 0, target.c_str()},
-      {"quality 101", image.data(), 16, 16, 101, target.c_str()},
       {"size overflows", image.data(), 65536, 65536, 50, target.c_str()},
   };
   for (const Case& c : cases) {

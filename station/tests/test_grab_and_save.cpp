@@ -44,14 +44,21 @@ Decoded DecodeJpeg(const QString& path) {
   return out;
 }
 
-/// A station started on one virtual camera, writing into a temporary directory.
+/// A station started on one virtual camera, writing into a temporary directory; its quality is
+/// 90 unless a stored quality text is given, which then goes through the settings load.
 struct CameraStation : TestStation {
-  explicit CameraStation(const char* driver) {
+  explicit CameraStation(const char* driver, const QString& storedQuality = {}) {
     UseDrivers(driver);
+    if (!storedQuality.isNull()) {
+      settings = Settings{}; // as the program starts: a value that does not convert stays 0
+      store.values.insert(QStringLiteral("Settings/CaptureQuality"), storedQuality);
+    }
     started = StartStation(*ctx, store);
     settings.TargetDirectoryOfImage = dir.filePath(QStringLiteral("tarnix.jpg"));
     settings.Directory = dir.path();
-    settings.CaptureQuality = 90;
+    if (storedQuality.isNull()) {
+      settings.CaptureQuality = 90;
+    }
     PathToBuffer(settings.TargetDirectoryOfImage, ctx->state.TargetPathBuffer,
                  ctx->state.LastResult);
   }
@@ -132,6 +139,23 @@ private slots:
     QFETCH(QByteArray, driver);
     CameraStation station(driver.constData());
     QTEST(station.ctx->state.CameraKind, "kind");
+  }
+
+  // A hand-edited quality the encoder's range does not hold must not stop the pictures.
+  void storedQualityOutsideTheRangeStillWritesAPicture_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("negative") << QStringLiteral("-5");
+    QTest::newRow("above 100") << QStringLiteral("150");
+    QTest::newRow("a word") << QStringLiteral("abc");
+  }
+  void storedQualityOutsideTheRangeStillWritesAPicture() {
+    QFETCH(QString, stored);
+    CameraStation station("virtual:rgb24-160x120", stored);
+    QVERIFY(station.started);
+    GrabAndSave(*station.ctx, true);
+    QVERIFY(station.ctx->state.ImagePending);
+    QCOMPARE(DecodeJpeg(station.imagePath()).width, 160);
   }
 
   void writeFalseConvertsWithoutWriting() {
