@@ -10,7 +10,7 @@ bool EnterProgram(VideoCap& window) {
     return false;
   }
   if (window.context().settings.LoadInTray) {
-    window.loadTray();
+    window.startInTray();
   } else {
     window.show();
   }

@@ -18,6 +18,7 @@
 #include "tray/frm_about.h"
 #include "tray/frm_debug.h"
 #include "tray/frm_tray.h"
+#include "tray/qt_tray_icon_backend.h"
 #include "tray/splash_screen.h"
 #include "tray/tray_icon_backend.h"
 #include "webserver/webserv.h"
@@ -224,7 +225,11 @@ void VideoCap::closeEvent(QCloseEvent* event) {
 
 void VideoCap::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+  // Without a notification area the minimise stays an ordinary one: a hidden window could not
+  // be brought back. The window system may report a minimise late, once the window is already
+  // behind the tray; there is nothing left to hide then.
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible() &&
+      trayAvailable()) {
     // Restoring from the tray must show the window at its normal size.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     Menu_Hide();
@@ -232,8 +237,33 @@ void VideoCap::changeEvent(QEvent* event) {
 }
 
 void VideoCap::Menu_Hide() {
+  if (!trayAvailable()) {
+    showMinimized();
+    SetStatus(ctx_, QStringLiteral(" No notification area on this desktop: minimised instead"));
+    return;
+  }
   hide();
   loadTray();
+}
+
+void VideoCap::startInTray() {
+  if (trayAvailable()) {
+    loadTray();
+  } else {
+    showMinimized();
+  }
+}
+
+std::unique_ptr<TrayIconBackend> VideoCap::makeTrayBackend() const {
+  return components_.trayBackend ? components_.trayBackend()
+                                 : std::make_unique<QtTrayIconBackend>();
+}
+
+bool VideoCap::trayAvailable() {
+  if (nextTrayBackend_ == nullptr) {
+    nextTrayBackend_ = makeTrayBackend();
+  }
+  return nextTrayBackend_->available();
 }
 
 void VideoCap::OpenOptions() {
@@ -326,9 +356,8 @@ void VideoCap::loadTray() {
   if (tray_ != nullptr && tray_->isLoaded()) {
     return;
   }
-  std::unique_ptr<TrayIconBackend> backend =
-      components_.trayBackend ? components_.trayBackend() : nullptr;
-  tray_ = new frmTray(*this, *components_.messages, std::move(backend));
+  tray_ = new frmTray(*this, *components_.messages,
+                      nextTrayBackend_ ? std::move(nextTrayBackend_) : makeTrayBackend());
 }
 
 void VideoCap::unloadTray() {

@@ -46,7 +46,7 @@ struct StationComponents {
   std::unique_ptr<SerialLine> serial;
   std::unique_ptr<Shell> shell;
   std::unique_ptr<MessageBox> messages;
-  /// Makes the tray icon for each load of the tray window; empty: the tray's own default.
+  /// Makes the tray icon for each load of the tray window; empty: Qt's notification area.
   std::function<std::unique_ptr<TrayIconBackend>()> trayBackend;
   /// Runs the options dialog modally; empty when there is none.
   std::function<void(QWidget& owner)> optionsDialog;
@@ -112,6 +112,10 @@ public:
   void unloadMainWindow() override { unload(); }
   void centerForm(QWidget& window) override;
 
+  /// The program entry's start with LoadInTray: only the tray icon, or, on a desktop without a
+  /// notification area, the main window minimised, so that it can still be reached.
+  void startInTray();
+
   /// Menu actions, also reachable by object name.
   void Menu_Hide();
   void OpenOptions();
@@ -127,6 +131,8 @@ private:
   void buildControls();
   void buildMenus();
   void unloadNow();
+  std::unique_ptr<TrayIconBackend> makeTrayBackend() const;
+  bool trayAvailable();
 
   StationComponents components_;
   Settings settings_;
@@ -145,6 +151,9 @@ private:
   std::array<QIcon, 2> snapshotFaces_;
   VideoFace videoFace_ = VideoFace::VideoOn;
   QPointer<frmTray> tray_;
+  /// The icon the next load of the tray window takes; made early when the notification area
+  /// must be asked whether it exists.
+  std::unique_ptr<TrayIconBackend> nextTrayBackend_;
   QPointer<frmDebug> debug_;
   QPointer<QWidget> about_;
   std::unique_ptr<Webserv> webserv_;

@@ -7,6 +7,7 @@
 #include "tray/tray_icons.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QMenu>
 
 namespace vantelo {
@@ -87,7 +88,21 @@ void frmTray::addIcon() {
   record_.hIcon = TrayStateIcon(record_.iconIndex);
   record_.szTip = defaultTooltip(shownState_);
   if (!backend_->notify(NotifyCommand::Add, record_)) {
-    messages_.show(QStringLiteral("Unable to add icon to system tray!"), MessageButtons::OkCancel);
+    reportFailure(QStringLiteral("Unable to add icon to system tray!"));
+  }
+}
+
+// A desktop without a notification area refuses every command, and the refresh runs at every
+// status change: a box each time would pile up on an unattended station. One line on standard
+// error says it instead; a notification area that exists and still refuses gets its box.
+void frmTray::reportFailure(const QString& message) {
+  if (backend_->available()) {
+    messages_.show(message, MessageButtons::OkCancel);
+    return;
+  }
+  if (!missingTrayReported_) {
+    missingTrayReported_ = true;
+    qWarning().noquote() << "Vantelo: this desktop has no notification area:" << message;
   }
 }
 
@@ -103,8 +118,7 @@ void frmTray::cmdRemoteStatus() {
   const QString status = mainWindow_.statusText();
   record_.szTip = cutToTip(status.isEmpty() ? defaultTooltip(shownState_) : status);
   if (!backend_->notify(NotifyCommand::Modify, record_)) {
-    messages_.show(QStringLiteral("Unable to update Vantelo system tray icon!"),
-                   MessageButtons::OkCancel);
+    reportFailure(QStringLiteral("Unable to update Vantelo system tray icon!"));
   }
 }
 
@@ -134,8 +148,7 @@ void frmTray::unload() {
   loaded_ = false;
   menu_->hide();
   if (!backend_->notify(NotifyCommand::Delete, record_)) {
-    messages_.show(QStringLiteral("Unable to delete icon from system tray!"),
-                   MessageButtons::OkCancel);
+    reportFailure(QStringLiteral("Unable to delete icon from system tray!"));
   }
   deleteLater();
 }

@@ -44,6 +44,7 @@ public:
 
 private:
   void addIcon();
+  void reportFailure(const QString& message);
   void onRestore();
   void onPauseResume();
   void onAbout();
@@ -59,6 +60,7 @@ private:
   NotifyIconData record_;
   int16_t shownState_ = 0;
   bool busy_ = false;
+  bool missingTrayReported_ = false;
   bool loaded_ = true;
 };
 

@@ -13,8 +13,12 @@ void QtTrayIconBackend::setMouseHandler(MouseHandler handler) {
   handler_ = std::move(handler);
 }
 
+bool QtTrayIconBackend::available() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 bool QtTrayIconBackend::notify(NotifyCommand command, const NotifyIconData& record) {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (!available()) {
     return false;
   }
   switch (command) {

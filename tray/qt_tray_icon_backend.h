@@ -14,6 +14,7 @@ public:
 
   void setMouseHandler(MouseHandler handler) override;
   bool notify(NotifyCommand command, const NotifyIconData& record) override;
+  bool available() const override;
 
   const QSystemTrayIcon& icon() const { return icon_; }
 

@@ -38,6 +38,10 @@ public:
   virtual void setMouseHandler(MouseHandler handler) = 0;
   /// Adds, updates or removes the icon; false when the notification area refused it.
   virtual bool notify(NotifyCommand command, const NotifyIconData& record) = 0;
+  /// Whether the desktop offers a notification area at this moment. Many do not (GNOME without
+  /// an extension, several Wayland compositors, tiling window managers), and one may appear
+  /// later, so callers ask each time instead of once.
+  virtual bool available() const = 0;
 };
 
 } // namespace vantelo

@@ -24,15 +24,21 @@ using namespace vantelo::test;
 namespace {
 
 /// The tray icon as a recorder: what was asked of it, and the way to send it mouse messages.
+/// Whether the desktop has a notification area is the test's to switch.
 class RecordingTrayIcon final : public TrayIconBackend {
 public:
+  explicit RecordingTrayIcon(const bool& present) : present_(present) {}
   void setMouseHandler(MouseHandler handler) override { mouse = std::move(handler); }
   bool notify(NotifyCommand command, const NotifyIconData&) override {
     commands.push_back(command);
-    return true;
+    return present_;
   }
+  bool available() const override { return present_; }
   std::vector<NotifyCommand> commands;
   MouseHandler mouse;
+
+private:
+  const bool& present_;
 };
 
 /// What the test keeps of the components it hands to the window.
@@ -41,8 +47,9 @@ struct Recorders {
   RecordingShell* shell = nullptr;
   RecordingSound* sound = nullptr;
   RecordingMessageBox* messages = nullptr;
-  RecordingTrayIcon* trayIcon = nullptr; ///< the icon of the latest tray load
-  int trayLoads = 0;
+  RecordingTrayIcon* trayIcon = nullptr; ///< the icon made last
+  int trayLoads = 0;                     ///< icons made
+  bool trayPresent = true;               ///< whether the desktop has a notification area
 };
 
 /// A main window over recorders on one virtual camera, not yet loaded.
@@ -70,7 +77,7 @@ struct Station {
     rec.messages = messages.get();
     components.messages = std::move(messages);
     components.trayBackend = [recorders = &rec] {
-      auto icon = std::make_unique<RecordingTrayIcon>();
+      auto icon = std::make_unique<RecordingTrayIcon>(recorders->trayPresent);
       recorders->trayIcon = icon.get();
       ++recorders->trayLoads;
       return icon;
@@ -113,17 +120,23 @@ class VideoCapTest : public QObject {
 private slots:
   void programEntryShowsTheWindowOrOnlyTheTray_data() {
     QTest::addColumn<QString>("loadInTray");
+    QTest::addColumn<bool>("trayPresent");
     QTest::addColumn<bool>("windowShown");
-    QTest::newRow("main window") << "False" << true;
-    QTest::newRow("LoadInTray") << "True" << false;
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("main window") << "False" << true << true << false;
+    QTest::newRow("LoadInTray") << "True" << true << false << false;
+    QTest::newRow("LoadInTray without a notification area") << "True" << false << true << true;
   }
   void programEntryShowsTheWindowOrOnlyTheTray() {
     QFETCH(QString, loadInTray);
     QFETCH(bool, windowShown);
+    QFETCH(bool, minimised);
     Station station({{"Settings/LoadInTray", loadInTray}});
+    QFETCH(bool, trayPresent);
+    station.rec.trayPresent = trayPresent;
     QVERIFY(EnterProgram(*station.window));
     QCOMPARE(station.window->isVisible(), windowShown);
-    QCOMPARE(station.rec.trayLoads, windowShown ? 0 : 1);
+    QCOMPARE(station.window->isMinimized(), minimised);
     QCOMPARE(station.window->tray() != nullptr, !windowShown);
     QVERIFY(station.rec.messages->shown.isEmpty());
   }
@@ -147,6 +160,34 @@ private slots:
     QVERIFY(!station.window->isVisible());
     QCOMPARE(station.rec.trayLoads, 2);
     QCOMPARE(station.rec.trayIcon->commands.front(), NotifyCommand::Add);
+  }
+
+  // Without a notification area a hidden window could never be brought back: Hide and minimise
+  // leave it minimised, until the desktop starts a notification area.
+  void withoutANotificationAreaTheWindowStaysReachable() {
+    Station station({{"Settings/AutoStart", "True"}});
+    station.rec.trayPresent = false;
+    QVERIFY(EnterProgram(*station.window));
+    station.window->setWindowState(Qt::WindowMinimized);
+    QVERIFY(station.window->isVisible());
+    QVERIFY(station.window->isMinimized());
+    station.window->showNormal();
+    station.trigger("Menu_Hide");
+    QVERIFY(station.window->isVisible());
+    QVERIFY(station.window->isMinimized());
+    QVERIFY(station.window->context().state.StatusText.contains(
+        QStringLiteral("No notification area")));
+    QCOMPARE(station.window->tray(), nullptr);
+    SetStatus(station.window->context(), QStringLiteral(" Next capture in 3 seconds"));
+    QVERIFY(station.rec.messages->shown.isEmpty());
+
+    station.rec.trayPresent = true; // the desktop starts one
+    station.window->showNormal();
+    station.trigger("Menu_Hide");
+    QVERIFY(!station.window->isVisible());
+    QVERIFY(station.window->tray() != nullptr);
+    QCOMPARE(station.rec.trayIcon->commands.front(), NotifyCommand::Add);
+    QVERIFY(station.rec.messages->shown.isEmpty());
   }
 
   void optionsHoldTheTicksWhileOpen_data() {

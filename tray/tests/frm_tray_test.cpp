@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,11 +29,14 @@ public:
     calls.push_back({command, record});
     return succeeds;
   }
+  bool available() const override { return present; }
   const NotifyIconData& last() const { return calls.back().record; }
 
   std::vector<Call> calls;
   MouseHandler mouse;
   bool succeeds = true;
+  bool present = true; ///< whether the desktop has a notification area
+
 };
 
 struct Fixture {
@@ -229,16 +233,41 @@ private slots:
     QTRY_VERIFY(tray.isNull());
   }
 
-  // Offscreen there is no notification area: Qt's own icon refuses every command.
-  void withoutANotificationAreaEveryCommandFails() {
+  // Offscreen there is no notification area: Qt's own icon refuses every command, and a tray
+  // known to be missing gets one line on standard error instead of a box at every refresh.
+  void withoutANotificationAreaFailuresAreOneLineOnStandardError() {
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     FakeMainWindow main;
     RecordingMessageBox messages;
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Vantelo: this desktop has no notification area: Unable to add icon to "
+                         "system tray!");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("notification area")));
     QPointer<frmTray> tray = new frmTray(main, messages);
     QVERIFY(tray->isLoaded()); // the window stays loaded without an icon
+    main.status = QStringLiteral(" Next capture in 4 seconds");
+    tray->cmdRemoteStatus();
     tray->unload();
-    QCOMPARE(messages.shown.size(), 3u);
+    QVERIFY(messages.shown.empty());
     QTRY_VERIFY(tray.isNull());
+  }
+
+  // The desktop starts a notification area later: from then on a refused command is a fault of
+  // that area and gets its box again.
+  void aNotificationAreaThatAppearsLaterGetsTheBoxes() {
+    FakeMainWindow main;
+    RecordingMessageBox messages;
+    auto backend = std::make_unique<RecordingTrayIcon>();
+    RecordingTrayIcon* icon = backend.get();
+    icon->present = false;
+    icon->succeeds = false;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("notification area")));
+    QPointer<frmTray> tray = new frmTray(main, messages, std::move(backend));
+    QVERIFY(messages.shown.empty());
+    icon->present = true;
+    tray->cmdRemoteStatus();
+    QCOMPARE(messages.texts(), QStringList{"Unable to update Vantelo system tray icon!"});
+    delete tray.data();
   }
 };
 
