@@ -42,8 +42,21 @@ void CenterForm(QWidget& window) {
   if (screen == nullptr) {
     return;
   }
-  const QRect placed = CenteredGeometry(QRect(window.pos(), window.size()), screen->size());
-  window.resize(placed.size());
+  // A window not shown yet has not taken the size of its layout (Qt gives it that size only at
+  // the show), and placing it at a size it is about to lose puts it off centre. Giving it that
+  // size here also keeps the show from changing it again.
+  if (!window.testAttribute(Qt::WA_Resized)) {
+    window.adjustSize();
+  }
+  // The window's size on the screen includes its frame, which the platform knows once the window
+  // exists there; a move places the frame, a resize sizes what lies inside it.
+  window.winId();
+  const QRect outer = window.frameGeometry();
+  const QRect inner = window.geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  const QRect placed = CenteredGeometry(outer, screen->size());
+  window.resize(placed.size().shrunkBy(frame));
   window.move(placed.topLeft());
 }
 

@@ -12,6 +12,7 @@ namespace vantelo {
 QRect CenteredGeometry(const QRect& window, const QSize& screen);
 
 /// Keeps a window on its screen and centres it; windows minimised or maximised are left alone.
+/// A window that was never sized first takes the size its layout needs.
 void CenterForm(QWidget& window);
 
 } // namespace vantelo

@@ -23,7 +23,7 @@ station_test(test_capture_cycle)
 station_test(test_grab_and_save LIBS PkgConfig::STATION_TEST_TURBOJPEG)
 station_test(test_startup)
 station_test(test_switch_box)
-station_test(test_center_form)
+station_test(test_center_form LIBS vantelo_tray)
 
 if(TARGET vantelo)
   station_test(test_program)
