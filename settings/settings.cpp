@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include "settings/program_directory.h"
+#include "settings/user_data_directory.h"
 #include "settings/settings_store.h"
 #include "settings/value_conversion.h"
 #include "station/platform/dialup_control.h"
@@ -29,7 +29,7 @@ enum class Read {
 };
 
 /// Where a missing key's default comes from.
-enum class Default { Literal, ProgramDirectory, ProgramDirectoryImage };
+enum class Default { Literal, DataDirectory, DataDirectoryImage };
 
 struct Key {
   const char* section;
@@ -55,7 +55,7 @@ const Key kKeys[] = {
     {kSettings, "AutoStart", &Settings::AutoStart, "False"},
     {kSettings, "CaptureQuality", &Settings::CaptureQuality, "25"},
     {kSettings, "TargetDirectoryOfImage", &Settings::TargetDirectoryOfImage, "",
-     Default::ProgramDirectoryImage, Read::Trimmed},
+     Default::DataDirectoryImage, Read::Trimmed},
     {kSettings, "SoundSetting", &Settings::SoundSetting, "True", Default::Literal,
      Read::BooleanAsInt16},
     {kSettings, "SizeOfCapture", &Settings::SizeOfCapture, "0", Default::Literal, Read::Trimmed},
@@ -84,7 +84,7 @@ const Key kKeys[] = {
     {kCamera, "Camera6", CameraSlot{5}, "0"},
     {kCamera, "Camera7", CameraSlot{6}, "0"},
     {kCamera, "Camera8", CameraSlot{7}, "0"},
-    {kCamera, "Directory", &Settings::Directory, "", Default::ProgramDirectory},
+    {kCamera, "Directory", &Settings::Directory, "", Default::DataDirectory},
     {kCamera, "CommPort", &Settings::CommPort, "1"},
     {kCamera, "AVESWT", &Settings::AVESWT, "False"},
     {kCamera, "Cycle", &Settings::Cycle, "5"},
@@ -188,12 +188,12 @@ QString textOf(const Key& key, const Settings& settings) {
       key.member);
 }
 
-QString defaultOf(const Key& key, const QString& programDirectory) {
+QString defaultOf(const Key& key, const QString& dataDirectory) {
   switch (key.defaultFrom) {
-  case Default::ProgramDirectory:
-    return programDirectory;
-  case Default::ProgramDirectoryImage:
-    return programDirectory + QStringLiteral("/tarnix.jpg");
+  case Default::DataDirectory:
+    return dataDirectory;
+  case Default::DataDirectoryImage:
+    return dataDirectory + QStringLiteral("/tarnix.jpg");
   case Default::Literal:
     break;
   }
@@ -211,8 +211,8 @@ QString dialUpEntryName(const QString& number, const DialUpControl& dialup) {
 } // namespace
 
 void LoadSettings(Settings& settings, StationState& state, const SettingsStore& store,
-                  const DialUpControl& dialup, const QString& programDirectory) {
-  const QString defaultDirectory = WritableProgramDirectory(programDirectory);
+                  const DialUpControl& dialup) {
+  const QString defaultDirectory = UserDataDirectory();
   for (const Key& key : kKeys) {
     const QString section = QString::fromLatin1(key.section);
     const QString name = QString::fromLatin1(key.name);

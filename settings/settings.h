@@ -62,10 +62,10 @@ struct Settings {
 /// default, a text that does not convert leaves the member as it was. Also sets
 /// `state.LinkUp` from LANStatus and `state.DialUpEntryName` from the dial-up control's entry
 /// list. The caller refreshes `state.TargetPathBuffer` with PathToBuffer afterwards.
-/// `programDirectory` is the directory of the executable; defaults that name it fall back to the
-/// user's data directory (created on demand) when it is not writable. Never fails.
+/// The picture and the switch box's files default to the user's data directory (see
+/// UserDataDirectory), created when missing. Never fails.
 void LoadSettings(Settings& settings, StationState& state, const SettingsStore& store,
-                  const DialUpControl& dialup, const QString& programDirectory);
+                  const DialUpControl& dialup);
 
 /// Writes every setting back as text in the save order; the first write that fails ends the save
 /// silently. Returns false when a write failed, so callers that care (tests, a status line) can.

@@ -162,7 +162,7 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
   state.DebugMode = false;
   state.LastFrameNumber = -1;
   settings.CommPort = QStringLiteral("1");
-  LoadSettings(settings, state, store, ctx.RAS, ctx.programDirectory);
+  LoadSettings(settings, state, store, ctx.RAS);
   PathToBuffer(settings.TargetDirectoryOfImage, state.TargetPathBuffer, state.LastResult);
 
   ctx.view.showSplashModal();

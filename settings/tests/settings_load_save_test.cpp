@@ -45,20 +45,19 @@ private slots:
     dir_.emplace();
     QVERIFY(dir_->isValid());
     path_ = dir_->path() + QStringLiteral("/config/Palomir/Vantelo.ini");
-    programDir_ = dir_->path() + QStringLiteral("/bin");
-    QVERIFY(QDir().mkpath(programDir_));
     qputenv("XDG_DATA_HOME", (dir_->path() + QStringLiteral("/data")).toUtf8());
+    dataDir_ = dir_->path() + QStringLiteral("/data/Vantelo");
   }
 
   void emptyStoreLoadsTheDefaults() {
     Settings s;
     StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    LoadSettings(s, state, store, NoDialUpControl());
     QCOMPARE(s.VideoDeviceNumber, QStringLiteral("0"));
     QCOMPARE(s.AutoStart, false);
     QCOMPARE(s.CaptureQuality, 25);
-    QCOMPARE(s.TargetDirectoryOfImage, programDir_ + QStringLiteral("/tarnix.jpg"));
+    QCOMPARE(s.TargetDirectoryOfImage, dataDir_ + QStringLiteral("/tarnix.jpg"));
     QCOMPARE(s.SoundSetting, int16_t{-1});
     QCOMPARE(s.SizeOfCapture, int16_t{0});
     QCOMPARE(s.WebServer, false);
@@ -82,7 +81,7 @@ private slots:
     QCOMPARE(s.RASDomainName, QString());
     QCOMPARE(state.DialUpEntryName, QString());
     QCOMPARE(s.Camera, (std::array<int16_t, 8>{}));
-    QCOMPARE(s.Directory, programDir_);
+    QCOMPARE(s.Directory, dataDir_);
     QCOMPARE(s.CommPort, QStringLiteral("1"));
     QCOMPARE(s.AVESWT, false);
     QCOMPARE(s.Cycle, 5);
@@ -92,11 +91,11 @@ private slots:
     Settings s;
     StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    LoadSettings(s, state, store, NoDialUpControl());
     QVERIFY(SaveSettings(s, store));
     const QByteArray expected = "[Settings]\nVideoDeviceNumber=0\nAutoStart=False\n"
                                 "TargetDirectoryOfImage=" +
-                                programDir_.toUtf8() +
+                                dataDir_.toUtf8() +
                                 "/tarnix.jpg\nSoundSetting=-1\nSizeOfCapture=0\nCaptureRate=30\n"
                                 "Scale=1\nCaptureQuality=25\nLoadInTray=False\nWebServer=False\n"
                                 "WebServerPort=80\n[FTP Options]\nFTPStatus=False\n"
@@ -107,7 +106,7 @@ private slots:
                                 "RASPassword=BlankLogon\nRASDialUpNumber=0\nRASDomainName=\n"
                                 "[Camera Settings]\nCamera1=0\nCamera2=0\nCamera3=0\nCamera4=0\n"
                                 "Camera5=0\nCamera6=0\nCamera7=0\nCamera8=0\nDirectory=" +
-                                programDir_.toUtf8() + "\nCommPort=1\nAVESWT=False\nCycle=5\n";
+                                dataDir_.toUtf8() + "\nCommPort=1\nAVESWT=False\nCycle=5\n";
     QCOMPARE(contentsOf(path_), expected);
   }
 
@@ -162,7 +161,7 @@ private slots:
     Settings s;
     StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    LoadSettings(s, state, store, NoDialUpControl());
     QVERIFY(SaveSettings(s, store));
     QCOMPARE(store.read(section, key, QStringLiteral("<missing>")), written);
   }
@@ -172,7 +171,7 @@ private slots:
     Settings s;
     StationState state;
     state.LinkUp = true;
-    LoadSettings(s, state, IniSettingsStore(path_), NoDialUpControl(), programDir_);
+    LoadSettings(s, state, IniSettingsStore(path_), NoDialUpControl());
     QCOMPARE(state.LinkUp, false);
   }
 
@@ -200,7 +199,7 @@ private slots:
     phonebook.Entries = {QStringLiteral("  Office "), QStringLiteral("Home")};
     Settings s;
     StationState state;
-    LoadSettings(s, state, IniSettingsStore(path_), phonebook, programDir_);
+    LoadSettings(s, state, IniSettingsStore(path_), phonebook);
     QCOMPARE(state.DialUpEntryName, name);
   }
 
@@ -210,7 +209,7 @@ private slots:
     Settings s;
     StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    LoadSettings(s, state, store, NoDialUpControl());
     QCOMPARE(s.CaptureRate, int16_t{30});
     QCOMPARE(s.WebServerPort, int16_t{8080});
     QCOMPARE(s.Camera[1], int16_t{1});
@@ -228,14 +227,14 @@ private slots:
     Settings first;
     StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(first, state, store, NoDialUpControl(), programDir_);
+    LoadSettings(first, state, store, NoDialUpControl());
     first.FTPRemoteHost = QStringLiteral(" host ");
     first.Camera[7] = 1;
     first.CaptureRate = 5;
     QVERIFY(SaveSettings(first, store));
     const QByteArray saved = contentsOf(path_);
     Settings second;
-    LoadSettings(second, state, store, NoDialUpControl(), programDir_);
+    LoadSettings(second, state, store, NoDialUpControl());
     QVERIFY(SaveSettings(second, store));
     QCOMPARE(contentsOf(path_), saved);
     QCOMPARE(second.FTPRemoteHost, QStringLiteral(" host "));
@@ -252,15 +251,18 @@ private slots:
     QCOMPARE(store.written, untilScale);
   }
 
-  void unwritableProgramDirectoryUsesTheDataDirectory() {
-    const QString missing = dir_->path() + QStringLiteral("/no/such/bin");
+  // The web server serves the picture's directory: its default must hold nothing but the
+  // station's pictures, whatever directory the program runs from.
+  void defaultDirectoryIsTheUsersOwnDataDirectory() {
     Settings s;
     StationState state;
-    LoadSettings(s, state, IniSettingsStore(path_), NoDialUpControl(), missing);
-    const QString data = dir_->path() + QStringLiteral("/data/Vantelo");
-    QCOMPARE(s.Directory, data);
-    QCOMPARE(s.TargetDirectoryOfImage, data + QStringLiteral("/tarnix.jpg"));
-    QVERIFY(QFileInfo(data).isDir());
+    LoadSettings(s, state, IniSettingsStore(path_), NoDialUpControl());
+    QCOMPARE(QFileInfo(s.TargetDirectoryOfImage).absolutePath(), dataDir_);
+    const QFileInfo data(dataDir_);
+    QVERIFY(data.isDir());
+    QCOMPARE(data.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther |
+                                   QFile::WriteGroup | QFile::WriteOther | QFile::ExeGroup),
+             QFile::Permissions());
   }
 
   void unwritableSettingsDirectoryDoesNotStopTheStation() {
@@ -268,7 +270,7 @@ private slots:
     Settings s;
     StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl(), programDir_);
+    LoadSettings(s, state, store, NoDialUpControl());
     QCOMPARE(s.CaptureRate, int16_t{30});
     QVERIFY(!SaveSettings(s, store));
   }
@@ -276,7 +278,7 @@ private slots:
 private:
   std::optional<QTemporaryDir> dir_;
   QString path_;
-  QString programDir_;
+  QString dataDir_;
 };
 
 QTEST_GUILESS_MAIN(SettingsLoadSaveTest)

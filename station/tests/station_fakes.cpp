@@ -8,7 +8,7 @@ StationState StationRecorders::buildContext(Settings& settings, FtpControl& ftp,
                                             const QString& programDirectory) {
   MemoryStore empty;
   StationState loaded;
-  LoadSettings(settings, loaded, empty, ras, programDirectory);
+  LoadSettings(settings, loaded, empty, ras);
   ctx = std::make_unique<StationContext>(StationContext{
       StationState{}, settings, ftp, ras, sound, serial, shell, messages, view, programDirectory});
   return loaded;

@@ -13,7 +13,9 @@ function(station_test name)
   target_link_libraries(${name} PRIVATE vantelo_station_fakes ${ARG_LIBS})
   vantelo_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  # The default picture directory is the user's data directory: keep it inside the build tree.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/test-data;${ARG_ENV}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABELS})
   endif()

@@ -2,7 +2,8 @@
 find_package(Qt6 REQUIRED COMPONENTS Core DBus Network Test)
 # The tests start their servers with QProcess, which ThreadSanitizer would otherwise refuse in a
 # process that already runs threads.
-set(VANTELO_TRANSPORT_TEST_ENV "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=die_after_fork=0")
+set(VANTELO_TRANSPORT_TEST_ENV "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=die_after_fork=0"
+  "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/test-data")
 
 add_library(vantelo_ftp_test_server STATIC ${CMAKE_CURRENT_LIST_DIR}/ftp_test_server.cpp)
 target_include_directories(vantelo_ftp_test_server PUBLIC ${CMAKE_CURRENT_LIST_DIR})
