@@ -386,8 +386,7 @@ void VideoCap::loadWebServer() {
   if (webserv_ != nullptr) {
     return;
   }
-  webserv_ = std::make_unique<Webserv>(settings_.TargetDirectoryOfImage,
-                                       static_cast<quint16>(settings_.WebServerPort),
+  webserv_ = std::make_unique<Webserv>(settings_.TargetDirectoryOfImage, settings_.WebServerPort,
                                        *components_.messages);
 }
 

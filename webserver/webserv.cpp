@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTcpServer>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -20,6 +21,18 @@ namespace vantelo {
 namespace {
 
 const QString kInvalidHomeDirectory = QStringLiteral("Please specify a valid home directory.");
+constexpr int32_t kLowestPort = 1;
+constexpr int32_t kHighestPort = 32767;
+constexpr int32_t kFirstUnprivilegedPort = 1024;
+
+// Whether the system refuses this port for lack of rights (a port below 1024 without the
+// capability to bind it) rather than for being taken. A probe of its own, since the listener
+// reports only the failure's description.
+bool needsRights(quint16 port) {
+  QTcpServer probe;
+  return !probe.listen(QHostAddress::Any, port) &&
+         probe.serverError() == QAbstractSocket::SocketAccessError;
+}
 
 template <typename Control> Control* named(Control* control, const char* name) {
   control->setObjectName(QLatin1String(name));
@@ -28,7 +41,7 @@ template <typename Control> Control* named(Control* control, const char* name) {
 
 } // namespace
 
-Webserv::Webserv(const QString& targetDirectoryOfImage, quint16 webServerPort,
+Webserv::Webserv(const QString& targetDirectoryOfImage, int32_t webServerPort,
                  MessageBox& messageBox, const ListenerLimits& limits, QWidget* parent)
     : QWidget(parent), tHostName_(named(new QLineEdit(this), "tHostName")),
       tHomeDir_(named(new QLineEdit(this), "tHomeDir")),
@@ -89,9 +102,25 @@ void Webserv::StartWebServer() {
     messageBox_.show(kInvalidHomeDirectory);
     return;
   }
-  IPDaemon1_.setLocalPort(port_);
+  // A cast would turn "-1" into 65535, and 0 into a port the system picks that nobody could
+  // find.
+  if (port_ < kLowestPort || port_ > kHighestPort) {
+    messageBox_.show(QStringLiteral("The web server port %1 cannot be used; choose a port from "
+                                    "%2 to %3 in the options or the settings file.")
+                         .arg(port_)
+                         .arg(kLowestPort)
+                         .arg(kHighestPort));
+    return;
+  }
+  const auto port = static_cast<quint16>(port_);
+  IPDaemon1_.setLocalPort(port);
   if (const QString failure = IPDaemon1_.setListening(true); !failure.isEmpty()) {
-    messageBox_.show(failure);
+    // "The address is protected" alone does not tell a user what to do.
+    messageBox_.show(port_ < kFirstUnprivilegedPort && needsRights(port)
+                         ? QStringLiteral("Port %1 needs administrator rights; choose a port "
+                                          "above 1023 in the options or the settings file")
+                               .arg(port_)
+                         : failure);
     return;
   }
   bStart_->setEnabled(false);

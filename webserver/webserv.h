@@ -25,10 +25,12 @@ class Webserv : public QWidget {
 public:
   /// @param targetDirectoryOfImage the image path; its directory becomes the home directory
   ///        (empty: no home directory, the server does not start).
-  /// @param webServerPort the TCP port to listen on, all interfaces.
+  /// @param webServerPort the WebServerPort setting as loaded: the TCP port to listen on, all
+  ///        interfaces. Only 1..32767 is a port the setting can name; anything else (a stored
+  ///        "-1", a value that did not convert and loaded as 0) is refused at start.
   /// @param messageBox where start-up failures are shown; must outlive the window.
   /// @param limits request timeout and connection limit (tests make them small).
-  Webserv(const QString& targetDirectoryOfImage, quint16 webServerPort, MessageBox& messageBox,
+  Webserv(const QString& targetDirectoryOfImage, int32_t webServerPort, MessageBox& messageBox,
           const ListenerLimits& limits = {}, QWidget* parent = nullptr);
   ~Webserv() override;
 
@@ -41,7 +43,6 @@ public:
   void StopWebServer();
 
   bool isListening() const;
-  /// The port actually listened on (differs from the setting only when that is 0).
   quint16 listeningPort() const;
   const AccessLog& accessLog() const { return log_; }
 
@@ -54,7 +55,7 @@ private:
   QPushButton* bStart_;
   QPushButton* bStop_;
   QListWidget* lLog_;
-  quint16 port_;
+  int32_t port_;
   MessageBox& messageBox_;
   AccessLog log_;
   TcpListener IPDaemon1_;

@@ -4,6 +4,7 @@
 #include "webserver/tests/slow_reader.h"
 #include "webserver/tests/test_client.h"
 
+#include <QFile>
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,10 @@
 #include <QTimer>
 
 #include <memory>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace vantelo;
 using namespace vantelo::test;
@@ -29,6 +34,46 @@ bool enabled(const Webserv& window, const char* name) {
   return window.findChild<QPushButton*>(QLatin1String(name))->isEnabled();
 }
 
+/// A free port the WebServerPort setting can name (1..32767). The system hands out its own
+/// ephemeral ports above that range, so only a search finds one.
+int32_t FreePort() {
+  const int32_t first = 20000 + static_cast<int32_t>(QCoreApplication::applicationPid() % 10000);
+  for (int32_t port = first; port <= 32767; ++port) {
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::Any, static_cast<quint16>(port))) {
+      return port;
+    }
+  }
+  return 0;
+}
+
+/// Takes the right to bind ports below 1024 from this thread while it lives, as for a user
+/// who is not root; gives it back when it goes.
+class WithoutBindRights {
+public:
+  WithoutBindRights() {
+    if (syscall(SYS_capget, &header_, data_) == 0) {
+      saved_ = data_[0].effective;
+      data_[0].effective &= ~(1u << CAP_NET_BIND_SERVICE);
+      changed_ = syscall(SYS_capset, &header_, data_) == 0;
+    }
+  }
+  ~WithoutBindRights() {
+    if (changed_) {
+      data_[0].effective = saved_;
+      syscall(SYS_capset, &header_, data_);
+    }
+  }
+  WithoutBindRights(const WithoutBindRights&) = delete;
+  WithoutBindRights& operator=(const WithoutBindRights&) = delete;
+
+private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data_[_LINUX_CAPABILITY_U32S_3]{};
+  uint32_t saved_ = 0;
+  bool changed_ = false;
+};
+
 } // namespace
 
 class WebservTest : public QObject {
@@ -39,6 +84,9 @@ private slots:
   void homeDirectory_data();
   void homeDirectory();
   void portInUse();
+  void unusablePortIsRefused_data();
+  void unusablePortIsRefused();
+  void protectedPortSaysWhatToDo();
   void servesAndLogsInTheWindow();
   void stopStartAndUnload();
   void unloadDuringResponse();
@@ -80,7 +128,7 @@ void WebservTest::homeDirectory() {
   QFETCH(QString, message);
   const bool listening = message.isEmpty();
   RecordingMessageBox box;
-  const Webserv window(target, 0, box);
+  const Webserv window(target, FreePort(), box);
   QCOMPARE(text(window, "tHomeDir"), homeDir);
   QCOMPARE(window.isListening(), listening);
   QCOMPARE(enabled(window, "bStart"), !listening);
@@ -92,7 +140,7 @@ void WebservTest::homeDirectory() {
 
 void WebservTest::portInUse() {
   QTcpServer blocker;
-  QVERIFY(blocker.listen(QHostAddress::Any, 0));
+  QVERIFY(blocker.listen(QHostAddress::Any, static_cast<quint16>(FreePort())));
   RecordingMessageBox box;
   const Webserv window(dir_.filePath("cam/pic.jpg"), blocker.serverPort(), box);
   QVERIFY(!window.isListening());
@@ -103,9 +151,43 @@ void WebservTest::portInUse() {
   QVERIFY(!enabled(window, "bStop"));
 }
 
+void WebservTest::unusablePortIsRefused_data() {
+  QTest::addColumn<int32_t>("port");
+  QTest::newRow("a stored -1") << -1;
+  QTest::newRow("a value that loaded as 0") << 0;
+  QTest::newRow("above 32767") << 32768;
+}
+
+void WebservTest::unusablePortIsRefused() {
+  QFETCH(int32_t, port);
+  RecordingMessageBox box;
+  const Webserv window(dir_.filePath("cam/pic.jpg"), port, box);
+  QVERIFY(!window.isListening());
+  QCOMPARE(box.texts, QStringList{QStringLiteral("The web server port %1 cannot be used; choose a "
+                                                 "port from 1 to 32767 in the options or the "
+                                                 "settings file.")
+                                      .arg(port)});
+  QVERIFY(enabled(window, "bStart"));
+  QVERIFY(!enabled(window, "bStop"));
+}
+
+void WebservTest::protectedPortSaysWhatToDo() {
+  QFile start(QStringLiteral("/proc/sys/net/ipv4/ip_unprivileged_port_start"));
+  if (start.open(QIODevice::ReadOnly) && start.readAll().trimmed().toInt() <= 80) {
+    QSKIP("this system lets every user bind port 80");
+  }
+  const WithoutBindRights user;
+  RecordingMessageBox box;
+  const Webserv window(dir_.filePath("cam/pic.jpg"), 80, box);
+  QVERIFY(!window.isListening());
+  QCOMPARE(box.texts, QStringList{QStringLiteral("Port 80 needs administrator rights; choose a "
+                                                 "port above 1023 in the options or the settings "
+                                                 "file")});
+}
+
 void WebservTest::servesAndLogsInTheWindow() {
   RecordingMessageBox box;
-  const Webserv window(dir_.filePath("cam/pic.jpg"), 0, box);
+  const Webserv window(dir_.filePath("cam/pic.jpg"), FreePort(), box);
   QCOMPARE(window.windowTitle(), QStringLiteral("Web Server Demo"));
   QCOMPARE(text(window, "tHostName"), QHostInfo::localHostName());
   QCOMPARE(fetch(window.listeningPort(), "GET /pic.jpg HTTP/1.0\r\n\r\n"),
@@ -121,7 +203,7 @@ void WebservTest::servesAndLogsInTheWindow() {
 
 void WebservTest::stopStartAndUnload() {
   RecordingMessageBox box;
-  auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), 0, box);
+  auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
   const quint16 port = window->listeningPort();
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("bStop")), Qt::LeftButton);
   QVERIFY(!window->isListening());
@@ -141,7 +223,7 @@ void WebservTest::unloadDuringResponse() {
   // unloading the window then must unwind that response without touching what is gone.
   writeFile(dir_.filePath("cam/big.bin"), patternBytes(8 * 1024 * 1024));
   RecordingMessageBox box;
-  auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), 0, box);
+  auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
   SlowReader reader(window->listeningPort(), "GET /big.bin HTTP/1.0\r\n\r\n");
   QTimer::singleShot(300ms, [&] { window.reset(); });
   QVERIFY(pollUntil([&] { return window == nullptr; }));
