@@ -46,6 +46,12 @@ template <typename Face> size_t FaceIndex(Face face) {
   return static_cast<size_t>(face);
 }
 
+// The picture buttons have no text, so a screen reader has only these names to announce.
+QString VideoButtonName(VideoFace face) {
+  return face == VideoFace::VideoOn ? QStringLiteral("Start capture")
+                                    : QStringLiteral("Stop capture");
+}
+
 struct MenuItem {
   const char* name;
   const char* caption; ///< nullptr: a separator line
@@ -110,6 +116,7 @@ void VideoCap::buildControls() {
   VideoButton_->setAutoRaise(true);
   VideoButton_->setIconSize(VideoButtonPicture(VideoFace::VideoOn).size());
   VideoButton_->setIcon(videoFaces_[FaceIndex(VideoFace::VideoOn)]);
+  VideoButton_->setAccessibleName(VideoButtonName(VideoFace::VideoOn));
   VideoButton_->setEnabled(false);
   connect(VideoButton_, &QToolButton::clicked, this, [this] { ToggleCapture(ctx_); });
   SnapshotButton_ = new QToolButton(Panel3D1);
@@ -117,6 +124,7 @@ void VideoCap::buildControls() {
   SnapshotButton_->setAutoRaise(true);
   SnapshotButton_->setIconSize(SnapshotButtonPicture(SnapshotFace::SnapshotUp).size());
   SnapshotButton_->setIcon(snapshotFaces_[FaceIndex(SnapshotFace::SnapshotUp)]);
+  SnapshotButton_->setAccessibleName(QStringLiteral("Take a snapshot"));
   connect(SnapshotButton_, &QToolButton::clicked, this, [this] { SnapshotClick(ctx_); });
   buttons->addWidget(VideoButton_);
   buttons->addWidget(SnapshotButton_);
@@ -315,6 +323,7 @@ int32_t VideoCap::imageBoxWindow() const {
 void VideoCap::setVideoButtonFace(VideoFace face) {
   videoFace_ = face;
   VideoButton_->setIcon(videoFaces_[FaceIndex(face)]);
+  VideoButton_->setAccessibleName(VideoButtonName(face));
   // The capture window exists by the time the cycle can be switched: show its surface.
   ImageBox_->setCaptureWindow(ctx_.state.CaptureWindowHandle);
 }

@@ -11,6 +11,7 @@
 #include "tray/frm_about.h"
 #include "tray/frm_debug.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
@@ -255,6 +256,34 @@ private slots:
     QCOMPARE(station.rec.store->values.value("Settings/CaptureRate"), QStringLiteral("12"));
     QCOMPARE(station.rec.trayIcon->commands.back(), NotifyCommand::Delete);
     QVERIFY(!station.window->isVisible());
+  }
+
+  // A screen reader announces a control by its accessible name; the picture buttons have no
+  // text to fall back on.
+  void everyControlHasAnAccessibleName() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    const auto names = [&] {
+      QStringList unnamed;
+      for (QWidget* widget : station.window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) != nullptr ||
+                             widget->focusPolicy() != Qt::NoFocus;
+        if (!control || !widget->isVisibleTo(station.window.get())) {
+          continue;
+        }
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (accessible == nullptr || accessible->text(QAccessible::Name).isEmpty()) {
+          unnamed << widget->objectName();
+        }
+      }
+      return unnamed;
+    };
+    QCOMPARE(names(), QStringList());
+    auto* video = station.window->findChild<QToolButton*>(QStringLiteral("VideoButton"));
+    QCOMPARE(video->accessibleName(), QStringLiteral("Start capture"));
+    station.window->findChild<QPushButton*>(QStringLiteral("cmdClickVid"))->click();
+    QCOMPARE(video->accessibleName(), QStringLiteral("Stop capture"));
+    QCOMPARE(names(), QStringList());
   }
 
   // The snapshot face changes at every capture. A freshly drawn face is a new key in the icon
