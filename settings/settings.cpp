@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
-#include "settings/user_data_directory.h"
 #include "settings/settings_store.h"
+#include "settings/user_data_directory.h"
 #include "settings/value_conversion.h"
 #include "station/platform/dialup_control.h"
 #include "station/station_state.h"

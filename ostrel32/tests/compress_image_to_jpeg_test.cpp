@@ -138,8 +138,7 @@ TEST_F(CompressImageToJpegTest, QualityOutsideTheRangeIsClamped) {
     const fs::path clamped = dir_ / ("clamped" + std::to_string(c.quality) + ".jpg");
     ASSERT_EQ(CompressImageToJPEG(image.data(), 64, 48, c.quality, given.c_str()), OSTREL32_OK)
         << c.quality;
-    ASSERT_EQ(CompressImageToJPEG(image.data(), 64, 48, c.clampedTo, clamped.c_str()),
-              OSTREL32_OK);
+    ASSERT_EQ(CompressImageToJPEG(image.data(), 64, 48, c.clampedTo, clamped.c_str()), OSTREL32_OK);
     EXPECT_EQ(readFile(given), readFile(clamped)) << c.quality;
   }
 }

@@ -36,7 +36,6 @@ public:
   MouseHandler mouse;
   bool succeeds = true;
   bool present = true; ///< whether the desktop has a notification area
-
 };
 
 struct Fixture {
