@@ -85,14 +85,27 @@ bool hintedPcm(std::int32_t device, snd_pcm_stream_t direction, std::string& nam
   return false;
 }
 
+// Whether the machine has any sound device for `direction`: its default PCM opens, or is only
+// busy.
+bool defaultPcmExists(snd_pcm_stream_t direction) {
+  snd_pcm_t* raw = nullptr;
+  const int opened = snd_pcm_open(&raw, "default", direction, SND_PCM_NONBLOCK);
+  if (opened < 0) {
+    return openResult(opened) != kNoWaveDevice;
+  }
+  snd_pcm_close(raw);
+  return true;
+}
+
 } // namespace
 
 std::int32_t openPcm(std::int32_t device, snd_pcm_stream_t direction, PcmHandle& pcm) {
   silenceAlsa();
   std::string name = "default";
   if (device != kDefaultWaveDevice) {
+    // A machine without any sound device says so before any device number is looked at.
     if (device < 0 || !hintedPcm(device, direction, name)) {
-      return kWaveBadDeviceId;
+      return defaultPcmExists(direction) ? kWaveBadDeviceId : kNoWaveDevice;
     }
   }
   snd_pcm_t* raw = nullptr;

@@ -28,8 +28,8 @@ using PcmHandle = std::unique_ptr<snd_pcm_t, PcmCloser>;
  * Opens the PCM that `device` names in the library's sound format (8-bit unsigned mono at
  * 11,025 samples per second), non-blocking. Device -1 is ALSA's "default" PCM; device n >= 0 is
  * the n-th PCM (from 0) of ALSA's device name hints that serves the direction, in ALSA's order.
- * A missing default PCM means there is no sound device (kNoWaveDevice); a number beyond the hints
- * is kWaveBadDeviceId.
+ * A missing default PCM means there is no sound device (kNoWaveDevice), whatever the number; a
+ * number beyond the hints is kWaveBadDeviceId.
  * @return kWaveOk, kNoWaveDevice, kWaveBadDeviceId, kWaveAllocated, kWaveNoMemory,
  *         kWaveBadFormat or kWaveError.
  */

@@ -1,5 +1,6 @@
 #include "korrin32.h"
 
+#include <atomic>
 #include <span>
 
 #include "audio/record_ring.h"
@@ -10,6 +11,12 @@ using korrin::audio::WorkingStorage;
 using korrin::audio::workingStorage;
 
 namespace {
+
+// Library-global values that need no engine: they keep what the host set across StartServer and
+// StopServer, from the initial values on.
+std::atomic<std::int32_t> inputDevice{-1};
+std::atomic<std::int32_t> outputDevice{-1};
+std::atomic<std::int32_t> audioThreshold{5};
 
 // Runs `use` on the storage, or answers KORRIN32_AUDIO_NOT_STARTED outside StartServer..StopServer.
 template <typename Use> std::int32_t withStorage(Use use) {
@@ -22,8 +29,9 @@ template <typename Use> std::int32_t withStorage(Use use) {
 extern "C" {
 
 int32_t InitAudioIn(int32_t /*unused*/, int32_t queryOnly) {
-  return withStorage(
-      [queryOnly](WorkingStorage& s) { return s.recorder.open(s.inputDevice, queryOnly != 0); });
+  return withStorage([queryOnly](WorkingStorage& s) {
+    return s.recorder.open(inputDevice.load(), queryOnly != 0);
+  });
 }
 
 int32_t GetAudioIn(uint8_t* packet) {
@@ -63,14 +71,12 @@ int32_t CloseAudioIn(void) {
 }
 
 int32_t SetCurrWaveInDev(int32_t device) {
-  return withStorage([device](WorkingStorage& s) {
-    s.inputDevice = device;
-    return 0;
-  });
+  inputDevice.store(device);
+  return 0;
 }
 
 int32_t GetCurrWaveInDev(void) {
-  return withStorage([](WorkingStorage& s) { return s.inputDevice; });
+  return inputDevice.load();
 }
 
 int32_t SetAudioType(int32_t type) {
@@ -79,13 +85,11 @@ int32_t SetAudioType(int32_t type) {
 }
 
 int32_t SetAudioThreshold(int32_t threshold) {
-  return withStorage([threshold](WorkingStorage& s) {
-    if (threshold < 0 || threshold > 100) {
-      return -1;
-    }
-    s.threshold = threshold;
-    return 0;
-  });
+  if (threshold < 0 || threshold > 100) {
+    return -1;
+  }
+  audioThreshold.store(threshold);
+  return 0;
 }
 
 int32_t InitAudioOut(int32_t /*unused*/) {
@@ -116,14 +120,12 @@ int32_t CloseAudioOut(void) {
 }
 
 int32_t SetCurrWaveOutDev(int32_t device) {
-  return withStorage([device](WorkingStorage& s) {
-    s.outputDevice = device;
-    return 0;
-  });
+  outputDevice.store(device);
+  return 0;
 }
 
 int32_t GetCurrWaveOutDev(void) {
-  return withStorage([](WorkingStorage& s) { return s.outputDevice; });
+  return outputDevice.load();
 }
 
 int32_t PMAudioDownSample(const uint8_t* source, uint8_t* destination, int32_t sourceCount,

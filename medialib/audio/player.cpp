@@ -27,7 +27,7 @@ std::int32_t Player::open() {
       device_);
   if (result == kWaveOk) {
     queued_.store(0);
-    opened_.store(true);
+    playing_.store(true);
   }
   return result;
 }
@@ -58,7 +58,6 @@ std::int32_t Player::play(const std::uint8_t* packet) {
   std::copy(sound.begin(), sound.end(), buffer->data.get());
   // Counted before it is queued: the device may hand it back before queue() returns.
   queued_.fetch_add(1);
-  opened_.store(false);
   const std::int32_t result = device_->queue(std::move(buffer));
   if (result != kWaveOk) {
     queued_.fetch_sub(1);
@@ -69,7 +68,9 @@ std::int32_t Player::play(const std::uint8_t* packet) {
 // Runs on the device's thread.
 void Player::played(std::unique_ptr<WaveBuffer> buffer) {
   buffer.reset();
-  queued_.fetch_sub(1);
+  if (queued_.fetch_sub(1) == 1) {
+    playing_.store(false);
+  }
 }
 
 std::int32_t Player::stop() {
@@ -82,7 +83,7 @@ std::int32_t Player::close() {
   }
   device_->reset();
   device_.reset();
-  opened_.store(false);
+  playing_.store(false);
   return kWaveOk;
 }
 

@@ -26,8 +26,9 @@ public:
 
   std::int32_t open();
   std::int32_t play(const std::uint8_t* packet);
-  /// 1 from open() until every queued buffer has been played, then 0.
-  std::int32_t playing() const { return opened_.load() || queued_.load() > 0 ? 1 : 0; }
+  /// The playing flag: set by open(), cleared when the last queued buffer has been played (or
+  /// the output closes); queueing more does not set it again.
+  std::int32_t playing() const { return playing_.load() ? 1 : 0; }
   std::int32_t queuedBuffers() const { return queued_.load(); }
   std::int32_t stop();
   std::int32_t close();
@@ -39,7 +40,7 @@ private:
   std::span<std::uint8_t> decoded_;
   std::span<std::uint8_t> stretched_;
   std::atomic<std::int32_t> queued_{0};
-  std::atomic<bool> opened_{false};    ///< opened and nothing queued since
+  std::atomic<bool> playing_{false};
   std::unique_ptr<WaveDevice> device_; ///< last: closed before what its thread uses
 };
 

@@ -24,9 +24,6 @@ struct WorkingStorage {
   std::vector<std::uint8_t> speechDecode = std::vector<std::uint8_t>(kSpeechDecodeBytes);
   std::vector<std::uint8_t> playback = std::vector<std::uint8_t>(kPlaybackBytes);
   SpeechCodec speechCodec{gsm_create()}; ///< the one GSM 06.10 codec state of the library
-  std::int32_t inputDevice = -1;
-  std::int32_t outputDevice = -1;
-  std::int32_t threshold = 5;
   Recorder recorder{speechCodec.get(), resample};
   Player player{speechCodec.get(), speechDecode, playback};
 };

@@ -1073,8 +1073,10 @@ KORRIN32_API int32_t DecompressVideo(uint8_t* compressed, uint8_t* output, uint8
  * Recording and playback run on threads of the library; the exports are called from one host
  * thread.
  *
- * Every export of this section except `PMAudioDownSample` needs the engine: before `StartServer`
- * and after `StopServer` it touches nothing and answers KORRIN32_AUDIO_NOT_STARTED.
+ * Every export of this section needs the engine except `PMAudioDownSample` and the library-global
+ * values (the input and output device numbers, the audio threshold), which keep what the host set
+ * across `StartServer` and `StopServer`. The others, before `StartServer` and after `StopServer`,
+ * touch nothing and answer KORRIN32_AUDIO_NOT_STARTED.
  *
  * Results of the wave device calls: 0 success, 1 other device error, 2 no device with that
  * number, 4 device already open or busy, 5 device not open, 7 out of memory, 32 the device does
@@ -1089,8 +1091,8 @@ KORRIN32_API int32_t DecompressVideo(uint8_t* compressed, uint8_t* output, uint8
  * (emptied first), with four buffers queued at all times.
  * @param unused ignored.
  * @param queryOnly nonzero: only check that the device opens in the sound format, record nothing.
- * @return 0; -100 no sound input device; 32 format not supported; 2, 4 (also when the input is
- *         already open), 1 or 7 as listed above.
+ * @return 0; -100 no sound input device (whatever the device number); 32 format not supported;
+ *         2, 4 (also when the input is already open), 1 or 7 as listed above.
  */
 KORRIN32_API int32_t InitAudioIn(int32_t unused, int32_t queryOnly);
 
@@ -1132,7 +1134,8 @@ KORRIN32_API int32_t XCloseAudioIn(void);
 /** Resets and closes the input; as `XCloseAudioIn`. @return 0, or 5 when it is not open. */
 KORRIN32_API int32_t CloseAudioIn(void);
 
-/** Chooses the input device of the next `InitAudioIn` (initially -1). @return 0. */
+/** Chooses the input device of the next `InitAudioIn` (initially -1). Needs no engine.
+ *  @return 0. */
 KORRIN32_API int32_t SetCurrWaveInDev(int32_t device);
 
 /** @return the input device number `InitAudioIn` uses. */
@@ -1145,7 +1148,8 @@ KORRIN32_API int32_t GetCurrWaveInDev(void);
  */
 KORRIN32_API int32_t SetAudioType(int32_t type);
 
-/** Stores the audio threshold (initially 5; nothing uses it). @return 0, or -1 outside 0..100. */
+/** Stores the audio threshold (initially 5; nothing uses it). Needs no engine.
+ *  @return 0, or -1 outside 0..100. */
 KORRIN32_API int32_t SetAudioThreshold(int32_t threshold);
 
 /**
@@ -1159,13 +1163,19 @@ KORRIN32_API int32_t InitAudioOut(int32_t unused);
 
 /**
  * Decodes a packet, stretches it to 11,025 samples (3675 for type 3) and queues it for playing.
- * Only as many bytes are read as the packet's type (its first byte) says.
+ * Only as many bytes are read as the packet's type (its first byte) says. Near its end the
+ * stretch's position passes the last decoded sample; that sample is held there instead of
+ * reading past the samples (the stretch's own last-sample correction then overwrites the end).
  * @return 0 when queued; -1 for a type outside the table or a null pointer; -2 when the playback
  *         buffer cannot be allocated; 5 when the output is not open.
  */
 KORRIN32_API int32_t PlayAudioOut(const uint8_t* packet);
 
-/** @return 1 from `InitAudioOut` and while queued buffers are still playing, then 0. */
+/**
+ * @return the playing flag: 1 from `InitAudioOut` until the last queued buffer has finished (or
+ *         `CloseAudioOut`), then 0. `PlayAudioOut` does not set it again, so once the queue has
+ *         drained it stays 0 while later packets play; `AudioOutBuffers` tells whether they do.
+ */
 KORRIN32_API int32_t StatusAudioOut(void);
 
 /** @return the number of queued buffers not yet played. */
@@ -1177,7 +1187,8 @@ KORRIN32_API int32_t StopAudioOut(void);
 /** Stops playing and closes the output. @return 0, or 5 when it is not open. */
 KORRIN32_API int32_t CloseAudioOut(void);
 
-/** Stores an output device number (initially -1); `InitAudioOut` does not use it. @return 0. */
+/** Stores an output device number (initially -1); `InitAudioOut` does not use it. Needs no
+ *  engine. @return 0. */
 KORRIN32_API int32_t SetCurrWaveOutDev(int32_t device);
 
 /** @return the stored output device number. */
@@ -1187,7 +1198,9 @@ KORRIN32_API int32_t GetCurrWaveOutDev(void);
  * Shrinks n samples to m (1 <= m < n): the first and last samples are kept, the ones between
  * are (1 - f) x src[i - 1] + f x src[i] at the positions r, 2r, ... (r = n / m, f its fractional
  * part, the same for every sample), truncated. For m = 1 the one sample is the first. Needs no
- * engine.
+ * engine. The positions r, 2r, ... fall into one more source interval than there are inner
+ * destination samples; the walk stops once only the last sample's place is left, so exactly m
+ * samples are written and nothing beyond the destination.
  * @param source n samples. @param destination out: m samples.
  * @return the number of samples written (m), or -1 unless 1 <= m < n or for null pointers.
  */

@@ -273,6 +273,20 @@ TEST_F(AudioDevices, StopAudioOutReturnsEveryQueuedBufferAtOnce) {
   EXPECT_EQ(StopAudioOut(), 5);
 }
 
+// The flag is InitAudioOut's: cleared when the queue first drains, not set again by more sound.
+TEST_F(AudioDevices, PlayingFlagIsClearedWhenTheQueueDrains) {
+  std::vector<std::uint8_t> packet(4 + 11025, 128);
+  packet[0] = 5;
+  ASSERT_EQ(InitAudioOut(0), 0);
+  ASSERT_EQ(PlayAudioOut(packet.data()), 0);
+  EXPECT_EQ(StatusAudioOut(), 1);
+  ASSERT_TRUE(eventually([] { return AudioOutBuffers() == 0 && StatusAudioOut() == 0; }));
+  ASSERT_EQ(PlayAudioOut(packet.data()), 0);
+  EXPECT_EQ(StatusAudioOut(), 0);
+  EXPECT_EQ(StopAudioOut(), 0);
+  EXPECT_EQ(CloseAudioOut(), 0);
+}
+
 TEST_F(AudioDevices, StopServerClosesWhatIsStillOpen) {
   std::vector<std::uint8_t> packet(4 + 11025, 128);
   packet[0] = 5;
@@ -295,32 +309,45 @@ TEST(AudioEngine, ExportsAnswerNotStartedOutsideTheEngine) {
                                      ResetAudioIn(),
                                      XCloseAudioIn(),
                                      CloseAudioIn(),
-                                     SetCurrWaveInDev(1),
-                                     GetCurrWaveInDev(),
                                      SetAudioType(1),
-                                     SetAudioThreshold(1),
                                      InitAudioOut(0),
                                      PlayAudioOut(packet.data()),
                                      StatusAudioOut(),
                                      AudioOutBuffers(),
                                      StopAudioOut(),
                                      CloseAudioOut(),
-                                     SetCurrWaveOutDev(1),
-                                     GetCurrWaveOutDev(),
                                      PMCompressAudioGSM(packet.data(), 160, packet.data())};
   };
-  const std::vector<std::int32_t> notStarted(20, KORRIN32_AUDIO_NOT_STARTED);
+  const std::vector<std::int32_t> notStarted(15, KORRIN32_AUDIO_NOT_STARTED);
   EXPECT_EQ(everyExport(), notStarted) << "before StartServer";
   StartServer();
   StopServer();
   EXPECT_EQ(everyExport(), notStarted) << "after StopServer";
 }
 
+// The device numbers and the threshold are the library's own values, not the engine's.
+TEST(AudioEngine, DeviceNumbersAndThresholdNeedNoEngine) {
+  EXPECT_EQ(GetCurrWaveInDev(), -1);
+  EXPECT_EQ(GetCurrWaveOutDev(), -1);
+  EXPECT_EQ(SetCurrWaveInDev(2), 0);
+  EXPECT_EQ(SetCurrWaveOutDev(3), 0);
+  EXPECT_EQ(SetAudioThreshold(101), -1);
+  EXPECT_EQ(SetAudioThreshold(50), 0);
+  StartServer();
+  EXPECT_EQ(GetCurrWaveInDev(), 2) << "kept by StartServer";
+  StopServer();
+  EXPECT_EQ(GetCurrWaveInDev(), 2) << "kept by StopServer";
+  EXPECT_EQ(GetCurrWaveOutDev(), 3);
+}
+
 TEST(AudioEngine, NoSoundDeviceAnswersMinusOneHundred) {
   const AlsaFileDevices devices({}, false);
   StartServer();
-  EXPECT_EQ(InitAudioIn(0, 1), -100);
-  EXPECT_EQ(InitAudioIn(0, 0), -100);
+  for (const std::int32_t device : {-1, 0, 5}) {
+    SetCurrWaveInDev(device);
+    EXPECT_EQ(InitAudioIn(0, 1), -100) << device;
+    EXPECT_EQ(InitAudioIn(0, 0), -100) << device;
+  }
   EXPECT_EQ(InitAudioOut(0), -100);
   StopServer();
 }
