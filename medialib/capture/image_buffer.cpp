@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace korrin::capture {
 namespace {
@@ -18,6 +19,10 @@ struct State {
   std::int32_t bufferSize = 0;
   std::int32_t lastFrameSize = 0;
   bool lastFrameInBuffer = false; ///< the bytes of the last delivered frame are the buffer's
+  /// The bytes of the last delivered frame when the buffer does not hold them: a frame too large
+  /// for it, a streamed frame not copied, or one the host has since written over. The driver
+  /// reuses its own frame memory, so the library keeps them for MIPTVGetPixel.
+  std::vector<std::uint8_t> lastFrameBytes;
   std::optional<LastFrame> header;
   std::int32_t counter = -1;
 };
@@ -29,6 +34,28 @@ std::atomic<bool> streamCopyEnabled{false};
 void remember(const platform::VIDEOHDR& h) {
   state.header = LastFrame{h.dwBufferLength, h.dwBytesUsed, h.dwTimeCaptured};
   state.lastFrameInBuffer = false;
+}
+
+void keepBytes(const std::uint8_t* bytes, std::size_t count) {
+  try {
+    state.lastFrameBytes.assign(bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    state.lastFrameBytes.clear(); // its bytes then read as 0
+  }
+}
+
+void keepAsideUnlessInBuffer(const platform::VIDEOHDR& h) {
+  if (!state.lastFrameInBuffer) {
+    keepBytes(h.lpData, h.lpData != nullptr ? h.dwBytesUsed : 0);
+  }
+}
+
+// Before the buffer changes under the last delivered frame.
+void moveLastFrameOutOfBuffer() {
+  if (state.lastFrameInBuffer && state.header) {
+    keepBytes(state.buffer.get(), state.header->bytesUsed);
+    state.lastFrameInBuffer = false;
+  }
 }
 
 void copyAndCount(const platform::VIDEOHDR& h) {
@@ -50,6 +77,7 @@ void deliverFrame(const platform::VIDEOHDR& header) {
   std::lock_guard lock(stateMutex);
   remember(header);
   copyAndCount(header);
+  keepAsideUnlessInBuffer(header);
 }
 
 void deliverStreamedFrame(const platform::VIDEOHDR& header) {
@@ -58,6 +86,7 @@ void deliverStreamedFrame(const platform::VIDEOHDR& header) {
   if (streamCopyEnabled.load()) {
     copyAndCount(header);
   }
+  keepAsideUnlessInBuffer(header);
 }
 
 void setStreamCopy(bool enabled) {
@@ -66,10 +95,10 @@ void setStreamCopy(bool enabled) {
 
 std::int32_t initImageBuffer(std::int32_t size) {
   std::lock_guard lock(stateMutex);
+  moveLastFrameOutOfBuffer();
   state.buffer.reset();
   state.bufferSize = 0;
   state.lastFrameSize = 0;
-  state.lastFrameInBuffer = false;
   if (size <= 0) {
     return 0;
   }
@@ -113,8 +142,8 @@ std::int32_t writeBuffer(const std::uint8_t* source, std::int32_t length) {
   if (length <= 0 || length > state.bufferSize || source == nullptr) {
     return kNoBuffer;
   }
+  moveLastFrameOutOfBuffer();
   std::memcpy(state.buffer.get(), source, static_cast<std::size_t>(length));
-  state.lastFrameInBuffer = false;
   return 0;
 }
 
@@ -130,11 +159,14 @@ void restartFrameCounter() {
 
 std::int32_t lastFrameByte(std::int64_t index) {
   std::lock_guard lock(stateMutex);
-  if (!state.lastFrameInBuffer || !state.header || index < 0 ||
-      index >= static_cast<std::int64_t>(state.header->bytesUsed)) {
+  if (!state.header || index < 0 || index >= static_cast<std::int64_t>(state.header->bytesUsed)) {
     return 0;
   }
-  return state.buffer[static_cast<std::size_t>(index)];
+  const auto at = static_cast<std::size_t>(index);
+  if (state.lastFrameInBuffer) {
+    return state.buffer[at];
+  }
+  return at < state.lastFrameBytes.size() ? state.lastFrameBytes[at] : 0;
 }
 
 std::optional<LastFrame> lastFrame() {

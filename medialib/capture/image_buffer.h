@@ -40,8 +40,8 @@ std::int32_t writeBuffer(const std::uint8_t* source, std::int32_t length);
 std::int32_t frameCounter();
 void restartFrameCounter();
 
-/// Byte `index` of the last delivered frame; 0 when that frame is not in the buffer or the byte
-/// lies outside it.
+/// Byte `index` of the last delivered frame, wherever the library keeps it; 0 when no frame was
+/// delivered or the byte lies outside that frame.
 std::int32_t lastFrameByte(std::int64_t index);
 std::optional<LastFrame> lastFrame();
 

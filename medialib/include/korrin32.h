@@ -184,9 +184,11 @@ KORRIN32_API int32_t MIPTVGetImage(uint8_t* destination, int32_t maximum);
 /**
  * Reads byte (y - 1) x 160 + (x - 1) of the last delivered frame, read as 8-bit samples in rows
  * of 160 bytes (x and y count from 1).
- * The byte is read from the library's copy, since the driver reuses its frame memory.
- * @return the byte 0..255; 0 when no frame arrived yet, the byte lies outside that frame, or
- *         that frame did not fit into the image buffer.
+ * The byte is read from the library's copy, since the driver reuses its frame memory; that copy
+ * is the last delivered frame also when it did not fit into the image buffer, when it was
+ * streamed without being copied there, and after `MIPTVPutImageBuf` or `MIPTVInitImageBuf`
+ * changed the buffer.
+ * @return the byte 0..255; 0 when no frame arrived yet or the byte lies outside that frame.
  */
 KORRIN32_API int32_t MIPTVGetPixel(int32_t x, int32_t y);
 

@@ -261,7 +261,6 @@ TEST(ImageBuffer, FrameLargerThanTheBufferIsCountedButNotCopied) {
   std::vector<uint8_t> kept(230400);
   EXPECT_EQ(MIPTVGetImageBuf(kept.data(), 230400), 0);
   EXPECT_EQ(kept, fitted);
-  EXPECT_EQ(MIPTVGetPixel(1, 1), 0) << "the last frame is not in the buffer";
 }
 
 TEST(ImageBuffer, CopiesAreBoundedByTheBuffer) {

@@ -65,6 +65,39 @@ TEST(FrameDelivery, StreamedFramesCountOnlyWhileCopyingIsOn) {
   korrin::capture::setStreamCopy(false);
 }
 
+// The driver's frame memory is gone after the callback, so the library keeps the last delivered
+// frame's bytes itself wherever the image buffer does not hold them.
+TEST(FrameDelivery, GetPixelReadsTheLastDeliveredFrameWhereverItIs) {
+  ASSERT_EQ(MIPTVInitImageBuf(16), 0);
+  const auto ramp = [](uint8_t first, std::size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes[i] = static_cast<uint8_t>(first + i);
+    }
+    return bytes;
+  };
+  const std::vector<uint8_t> copied = ramp(0, 16);
+  const VIDEOHDR copiedHeader = header(copied, 16);
+  FrameCallback(0, &copiedHeader);
+  EXPECT_EQ(MIPTVGetPixel(3, 1), 2);
+
+  const std::vector<uint8_t> other(16, 0xEE);
+  ASSERT_EQ(MIPTVPutImageBuf(other.data(), 16), 0);
+  EXPECT_EQ(MIPTVGetPixel(3, 1), 2) << "after the host wrote the buffer";
+
+  korrin::capture::setStreamCopy(false);
+  const std::vector<uint8_t> streamed = ramp(100, 16);
+  const VIDEOHDR streamedHeader = header(streamed, 16);
+  StreamCallback(0, &streamedHeader);
+  EXPECT_EQ(MIPTVGetPixel(3, 1), 102) << "a streamed frame that was not copied";
+
+  const std::vector<uint8_t> large = ramp(200, 32);
+  const VIDEOHDR largeHeader = header(large, 32);
+  FrameCallback(0, &largeHeader);
+  EXPECT_EQ(MIPTVGetPixel(20, 1), 219) << "a frame too large for the buffer";
+  EXPECT_EQ(MIPTVGetPixel(33, 1), 0) << "outside the frame";
+}
+
 TEST(FrameDelivery, StopServerReleasesTheBufferAndSilencesStatus) {
   StartServer();
   ASSERT_EQ(MIPTVInitImageBuf(64), 0);
