@@ -42,7 +42,7 @@ void TurnOff(StationContext& ctx) {
   ctx.view.setSnapshotButtonEnabled(false);
 }
 
-/// Step 11: the capture itself, with the shutter sound.
+/// The tick's capture: restarts the countdown, plays the shutter sound and grabs the picture.
 void Capture(StationContext& ctx) {
   StationState& state = ctx.state;
   state.Countdown = CaptureTicks(ctx.settings.CaptureRate, ctx.settings.Scale);

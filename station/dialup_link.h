@@ -12,10 +12,11 @@ void LinkCheck(StationContext& ctx);
 /// selected entry, shows the progress in the status line and turns LinkUp on once connected.
 void DialUpStep(StationContext& ctx);
 
-/// Event 10 of the dial-up control: the status line shows the control's state text.
+/// The dial-up control's state-change event: the status line shows the control's state text.
 void RasStateChanged(StationContext& ctx);
 
-/// Routes the dial-up control's event 10 to RasStateChanged for as long as `ctx` lives.
+/// Routes the dial-up control's state-change event to RasStateChanged for as long as `ctx`
+/// lives.
 void ConnectRasEvents(StationContext& ctx);
 
 /// Hangs the dial-up connection up, as the options dialog does when the network mode changes

@@ -70,8 +70,9 @@ void DeviceFailure(StationContext& ctx, const char* reason) {
       QStringLiteral("Video device #%1%2").arg(ctx.state.VideoDevice).arg(QLatin1String(reason)));
 }
 
-/// Steps 17 to 22: connect, name and set up the configured device. Returns false on failure A
-/// or B (already reported); start-up then goes on with step 23.
+/// Connects, names and sets up the configured device. Returns false when the device cannot be
+/// connected or gives no name (already reported); start-up then goes on with AutoStart and the
+/// web server.
 bool OpenVideoDevice(StationContext& ctx, const StartupCalls& calls) {
   StationState& state = ctx.state;
   if (MIPTVDriverConnect(state.CaptureWindowHandle, state.VideoDevice, &state.DriverCapFlags) ==

@@ -24,7 +24,8 @@ struct NotifyIconData {
 
 enum class NotifyCommand : int32_t { Add = 0, Modify = 1, Delete = 2 };
 
-/// Mouse messages the tray icon reports, as the numbers of the original mouse messages.
+/// The mouse messages the tray window acts on: a left double-click restores the main window, the
+/// right button's release opens the menu.
 inline constexpr int kMouseLeftDoubleClick = 515;
 inline constexpr int kMouseRightButtonUp = 517;
 

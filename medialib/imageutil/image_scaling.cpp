@@ -82,7 +82,8 @@ std::size_t minify(std::span<const std::uint8_t> source, std::size_t width, std:
       for (std::size_t k = 0; k < bytesPerPixel; ++k) {
         const std::size_t left = 2 * c * bytesPerPixel + k;
         const std::size_t right = left + bytesPerPixel;
-        // Each byte is divided before the sum, as the original does: up to 3 below the average.
+        // Each byte is divided before the sum (up to 3 below the true average): the video codec's
+        // references are minified images, and every decoder must get the same bytes.
         out[c * bytesPerPixel + k] = static_cast<std::uint8_t>(
             top[left] / 4 + top[right] / 4 + bottom[left] / 4 + bottom[right] / 4);
       }

@@ -23,7 +23,8 @@ inline constexpr int32_t kDialUpStateConnected = 8192; ///< the link is up
 /// that the user or another program brought up is never reported or ended by it.
 class DialUpControl {
 public:
-  /// Event 10: called on every change of the state code, with the new code (callers may ignore it).
+  /// The state-change event: called on every change of the state code, with the new code
+  /// (callers may ignore it).
   using StateChangedHandler = std::function<void(int32_t state)>;
 
   virtual ~DialUpControl() = default;

@@ -1,5 +1,6 @@
-// GrabAndSave on the real library's virtual cameras: every conversion rule ends in an upright
-// JPEG of the right size; formats too large, frames not new and files not writable write nothing.
+// GrabAndSave on the real library's virtual cameras: every format the station converts ends in
+// an upright JPEG of the right size; formats too large, frames not new and files not writable
+// write nothing.
 #include "station/grab_and_save.h"
 
 #include "korrin32.h"
@@ -84,24 +85,18 @@ private slots:
     QTest::addColumn<int>("forcedKind"); // -1: the kind start-up found
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::newRow("rule 1: 16-bit RGB 320x240")
-        << QByteArray("virtual:rgb555-320x240") << -1 << 320 << 240;
-    QTest::newRow("rule 1: 16-bit RGB 160x120")
-        << QByteArray("virtual:rgb555-160x120") << -1 << 160 << 120;
-    QTest::newRow("rule 2: 24-bit RGB 160x120")
-        << QByteArray("virtual:rgb24-160x120") << -1 << 160 << 120;
-    QTest::newRow("rule 2: 24-bit RGB 320x240")
-        << QByteArray("virtual:rgb24-320x240") << -1 << 320 << 240;
-    QTest::newRow("rule 3: YVU9 160x120") << QByteArray("virtual:yvu9-160x120") << -1 << 160 << 120;
-    QTest::newRow("rule 3: YVU9 320x240") << QByteArray("virtual:yvu9-320x240") << -1 << 320 << 240;
-    QTest::newRow("rule 4: QuickCam 4-bit") << QByteArray("virtual:quickcam4") << -1 << 160 << 120;
-    QTest::newRow("rule 5: QuickCam 6-bit") << QByteArray("virtual:quickcam6") << -1 << 160 << 120;
-    QTest::newRow("rule 6: Color QuickCam")
-        << QByteArray("virtual:colorquickcam16") << -1 << 160 << 120;
-    QTest::newRow("rule 7: 8-bit grey") << QByteArray("virtual:grey8-160x120") << -1 << 160 << 120;
-    QTest::newRow("rule 8: 96x72 cut to 80x60")
-        << QByteArray("virtual:pal-96x72") << -1 << 80 << 60;
-    QTest::newRow("rule 9: 38400 bytes, ordinary kind")
+    QTest::newRow("16-bit RGB 320x240") << QByteArray("virtual:rgb555-320x240") << -1 << 320 << 240;
+    QTest::newRow("16-bit RGB 160x120") << QByteArray("virtual:rgb555-160x120") << -1 << 160 << 120;
+    QTest::newRow("24-bit RGB 160x120") << QByteArray("virtual:rgb24-160x120") << -1 << 160 << 120;
+    QTest::newRow("24-bit RGB 320x240") << QByteArray("virtual:rgb24-320x240") << -1 << 320 << 240;
+    QTest::newRow("YVU9 160x120") << QByteArray("virtual:yvu9-160x120") << -1 << 160 << 120;
+    QTest::newRow("YVU9 320x240") << QByteArray("virtual:yvu9-320x240") << -1 << 320 << 240;
+    QTest::newRow("QuickCam 4-bit") << QByteArray("virtual:quickcam4") << -1 << 160 << 120;
+    QTest::newRow("QuickCam 6-bit") << QByteArray("virtual:quickcam6") << -1 << 160 << 120;
+    QTest::newRow("Color QuickCam") << QByteArray("virtual:colorquickcam16") << -1 << 160 << 120;
+    QTest::newRow("8-bit grey") << QByteArray("virtual:grey8-160x120") << -1 << 160 << 120;
+    QTest::newRow("96x72 centre cut to 80x60") << QByteArray("virtual:pal-96x72") << -1 << 80 << 60;
+    QTest::newRow("38400 bytes of an ordinary camera as 16-bit RGB")
         << QByteArray("virtual:colorquickcam16") << 0 << 160 << 120;
   }
   void everyConversionRuleWritesAnUprightJpeg() {

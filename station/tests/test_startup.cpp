@@ -1,5 +1,6 @@
-// Start-up and shutdown on the real library: a good device, a QuickCam, failures A and B, no
-// driver at all, no image memory, AutoStart and the web server; the image path buffer.
+// Start-up and shutdown on the real library: a good device, a QuickCam, a device that cannot be
+// connected or gives no name, no driver at all, no image memory, AutoStart and the web server; the
+// image path buffer.
 #include "station/startup.h"
 
 #include "korrin32.h"
@@ -105,12 +106,12 @@ private slots:
     QTest::addColumn<QString>("device");
     QTest::addColumn<bool>("nameFails");
     QTest::addColumn<QString>("message");
-    QTest::newRow("A: no such device") << QByteArray("virtual:rgb24-160x120") << "3 cams" << false
-                                       << "Video device #3 could not be initialized!";
-    QTest::newRow("A: no driver at all")
+    QTest::newRow("no such device") << QByteArray("virtual:rgb24-160x120") << "3 cams" << false
+                                    << "Video device #3 could not be initialized!";
+    QTest::newRow("no driver at all")
         << QByteArray("") << "0" << false << "Video device #0 could not be initialized!";
-    QTest::newRow("B: no device name") << QByteArray("virtual:rgb24-160x120") << "0" << true
-                                       << "Video device #0 did not return a valid Device Name";
+    QTest::newRow("no device name") << QByteArray("virtual:rgb24-160x120") << "0" << true
+                                    << "Video device #0 did not return a valid Device Name";
   }
   void deviceFailures() {
     QFETCH(QByteArray, drivers);

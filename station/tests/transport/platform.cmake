@@ -36,21 +36,19 @@ set_tests_properties(test_dialup_network_manager PROPERTIES TIMEOUT 240
   ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 
 # The transports' steps inside the station's tick; built with the station's procedures.
-if(TARGET vantelo_station_fakes)
-  add_library(vantelo_transport_station STATIC ${CMAKE_CURRENT_LIST_DIR}/transport_station.cpp)
-  target_include_directories(vantelo_transport_station PUBLIC ${CMAKE_CURRENT_LIST_DIR}
-    ${CMAKE_CURRENT_LIST_DIR}/..)
-  target_link_libraries(vantelo_transport_station PUBLIC vantelo_station_fakes vantelo_transport)
-  vantelo_warnings(vantelo_transport_station)
+add_library(vantelo_transport_station STATIC ${CMAKE_CURRENT_LIST_DIR}/transport_station.cpp)
+target_include_directories(vantelo_transport_station PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(vantelo_transport_station PUBLIC vantelo_station_fakes vantelo_transport)
+vantelo_warnings(vantelo_transport_station)
 
-  foreach(test test_ftp_transport test_dialup_link)
-    add_executable(${test} ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)
-    set_target_properties(${test} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${test} PRIVATE vantelo_transport_station vantelo_ftp_test_server
-      vantelo_network_manager_mock Qt6::Test)
-    vantelo_warnings(${test})
-    add_test(NAME ${test} COMMAND ${test})
-    set_tests_properties(${test} PROPERTIES TIMEOUT 240 ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
-  endforeach()
-  set_tests_properties(test_ftp_transport PROPERTIES LABELS "threads")
-endif()
+foreach(test test_ftp_transport test_dialup_link)
+  add_executable(${test} ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)
+  set_target_properties(${test} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${test} PRIVATE vantelo_transport_station vantelo_ftp_test_server
+    vantelo_network_manager_mock Qt6::Test)
+  vantelo_warnings(${test})
+  add_test(NAME ${test} COMMAND ${test})
+  set_tests_properties(${test} PROPERTIES TIMEOUT 240 ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
+endforeach()
+set_tests_properties(test_ftp_transport PROPERTIES LABELS "threads")

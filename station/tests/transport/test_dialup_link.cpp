@@ -95,7 +95,8 @@ private slots:
     QVERIFY(station.view.captions.contains(QStringLiteral(" Dial-Up Status: 0")));
     QVERIFY(station.view.captions.contains(QStringLiteral("Asking NetworkManager to connect :1")));
     QTRY_COMPARE(ras.state(), kDialUpStateConnected);
-    QCOMPARE(station.view.captions.constLast(), QStringLiteral("Connected")); // event 10
+    QCOMPARE(station.view.captions.constLast(),
+             QStringLiteral("Connected")); // the state-change event
     const QString active = mock.activeConnections().constFirst();
 
     mock.setActiveState(active, 1);
