@@ -1,6 +1,7 @@
 // Runs the tray window against a real notification area: a private Xvfb display with Debian's
 // trayer as the tray host. Both are started here, on a display number Xvfb picks itself, and
-// stopped by their process ids. Skips (77) when either program is missing.
+// stopped by their process ids; trayer only once the program runs, so the notification area
+// appears later, as when a desktop starts one. Skips (77) when either program is missing.
 
 #include "recording_fakes.h"
 #include "tray/frm_tray.h"
@@ -93,7 +94,7 @@ int runTrayChecks() {
   while (!QSystemTrayIcon::isSystemTrayAvailable() && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
-  if (!check(QSystemTrayIcon::isSystemTrayAvailable(), "trayer offers a notification area")) {
+  if (!check(vantelo::QtTrayIconBackend().available(), "trayer offers a notification area")) {
     return 1;
   }
 
@@ -139,13 +140,16 @@ int main(int argc, char** argv) {
   }
   setenv("DISPLAY", display.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  Child trayer(
-      {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
-      nullptr);
 
   int result = 1;
   {
     QApplication app(argc, argv);
+    if (!check(!vantelo::QtTrayIconBackend().available(), "no notification area before trayer")) {
+      return 1;
+    }
+    Child trayer(
+        {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"},
+        nullptr);
     result = runTrayChecks();
   }
   std::printf("%s\n", result == 0 ? "PASS: real tray" : "FAIL: real tray");
