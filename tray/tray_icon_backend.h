@@ -10,7 +10,7 @@
 namespace vantelo {
 
 /// The icon record the tray window keeps for its lifetime and hands over for every add, modify
-/// and delete. The fixed fields keep the values peers of the old record relied on.
+/// and delete. The fixed fields carry the values the record has always had.
 struct NotifyIconData {
   static constexpr int32_t kTipBytes = 64; ///< the tip field: 63 characters and a NUL
   int32_t cbSize = 88;                     ///< size of the record's first layout

@@ -162,7 +162,7 @@ bool WaveDevice::transferChunk(WaveBuffer& buffer, std::size_t& done) {
     snd_pcm_wait(pcm, kWaitMilliseconds);
     return true;
   }
-  // Overruns and underruns are recovered silently, as the old devices skipped over them.
+  // Overruns and underruns are recovered silently: the host hears a gap, never gets an error.
   return snd_pcm_recover(pcm, static_cast<int>(moved), 1) == 0;
 }
 
