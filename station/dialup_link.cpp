@@ -9,8 +9,6 @@ namespace vantelo {
 
 namespace {
 
-/// Dialling, its progress and hang-up run only on the dial-up capable platform family.
-constexpr int32_t kDialUpFamily = 1;
 constexpr int16_t kHoldAfterDrop = 10;
 /// State texts this short say nothing; the caption shows the bare code instead.
 constexpr qsizetype kShortStateText = 5;

@@ -1,5 +1,6 @@
 // The program entry of the camera station: one instance per user, the main window created
 // hidden (its load runs the start-up), then shown, or only the tray icon with LoadInTray.
+#include "options/frm_opts.h"
 #include "settings/ini_settings_store.h"
 #include "settings/settings.h"
 #include "station/platform/desktop_shell.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   components.serial = std::make_unique<vantelo::QtSerialLine>();
   components.shell = std::make_unique<vantelo::DesktopShell>();
   components.messages = std::make_unique<vantelo::QtMessageBox>();
+  components.optionsDialog = vantelo::RunOptionsDialog;
   components.programDirectory = QCoreApplication::applicationDirPath();
 
   vantelo::VideoCap window(std::move(components));

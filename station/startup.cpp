@@ -9,6 +9,7 @@
 #include "station/platform/sound_control.h"
 #include "station/station_context.h"
 #include "station/station_view.h"
+#include "station/video_device.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,26 +26,6 @@ constexpr int32_t kDriverTextBytes = 80;
 constexpr int32_t kPreviewSize[] = {160, 120};
 constexpr int32_t kCaptureWindowId = 10;
 constexpr int32_t kStartPreviewRate = 5;
-
-/// Device names that select a camera kind: the first of these that the name begins with, exactly
-/// and case-sensitively, gives the kind.
-struct CameraKindRule {
-  const char* prefix;
-  int32_t kind;
-};
-constexpr CameraKindRule kCameraKinds[] = {
-    {"Color QuickCam", kCameraKindColorQuickCam},
-    {"QuickCam", kCameraKindQuickCam},
-};
-
-int32_t CameraKindOf(const QByteArray& deviceName) {
-  for (const CameraKindRule& rule : kCameraKinds) {
-    if (deviceName.startsWith(rule.prefix)) {
-      return rule.kind;
-    }
-  }
-  return kCameraKindOrdinary;
-}
 
 QString TextUpToNul(const char* text, int32_t size) {
   const auto* end = std::find(text, text + size, '\0');
@@ -70,30 +51,19 @@ void DeviceFailure(StationContext& ctx, const char* reason) {
       QStringLiteral("Video device #%1%2").arg(ctx.state.VideoDevice).arg(QLatin1String(reason)));
 }
 
-/// Connects, names and sets up the configured device. Returns false when the device cannot be
-/// connected or gives no name (already reported); start-up then goes on with AutoStart and the
-/// web server.
-bool OpenVideoDevice(StationContext& ctx, const StartupCalls& calls) {
-  StationState& state = ctx.state;
-  if (MIPTVDriverConnect(state.CaptureWindowHandle, state.VideoDevice, &state.DriverCapFlags) ==
-      0) {
+/// Connects, names and sets up the configured device; a failure is reported and start-up goes
+/// on without video.
+bool OpenConfiguredDevice(StationContext& ctx, const StartupCalls& calls) {
+  switch (OpenVideoDevice(ctx, kStartPreviewRate, true, calls.DriverGetName)) {
+  case DeviceOpening::NotConnected:
     DeviceFailure(ctx, " could not be initialized!");
     return false;
-  }
-  char name[kDriverTextBytes] = {};
-  if (calls.DriverGetName(state.CaptureWindowHandle, name, kDriverTextBytes) == 0) {
+  case DeviceOpening::Unnamed:
     DeviceFailure(ctx, " did not return a valid Device Name");
     return false;
+  case DeviceOpening::Ready:
+    break;
   }
-  state.CameraKind =
-      CameraKindOf(QByteArray(name, static_cast<qsizetype>(strnlen(name, sizeof name))));
-
-  state.PreviewRate = kStartPreviewRate;
-  state.LastResult = MIPTVPreview(state.CaptureWindowHandle, kStartPreviewRate);
-  state.LastResult = MIPTVPreviewScale(state.CaptureWindowHandle);
-  state.LastResult = MIPTVInitCapture(state.InstanceHandle, state.CaptureWindowHandle);
-
-  state.VideoReady = true;
   ctx.view.setVideoButtonEnabled(true);
   ctx.view.setVideoButtonFace(VideoFace::VideoOn);
   return true;
@@ -103,21 +73,6 @@ bool OpenVideoDevice(StationContext& ctx, const StartupCalls& calls) {
 
 StartupCalls StartupCalls::library() {
   return {MIPTVInitImageBuf, MIPTVDriverGetName};
-}
-
-int32_t NumberAtStart(const QString& text) {
-  const QString trimmed = text.trimmed();
-  qsizetype end = 0;
-  if (end < trimmed.size() &&
-      (trimmed[end] == QLatin1Char('-') || trimmed[end] == QLatin1Char('+'))) {
-    ++end;
-  }
-  while (end < trimmed.size() && trimmed[end].isDigit() && trimmed[end].unicode() < 0x80) {
-    ++end;
-  }
-  bool ok = false;
-  const int32_t value = trimmed.left(end).toInt(&ok);
-  return ok ? value : 0;
 }
 
 void PathToBuffer(const QString& text, std::vector<uint8_t>& buffer, int32_t& lastResult) {
@@ -190,7 +145,7 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
   state.VideoReady = false;
   state.VideoDevice = NumberAtStart(settings.VideoDeviceNumber);
   state.DialUpEntryIndex = NumberAtStart(settings.RASDialUpNumber);
-  if (OpenVideoDevice(ctx, calls) && settings.AutoStart) {
+  if (OpenConfiguredDevice(ctx, calls) && settings.AutoStart) {
     ToggleCapture(ctx);
   }
   if (settings.WebServer) {

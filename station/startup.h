@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/video_device.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -14,14 +16,10 @@ class SettingsStore;
 /// tests replace them to reach those paths. The program uses the library's own.
 struct StartupCalls {
   int32_t (*InitImageBuf)(int32_t size);
-  int32_t (*DriverGetName)(int32_t window, char* name, int32_t size);
+  DriverGetNameCall DriverGetName;
 
   static StartupCalls library();
 };
-
-/// The number at the start of a text ("3", " 2 cams", "-1"), 0 when it starts with none. How the
-/// variant settings VideoDeviceNumber and RASDialUpNumber become indexes.
-int32_t NumberAtStart(const QString& text);
 
 /// The image path as the encoder receives it: zero-filled, blanks at both ends trimmed, the
 /// path's bytes copied and always NUL-terminated. A path longer than 239 bytes is cut at the last

@@ -62,6 +62,11 @@ struct StationState {
   int32_t LastResult = 0;                     ///< result of the most recent library or encoder call
 };
 
+/// The platform families WindowsVersion tells apart: only the dial-up family dials, and on the
+/// NT family the network mode is fixed to the LAN.
+inline constexpr int32_t kDialUpFamily = 1;
+inline constexpr int32_t kNtFamily = 3;
+
 /// The camera kinds that select conversions and the tick interval.
 inline constexpr int32_t kCameraKindOrdinary = 0;
 inline constexpr int32_t kCameraKindQuickCam = 1000;

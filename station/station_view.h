@@ -45,8 +45,11 @@ public:
   virtual void unloadTray() = 0;
   /// Shows the splash window modally; returns when it has closed itself.
   virtual void showSplashModal() = 0;
-  /// Creates the hidden web server window, whose load starts the server.
+  /// Creates the hidden web server window, whose load starts the server; a loaded window keeps
+  /// its running server, port and home directory.
   virtual void loadWebServer() = 0;
+  /// Destroys the web server window, which stops the server and ends its connections.
+  virtual void unloadWebServer() = 0;
 
   /// The debug window's list lstDebug.
   virtual void addDebugLine(const QString& line) = 0;

@@ -277,7 +277,7 @@ bool VideoCap::trayAvailable() {
 void VideoCap::OpenOptions() {
   tmrMain_->stop();
   if (components_.optionsDialog) {
-    components_.optionsDialog(*this);
+    components_.optionsDialog(*this, ctx_, *components_.store);
   }
   if (videoFace_ != VideoFace::VideoOn) {
     tmrMain_->start();
@@ -397,6 +397,10 @@ void VideoCap::loadWebServer() {
   }
   webserv_ = std::make_unique<Webserv>(settings_.TargetDirectoryOfImage, settings_.WebServerPort,
                                        *components_.messages);
+}
+
+void VideoCap::unloadWebServer() {
+  webserv_.reset();
 }
 
 void VideoCap::addDebugLine(const QString& line) {

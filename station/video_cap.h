@@ -48,8 +48,8 @@ struct StationComponents {
   std::unique_ptr<MessageBox> messages;
   /// Makes the tray icon for each load of the tray window; empty: Qt's notification area.
   std::function<std::unique_ptr<TrayIconBackend>()> trayBackend;
-  /// Runs the options dialog modally; empty when there is none.
-  std::function<void(QWidget& owner)> optionsDialog;
+  /// Runs the options dialog modally over the main window; empty when there is none.
+  std::function<void(QWidget& owner, StationContext& ctx, SettingsStore& store)> optionsDialog;
   /// The transports' steps the tick runs.
   TransportSteps transportSteps;
   QString programDirectory;
@@ -98,6 +98,7 @@ public:
   void unloadTray() override;
   void showSplashModal() override;
   void loadWebServer() override;
+  void unloadWebServer() override;
   void addDebugLine(const QString& line) override;
   int debugLineCount() const override;
   void clearDebugList() override;

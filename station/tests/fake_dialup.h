@@ -17,20 +17,28 @@ public:
   int32_t entryCount() const override { return static_cast<int32_t>(Entries.size()); }
   QString entryName(int32_t index) const override { return Entries.value(index); }
   void setEntryToDial(const QString&) override {}
-  void setUserName(const QString&) override {}
-  void setPassword(const QString&) override {}
-  void setDomain(const QString&) override {}
+  void setUserName(const QString& user) override { UserName = user; }
+  void setPassword(const QString& password) override { Password = password; }
+  void setDomain(const QString& domain) override { Domain = domain; }
   void refreshParameters() override {}
   bool connected() const override { return Connected; }
   int32_t state() const override { return State; }
   QString stateText() const override { return Text; }
   bool dial() override { return false; }
-  bool hangUp() override { return true; }
+  bool hangUp() override {
+    ++HangUps;
+    Connected = false;
+    return true;
+  }
 
   QStringList Entries;
   bool Connected = false;
   int32_t State = kDialUpStateNone;
   QString Text;
+  QString UserName;
+  QString Password;
+  QString Domain;
+  int HangUps = 0;
 };
 
 } // namespace vantelo::test

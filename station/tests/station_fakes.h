@@ -43,6 +43,7 @@ public:
   void unloadTray() override { ++trayUnloads; }
   void showSplashModal() override { ++splashes; }
   void loadWebServer() override { ++webServerLoads; }
+  void unloadWebServer() override { ++webServerUnloads; }
   void addDebugLine(const QString& line) override { debugLines << line; }
   int debugLineCount() const override { return static_cast<int>(debugLines.size()); }
   void clearDebugList() override { debugLines.clear(); }
@@ -64,6 +65,7 @@ public:
   int trayUnloads = 0;
   int splashes = 0;
   int webServerLoads = 0;
+  int webServerUnloads = 0;
   QStringList debugLines;
   int eventPumps = 0;
   std::vector<int> waits;

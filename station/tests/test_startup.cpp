@@ -166,7 +166,10 @@ private slots:
     QTest::newRow("digits") << "3" << 3;
     QTest::newRow("blanks and words") << " 2 cams" << 2;
     QTest::newRow("negative") << "-1" << -1;
-    QTest::newRow("fraction") << "4.6" << 4;
+    QTest::newRow("fraction rounds") << "4.6" << 5;
+    QTest::newRow("half to even, down") << "2.5" << 2;
+    QTest::newRow("half to even, up") << "3.5 cams" << 4;
+    QTest::newRow("negative half") << "-0.5" << 0;
     QTest::newRow("no number") << "abc" << 0;
     QTest::newRow("empty") << "" << 0;
   }

@@ -83,7 +83,9 @@ struct Station {
       ++recorders->trayLoads;
       return icon;
     };
-    components.optionsDialog = [this](QWidget&) { optionsDialog(); };
+    components.optionsDialog = [this](QWidget&, StationContext&, SettingsStore&) {
+      optionsDialog();
+    };
     components.programDirectory = dir.path();
     components.splashDuration = std::chrono::milliseconds(1);
     window = std::make_unique<VideoCap>(std::move(components));

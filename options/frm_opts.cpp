@@ -1,0 +1,596 @@
+#include "options/frm_opts.h"
+
+#include "station/center_form.h"
+#include "station/station_context.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace vantelo {
+
+namespace {
+
+constexpr int kTextBoxLimit = 80;
+constexpr int kTickInterval = 10;
+constexpr int kPanelWidth = 48;
+
+template <typename Control> Control* named(Control* control, const QString& name) {
+  control->setObjectName(name);
+  return control;
+}
+
+QLineEdit* textBox(const char* name, const char* accessibleName, int maxLength = 0) {
+  auto* box = named(new QLineEdit, QLatin1String(name));
+  box->setAccessibleName(QLatin1String(accessibleName));
+  if (maxLength > 0) {
+    box->setMaxLength(maxLength);
+  }
+  return box;
+}
+
+/// A password box that echoes "*" for every character, whatever the style's own choice.
+QLineEdit* passwordBox(const char* name, const char* accessibleName) {
+  QLineEdit* box = textBox(name, accessibleName, kTextBoxLimit);
+  box->setEchoMode(QLineEdit::Password);
+  box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  return box;
+}
+
+QLabel* label(const char* name, const char* caption, QWidget* buddy) {
+  auto* l = named(new QLabel(QLatin1String(caption)), QLatin1String(name));
+  l->setBuddy(buddy);
+  return l;
+}
+
+QLabel* valuePanel(const char* name, const char* accessibleName) {
+  auto* panel = named(new QLabel, QLatin1String(name));
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setAlignment(Qt::AlignCenter);
+  panel->setMinimumWidth(kPanelWidth);
+  panel->setAccessibleName(QLatin1String(accessibleName));
+  return panel;
+}
+
+QSlider* slider(const char* name, const char* accessibleName, SliderRange range) {
+  auto* s = named(new QSlider(Qt::Horizontal), QLatin1String(name));
+  s->setRange(range.minimum, range.maximum);
+  s->setTickPosition(QSlider::TicksBelow);
+  s->setTickInterval(kTickInterval);
+  s->setAccessibleName(QLatin1String(accessibleName));
+  return s;
+}
+
+/// A slider with its scale labels spread evenly beneath it and its value panel beside it.
+QGroupBox* sliderFrame(const char* caption, const char* name, QSlider* s, QLabel* panel,
+                       const std::vector<const char*>& scale) {
+  auto* frame = named(new QGroupBox(QLatin1String(caption)), QLatin1String(name));
+  auto* grid = new QGridLayout(frame);
+  grid->addWidget(s, 0, 0);
+  grid->addWidget(panel, 0, 1);
+  auto* marks = new QHBoxLayout;
+  for (size_t i = 0; i < scale.size(); ++i) {
+    if (i > 0) {
+      marks->addStretch();
+    }
+    marks->addWidget(new QLabel(QLatin1String(scale[i])));
+  }
+  grid->addLayout(marks, 1, 0);
+  return frame;
+}
+
+/// An option pair in a frame: button (0) first.
+QGroupBox* optionPair(const char* caption, const char* name, std::array<QRadioButton*, 2>& pair,
+                      const char* first, const char* second) {
+  auto* frame = named(new QGroupBox(QLatin1String(caption)), QString::fromLatin1(name) + "Frame");
+  auto* layout = new QVBoxLayout(frame);
+  const char* captions[] = {first, second};
+  for (size_t i = 0; i < pair.size(); ++i) {
+    pair[i] = named(new QRadioButton(QLatin1String(captions[i])),
+                    QString::fromLatin1(name) + QString::number(i));
+    layout->addWidget(pair[i]);
+  }
+  layout->addStretch();
+  return frame;
+}
+
+void showPair(const std::array<QRadioButton*, 2>& pair, bool firstOn) {
+  pair[0]->setChecked(firstOn);
+  pair[1]->setChecked(!firstOn);
+}
+
+void showText(QLineEdit* box, const QString& text) {
+  if (box->text() != text) {
+    box->setText(text);
+  }
+}
+
+void showItems(QComboBox* list, const QStringList& items, int selected) {
+  QStringList shown;
+  for (int i = 0; i < list->count(); ++i) {
+    shown << list->itemText(i);
+  }
+  if (shown != items) {
+    list->clear();
+    list->addItems(items);
+  }
+  list->setCurrentIndex(selected);
+}
+
+} // namespace
+
+FileChoosers FileChoosers::fileDialogs() {
+  return {
+      [](QWidget& parent, const QString& preset) -> std::optional<QString> {
+        const QString file = QFileDialog::getSaveFileName(
+            &parent, QStringLiteral("Local File"), preset, QStringLiteral("JPEG Files (*.jpg)"),
+            nullptr, QFileDialog::DontConfirmOverwrite);
+        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+      },
+      [](QWidget& parent, const QString& preset) -> std::optional<QString> {
+        const QString directory =
+            QFileDialog::getExistingDirectory(&parent, QStringLiteral("Directory"), preset);
+        return directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
+      },
+  };
+}
+
+frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers choosers,
+                 QWidget* parent)
+    : QDialog(parent), ctx_(ctx), store_(store),
+      choosers_(choosers.imageFile ? std::move(choosers) : FileChoosers::fileDialogs()) {
+  setObjectName(QStringLiteral("frmOpts"));
+  setWindowTitle(QStringLiteral(" Vantelo Options..."));
+  setModal(true);
+
+  tabs_ = named(new QTabWidget(this), QStringLiteral("tabOptions"));
+  tabs_->addTab(buildGeneralTab(), QStringLiteral("General "));
+  tabs_->addTab(buildFileTab(), QStringLiteral("File Specification"));
+  tabs_->addTab(buildVideoTab(), QStringLiteral("Video "));
+  tabs_->addTab(buildNetworkTab(), QStringLiteral("Network Setup "));
+  tabs_->addTab(buildSwitchBoxTab(), QStringLiteral("Switch Box Control "));
+
+  cmdOK_ = named(new QPushButton(QStringLiteral("OK")), QStringLiteral("cmdOK"));
+  cmdCancel_ = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cmdCancel"));
+  cmdApply_ = named(new QPushButton(QStringLiteral("&Apply")), QStringLiteral("cmdApply"));
+  // Enter in a text box must not press OK behind the user's back.
+  for (QPushButton* button : {cmdOK_, cmdCancel_, cmdApply_}) {
+    button->setAutoDefault(false);
+  }
+  connect(cmdOK_, &QPushButton::clicked, this, [this] {
+    if (ConfirmOptions(ctx_, store_, form_, *this)) {
+      accept();
+    } else {
+      showForm();
+    }
+  });
+  connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(cmdApply_, &QPushButton::clicked, this,
+          [this] { react([this] { ApplyOptions(ctx_, store_, form_, *this); }); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cmdOK_);
+  buttons->addWidget(cmdCancel_);
+  buttons->addWidget(cmdApply_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  OpenOptionsForm(ctx_, store_, form_);
+  showForm();
+  txtOutFile_->selectAll();
+}
+
+QWidget* frmOpts::buildGeneralTab() {
+  auto* tab = named(new QWidget, QStringLiteral("tabGeneral"));
+  sldCapRate_ = slider("sldCapRate", "Capture Interval", kCapRateRange);
+  pnlCapRate_ = valuePanel("pnlCapRate", "Capture Interval value");
+  auto* scaleLabel = new QLabel(QStringLiteral("Scale:"));
+  auto* rateFrame = sliderFrame("Capture Interval", "fraCapRate", sldCapRate_, pnlCapRate_,
+                                {"1", "30", "60", "90", "120"});
+  auto* scaleRow = new QHBoxLayout;
+  scaleRow->addWidget(scaleLabel);
+  const char* scaleCaptions[] = {"Seconds", "Minutes"};
+  for (size_t i = 0; i < optScale_.size(); ++i) {
+    optScale_[i] = named(new QRadioButton(QLatin1String(scaleCaptions[i])),
+                         QStringLiteral("optScale") + QString::number(i));
+    scaleRow->addWidget(optScale_[i]);
+  }
+  scaleRow->addStretch();
+  static_cast<QGridLayout*>(rateFrame->layout())->addLayout(scaleRow, 2, 0, 1, 2);
+
+  sldCapQuality_ = slider("sldCapQuality", "Quality Setting", kCapQualityRange);
+  pnlCapQuality_ = valuePanel("pnlCapQuality", "Quality Setting value");
+  auto* qualityFrame = sliderFrame("Quality Setting", "fraCapQuality", sldCapQuality_,
+                                   pnlCapQuality_, {"1", "25", "50", "75", "100"});
+
+  auto* pairs = new QHBoxLayout;
+  pairs->addWidget(optionPair("Sound", "optSound", optSound_, "On", "Off"));
+  pairs->addWidget(optionPair("Load Program Option", "optLoadmode", optLoadmode_,
+                              "Load in System Tray", "Normal Load"));
+  pairs->addWidget(
+      optionPair("Capture Mode", "optAutoStart", optAutoStart_, "Auto-Start", "Manual Start"));
+
+  auto* layout = new QVBoxLayout(tab);
+  layout->addWidget(rateFrame);
+  layout->addWidget(qualityFrame);
+  layout->addLayout(pairs);
+  layout->addStretch();
+
+  connect(sldCapRate_, &QSlider::valueChanged, this,
+          [this](int p) { react([this, p] { CapRateMoved(form_, p); }); });
+  connect(sldCapQuality_, &QSlider::valueChanged, this,
+          [this](int p) { react([this, p] { CapQualityMoved(form_, p); }); });
+  for (size_t i = 0; i < 2; ++i) {
+    const bool first = i == 0;
+    connect(optScale_[i], &QRadioButton::clicked, this,
+            [this, first] { react([this, first] { ScaleClicked(ctx_, form_, !first); }); });
+    connect(optLoadmode_[i], &QRadioButton::clicked, this,
+            [this, first] { react([this, first] { LoadModeClicked(ctx_, form_, first); }); });
+    connect(optSound_[i], &QRadioButton::clicked, this, [this, first] {
+      react([this, first] {
+        form_.optSoundOn = first;
+        EnableSave(form_);
+      });
+    });
+    connect(optAutoStart_[i], &QRadioButton::clicked, this, [this, first] {
+      react([this, first] {
+        form_.optAutoStart = first;
+        EnableSave(form_);
+      });
+    });
+  }
+  return tab;
+}
+
+QWidget* frmOpts::buildFileTab() {
+  auto* tab = named(new QWidget, QStringLiteral("tabFile"));
+  txtOutFile_ = textBox("txtOutFile", "Local File", kTextBoxLimit);
+  auto* cmdBrowse = named(new QPushButton(QStringLiteral("&Browse...")), QStringLiteral("cmdBrowse"));
+  auto* fileRow = new QHBoxLayout;
+  fileRow->addWidget(label("lblOutFile", "Local File:", txtOutFile_));
+  fileRow->addWidget(txtOutFile_, 1);
+  fileRow->addWidget(cmdBrowse);
+
+  chkFTPStatus_ = named(new QCheckBox(QStringLiteral("Transport via FTP")),
+                        QStringLiteral("chkFTPStatus"));
+  pnlFTP_ = named(new QGroupBox, QStringLiteral("pnlFTP"));
+  txtFTPUserID_ = textBox("txtFTPUserID", "FTP User ID", kTextBoxLimit);
+  txtFTPPassword_ = passwordBox("txtFTPPassword", "FTP Password");
+  txtFTPRemoteHost_ = textBox("txtFTPRemoteHost", "Remote Host", kTextBoxLimit);
+  txtFTPRemoteFile_ = textBox("txtFTPRemoteFile", "Remote File", kTextBoxLimit);
+  auto* ftp = new QFormLayout(pnlFTP_);
+  ftp->addRow(label("lblUserID", "User ID:", txtFTPUserID_), txtFTPUserID_);
+  ftp->addRow(label("lblPassword", "Password:", txtFTPPassword_), txtFTPPassword_);
+  ftp->addRow(label("lblRemoteHost", "Remote Host:", txtFTPRemoteHost_), txtFTPRemoteHost_);
+  ftp->addRow(label("lblRemoteFile", "Remote File:", txtFTPRemoteFile_), txtFTPRemoteFile_);
+
+  chkWebServer_ = named(new QCheckBox(QStringLiteral("Activate Web Server")),
+                        QStringLiteral("chkWebServer"));
+  txtPort_ = textBox("txtPort", "Web Server Port");
+  auto* webRow = new QHBoxLayout;
+  webRow->addWidget(chkWebServer_);
+  webRow->addStretch();
+  webRow->addWidget(label("lblPort", "Web Server Port:", txtPort_));
+  webRow->addWidget(txtPort_);
+
+  auto* layout = new QVBoxLayout(tab);
+  layout->addLayout(fileRow);
+  layout->addWidget(chkFTPStatus_);
+  layout->addWidget(pnlFTP_);
+  layout->addLayout(webRow);
+  layout->addStretch();
+
+  connect(cmdBrowse, &QPushButton::clicked, this, [this] {
+    const std::optional<QString> file = choosers_.imageFile(*this, txtOutFile_->text());
+    react([this, &file] { OutFileBrowsed(form_, file); });
+  });
+  connect(chkFTPStatus_, &QCheckBox::clicked, this,
+          [this](bool on) { react([this, on] { FtpStatusClicked(ctx_, form_, on); }); });
+  connect(chkWebServer_, &QCheckBox::clicked, this,
+          [this](bool on) { react([this, on] { WebServerClicked(ctx_, form_, on); }); });
+  const std::pair<QLineEdit*, QString OptionsForm::*> texts[] = {
+      {txtOutFile_, &OptionsForm::txtOutFile},
+      {txtFTPUserID_, &OptionsForm::txtFTPUserID},
+      {txtFTPPassword_, &OptionsForm::txtFTPPassword},
+      {txtFTPRemoteHost_, &OptionsForm::txtFTPRemoteHost},
+      {txtFTPRemoteFile_, &OptionsForm::txtFTPRemoteFile},
+      {txtPort_, &OptionsForm::txtPort},
+  };
+  for (const auto& [box, member] : texts) {
+    connect(box, &QLineEdit::textEdited, this, [this, member](const QString& text) {
+      react([this, member, &text] {
+        form_.*member = text;
+        EnableSave(form_);
+      });
+    });
+  }
+  return tab;
+}
+
+QWidget* frmOpts::buildVideoTab() {
+  auto* tab = named(new QWidget, QStringLiteral("tabVideo"));
+  auto* device = named(new QGroupBox(QStringLiteral("Capture Device")),
+                       QStringLiteral("fraVideoDevice"));
+  cboVideoDevice_ = named(new QComboBox, QStringLiteral("cboVideoDevice"));
+  cboVideoDevice_->setAccessibleName(QStringLiteral("Capture Device"));
+  cboVideoDevice_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  (new QVBoxLayout(device))->addWidget(cboVideoDevice_);
+
+  struct DriverButton {
+    QPushButton*& button;
+    const char* name;
+    const char* caption;
+    const char* description;
+    DriverDialog dialog;
+  };
+  const DriverButton buttons[] = {
+      {cmdSource_, "cmdSource", "&Source...",
+       "(Input source settings such as brightness or hue)", DriverDialog::Source},
+      {cmdFormat_, "cmdFormat", "&Format...",
+       "(Input format settings such as video compression and size)", DriverDialog::Format},
+      {cmdDisplay_, "cmdDisplay", "&Display...",
+       "(Combination of source settings and format settings)", DriverDialog::Display},
+  };
+  auto* grid = new QGridLayout;
+  int row = 0;
+  for (const DriverButton& b : buttons) {
+    b.button = named(new QPushButton(QLatin1String(b.caption)), QLatin1String(b.name));
+    b.button->setAutoDefault(false);
+    auto* description = named(new QLabel(QLatin1String(b.description)),
+                              QStringLiteral("lbl") + QLatin1String(b.name + 3));
+    description->setBuddy(b.button);
+    grid->addWidget(b.button, row, 0);
+    grid->addWidget(description, row, 1);
+    ++row;
+    const DriverDialog dialog = b.dialog;
+    connect(b.button, &QPushButton::clicked, this,
+            [this, dialog] { react([this, dialog] { DriverDialogClicked(ctx_, form_, dialog); }); });
+  }
+
+  auto* layout = new QVBoxLayout(tab);
+  layout->addWidget(device);
+  layout->addLayout(grid);
+  layout->addStretch();
+
+  connect(cboVideoDevice_, &QComboBox::activated, this,
+          [this](int i) { react([this, i] { VideoDeviceChosen(ctx_, form_, i); }); });
+  return tab;
+}
+
+QWidget* frmOpts::buildNetworkTab() {
+  auto* tab = named(new QWidget, QStringLiteral("tabNetwork"));
+  chkLANStatus_ = named(new QCheckBox(QStringLiteral("Use LAN")), QStringLiteral("chkLANStatus"));
+  chkRASStatus_ = named(new QCheckBox(QStringLiteral("Use Dial-Up Networking")),
+                        QStringLiteral("chkRASStatus"));
+  auto* modes = new QHBoxLayout;
+  modes->addWidget(chkLANStatus_);
+  modes->addWidget(chkRASStatus_);
+  modes->addStretch();
+
+  pnlLogon_ = named(new QGroupBox, QStringLiteral("pnlLogon"));
+  txtLogonName_ = textBox("txtLogonName", "Logon Name", kTextBoxLimit);
+  txtLogonPwd_ = passwordBox("txtLogonPwd", "Logon Password");
+  txtLogonDomain_ = textBox("txtLogonDomain", "Domain");
+  auto* domainRow = new QHBoxLayout;
+  domainRow->addWidget(txtLogonDomain_);
+  domainRow->addWidget(named(new QLabel(QStringLiteral("(Optional)")), QStringLiteral("lblOptional")));
+  auto* logon = new QFormLayout(pnlLogon_);
+  logon->addRow(label("lblLogonName", "Logon Name:", txtLogonName_), txtLogonName_);
+  logon->addRow(label("lblLogonPwd", "Password:", txtLogonPwd_), txtLogonPwd_);
+  logon->addRow(label("lblLogonDomain", "Domain:", txtLogonDomain_), domainRow);
+
+  fraDialUp_ = named(new QGroupBox(QStringLiteral("Dial-Up Selection")),
+                     QStringLiteral("fraDialUp"));
+  cboDialUpDevice_ = named(new QComboBox, QStringLiteral("cboDialUpDevice"));
+  cboDialUpDevice_->setAccessibleName(QStringLiteral("Dial-Up Selection"));
+  (new QVBoxLayout(fraDialUp_))->addWidget(cboDialUpDevice_);
+
+  auto* layout = new QVBoxLayout(tab);
+  layout->addLayout(modes);
+  layout->addWidget(pnlLogon_);
+  layout->addWidget(fraDialUp_);
+  layout->addStretch();
+
+  connect(chkLANStatus_, &QCheckBox::clicked, this,
+          [this](bool on) { react([this, on] { LanStatusClicked(ctx_, form_, on); }); });
+  connect(chkRASStatus_, &QCheckBox::clicked, this,
+          [this](bool on) { react([this, on] { RasStatusClicked(ctx_, form_, on); }); });
+  connect(cboDialUpDevice_, &QComboBox::activated, this,
+          [this](int i) { react([this, i] { DialUpDeviceChosen(ctx_, form_, i); }); });
+  const std::pair<QLineEdit*, QString OptionsForm::*> texts[] = {
+      {txtLogonName_, &OptionsForm::txtLogonName},
+      {txtLogonPwd_, &OptionsForm::txtLogonPwd},
+      {txtLogonDomain_, &OptionsForm::txtLogonDomain},
+  };
+  for (const auto& [box, member] : texts) {
+    connect(box, &QLineEdit::textEdited, this, [this, member](const QString& text) {
+      react([this, member, &text] {
+        form_.*member = text;
+        EnableSave(form_);
+      });
+    });
+  }
+  return tab;
+}
+
+QWidget* frmOpts::buildSwitchBoxTab() {
+  auto* tab = named(new QWidget, QStringLiteral("tabSwitchBox"));
+  chkAVESWT_ = named(new QCheckBox(QStringLiteral("Use AVE (4/8) PSWT-RS")),
+                     QStringLiteral("chkAVESWT"));
+
+  auto* settingsFrame = named(new QGroupBox(QStringLiteral("Switch Box Settings")),
+                              QStringLiteral("fraSwitchBox"));
+  txtDirectory_ = textBox("txtDirectory", "Directory");
+  auto* btnBrowse = named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowse"));
+  btnBrowse->setAutoDefault(false);
+  auto* directoryRow = new QHBoxLayout;
+  directoryRow->addWidget(label("lblDirectory", "Directory:", txtDirectory_));
+  directoryRow->addWidget(txtDirectory_, 1);
+  directoryRow->addWidget(btnBrowse);
+
+  auto* portFrame = named(new QGroupBox(QStringLiteral("Comm Port")), QStringLiteral("fraCommPort"));
+  txtCommPort_ = textBox("txtCommPort", "Comm Port");
+  txtCommPort_->setReadOnly(true);
+  txtCommPort_->setMaximumWidth(kPanelWidth);
+  VScrollCommPort_ = named(new QScrollBar(Qt::Vertical), QStringLiteral("VScrollCommPort"));
+  VScrollCommPort_->setRange(kCommPortSpinner.minimum, kCommPortSpinner.maximum);
+  VScrollCommPort_->setPageStep(1);
+  VScrollCommPort_->setFixedHeight(txtCommPort_->sizeHint().height() + 8);
+  VScrollCommPort_->setAccessibleName(QStringLiteral("Comm Port spinner"));
+  auto* portRow = new QHBoxLayout(portFrame);
+  portRow->addWidget(txtCommPort_);
+  portRow->addWidget(VScrollCommPort_);
+  portRow->addStretch();
+
+  auto* camerasFrame = named(new QGroupBox(QStringLiteral("Active Cameras")),
+                             QStringLiteral("fraCameras"));
+  auto* cameras = new QGridLayout(camerasFrame);
+  for (size_t i = 0; i < chkCamera_.size(); ++i) {
+    chkCamera_[i] = named(new QCheckBox(QString::number(i + 1)),
+                          QStringLiteral("chkCamera") + QString::number(i));
+    chkCamera_[i]->setAccessibleName(QStringLiteral("Camera ") + QString::number(i + 1));
+    cameras->addWidget(chkCamera_[i], static_cast<int>(i / 4), static_cast<int>(i % 4));
+    connect(chkCamera_[i], &QCheckBox::clicked, this, [this, i](bool on) {
+      react([this, i, on] {
+        form_.chkCamera[i] = on;
+        EnableSave(form_);
+      });
+    });
+  }
+
+  sldCycle_ = slider("sldCycle", "Dwell Interval", kCycleRange);
+  pnlCycle_ = valuePanel("pnlCycle", "Dwell Interval value");
+  auto* cycleFrame =
+      sliderFrame("Dwell Interval (ms)", "fraCycle", sldCycle_, pnlCycle_, {"1", "30", "60"});
+
+  auto* inner = new QGridLayout(settingsFrame);
+  inner->addLayout(directoryRow, 0, 0, 1, 2);
+  inner->addWidget(portFrame, 1, 0);
+  inner->addWidget(camerasFrame, 1, 1);
+  inner->addWidget(cycleFrame, 2, 0, 1, 2);
+
+  auto* layout = new QVBoxLayout(tab);
+  layout->addWidget(chkAVESWT_);
+  layout->addWidget(settingsFrame);
+  layout->addStretch();
+
+  connect(chkAVESWT_, &QCheckBox::clicked, this,
+          [this](bool on) { react([this, on] { AveswtClicked(ctx_, form_, on); }); });
+  connect(txtDirectory_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    react([this, &text] { DirectoryChanged(ctx_, form_, text); });
+  });
+  connect(btnBrowse, &QPushButton::clicked, this, [this] {
+    const std::optional<QString> directory = choosers_.directory(*this, txtDirectory_->text());
+    react([this, &directory] { DirectoryBrowsed(ctx_, form_, directory); });
+  });
+  connect(VScrollCommPort_, &QScrollBar::valueChanged, this,
+          [this](int p) { react([this, p] { CommPortMoved(ctx_, form_, p); }); });
+  connect(sldCycle_, &QSlider::valueChanged, this,
+          [this](int p) { react([this, p] { CycleMoved(ctx_, form_, p); }); });
+  return tab;
+}
+
+void frmOpts::react(const std::function<void()>& reaction) {
+  reaction();
+  showForm();
+}
+
+void frmOpts::showForm() {
+  const QSignalBlocker blockers[] = {
+      QSignalBlocker(sldCapRate_), QSignalBlocker(sldCapQuality_), QSignalBlocker(sldCycle_),
+      QSignalBlocker(VScrollCommPort_), QSignalBlocker(cboVideoDevice_),
+      QSignalBlocker(cboDialUpDevice_)};
+  const OptionsForm& f = form_;
+  sldCapRate_->setValue(f.sldCapRate);
+  pnlCapRate_->setText(f.pnlCapRate);
+  showPair({optScale_[1], optScale_[0]}, f.optScaleMinutes);
+  sldCapQuality_->setValue(f.sldCapQuality);
+  pnlCapQuality_->setText(f.pnlCapQuality);
+  showPair(optSound_, f.optSoundOn);
+  showPair(optLoadmode_, f.optLoadInTray);
+  showPair(optAutoStart_, f.optAutoStart);
+
+  showText(txtOutFile_, f.txtOutFile);
+  chkFTPStatus_->setChecked(f.chkFTPStatus);
+  pnlFTP_->setEnabled(f.ftpBoxesEnabled);
+  showText(txtFTPUserID_, f.txtFTPUserID);
+  showText(txtFTPPassword_, f.txtFTPPassword);
+  showText(txtFTPRemoteHost_, f.txtFTPRemoteHost);
+  showText(txtFTPRemoteFile_, f.txtFTPRemoteFile);
+  chkWebServer_->setChecked(f.chkWebServer);
+  showText(txtPort_, f.txtPort);
+
+  showItems(cboVideoDevice_, f.cboVideoDevice, f.videoDeviceSelected);
+  cmdSource_->setEnabled(f.cmdSourceEnabled);
+  cmdFormat_->setEnabled(f.cmdFormatEnabled);
+  cmdDisplay_->setEnabled(f.cmdDisplayEnabled);
+
+  chkLANStatus_->setChecked(f.chkLANStatus);
+  chkRASStatus_->setChecked(f.chkRASStatus);
+  chkLANStatus_->setEnabled(f.networkBoxesEnabled);
+  chkRASStatus_->setEnabled(f.networkBoxesEnabled);
+  pnlLogon_->setEnabled(f.logonEnabled);
+  fraDialUp_->setEnabled(f.logonEnabled);
+  showText(txtLogonName_, f.txtLogonName);
+  showText(txtLogonPwd_, f.txtLogonPwd);
+  showText(txtLogonDomain_, f.txtLogonDomain);
+  showItems(cboDialUpDevice_, f.cboDialUpDevice, f.dialUpSelected);
+
+  chkAVESWT_->setChecked(f.chkAVESWT);
+  showText(txtDirectory_, f.txtDirectory);
+  showText(txtCommPort_, f.txtCommPort);
+  VScrollCommPort_->setValue(f.VScrollCommPort);
+  for (size_t i = 0; i < chkCamera_.size(); ++i) {
+    chkCamera_[i]->setChecked(f.chkCamera[i]);
+  }
+  sldCycle_->setValue(f.sldCycle);
+  pnlCycle_->setText(f.pnlCycle);
+
+  cmdOK_->setEnabled(f.cmdOKEnabled);
+  cmdApply_->setEnabled(f.cmdApplyEnabled);
+}
+
+void frmOpts::setBusy(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+  setEnabled(!busy);
+}
+
+void frmOpts::done(int result) {
+  if (!closed_) {
+    closed_ = true;
+    CloseOptionsForm(ctx_);
+  }
+  QDialog::done(result);
+}
+
+void RunOptionsDialog(QWidget& owner, StationContext& ctx, SettingsStore& store) {
+  frmOpts dialog(ctx, store, FileChoosers::fileDialogs(), &owner);
+  dialog.adjustSize();
+  CenterForm(dialog);
+  dialog.exec();
+}
+
+} // namespace vantelo

@@ -1,0 +1,168 @@
+#include "station/apply_options.h"
+
+#include "korrin32.h"
+#include "settings/settings.h"
+#include "settings/settings_store.h"
+#include "settings/value_conversion.h"
+#include "station/dialup_link.h"
+#include "station/ftp_transport.h"
+#include "station/platform/dialup_control.h"
+#include "station/platform/message_box.h"
+#include "station/startup.h"
+#include "station/station_context.h"
+#include "station/station_view.h"
+#include "station/video_device.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace vantelo {
+
+namespace {
+
+constexpr int32_t kAppliedPreviewRate = 1;
+
+/// The port text as a port Apply accepts: a whole number 1..32767, blanks around it allowed.
+std::optional<int16_t> PortOf(const QString& text) {
+  bool ok = false;
+  const int port = text.trimmed().toInt(&ok);
+  if (!ok || port < kWebServerPortRange.minimum || port > kWebServerPortRange.maximum) {
+    return std::nullopt;
+  }
+  return static_cast<int16_t>(port);
+}
+
+int16_t ToInt16(int32_t value) {
+  return static_cast<int16_t>(std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
+}
+
+/// The name of the VideoDrivers entry with the given index, trimmed; empty when there is none.
+QString DriverName(const StationState& state, int32_t index) {
+  const auto found =
+      std::find_if(state.VideoDrivers.begin(), state.VideoDrivers.end(),
+                   [index](const VideoDriverEntry& driver) { return driver.Index == index; });
+  return found != state.VideoDrivers.end() ? TrimBlanks(found->Name) : QString();
+}
+
+void ReinitialiseDevice(StationContext& ctx) {
+  StationState& state = ctx.state;
+  state.PreviewRate = 0;
+  state.LastResult = MIPTVDriverDisconnect(state.CaptureWindowHandle);
+  state.VideoReady = false;
+  state.VideoDevice = NumberAtStart(ctx.settings.VideoDeviceNumber);
+  OpenVideoDevice(ctx, kAppliedPreviewRate, false, MIPTVDriverGetName);
+}
+
+/// Takes over what the controls do not write at once.
+void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port) {
+  Settings& settings = ctx.settings;
+  StationState& state = ctx.state;
+
+  if (const QString outFile = TrimBlanks(form.txtOutFile);
+      outFile != settings.TargetDirectoryOfImage) {
+    settings.TargetDirectoryOfImage = outFile;
+    PathToBuffer(outFile, state.TargetPathBuffer, state.LastResult);
+  }
+  if (const int32_t rate = NumberAtStart(form.pnlCapRate); rate != settings.CaptureRate) {
+    settings.CaptureRate = ToInt16(rate);
+    state.Countdown = 0;
+  }
+  if (const int32_t quality = NumberAtStart(form.pnlCapQuality);
+      quality != settings.CaptureQuality) {
+    settings.CaptureQuality = quality;
+  }
+  settings.AutoStart = form.optAutoStart;
+  settings.SoundSetting = form.optSoundOn ? -1 : 0;
+
+  settings.FTPStatus = form.chkFTPStatus;
+  settings.FTPUserID = TrimBlanks(form.txtFTPUserID);
+  settings.FTPPassword = TrimBlanks(form.txtFTPPassword);
+  settings.FTPRemoteHost = TrimBlanks(form.txtFTPRemoteHost);
+  settings.FTPRemoteFile = TrimBlanks(form.txtFTPRemoteFile);
+
+  settings.RASStatus = form.chkRASStatus;
+  settings.LANStatus = form.chkLANStatus;
+  settings.RASUserID = TrimBlanks(form.txtLogonName);
+  settings.RASPassword = TrimBlanks(form.txtLogonPwd);
+  settings.RASDomainName = TrimBlanks(form.txtLogonDomain);
+
+  settings.WebServerPort = port;
+}
+
+/// The port Apply and OK take over, or none after telling the user which ports are allowed.
+std::optional<int16_t> AcceptedPort(StationContext& ctx, const OptionsForm& form) {
+  const std::optional<int16_t> port = PortOf(form.txtPort);
+  if (!port) {
+    ctx.messages.show(InvalidPortMessage());
+  }
+  return port;
+}
+
+} // namespace
+
+QString InvalidPortMessage() {
+  return QStringLiteral("The web server port must be a whole number from %1 to %2.")
+      .arg(kWebServerPortRange.minimum)
+      .arg(kWebServerPortRange.maximum);
+}
+
+bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
+                  OptionsWindow& window) {
+  const std::optional<int16_t> port = AcceptedPort(ctx, form);
+  if (!port) {
+    return false;
+  }
+  Settings& settings = ctx.settings;
+  StationState& state = ctx.state;
+
+  TakeOverControls(ctx, form, *port);
+  store.write(QStringLiteral("Settings"), QStringLiteral("WebServerPort"),
+              QString::number(settings.WebServerPort));
+  if (state.WindowsVersion == kDialUpFamily) {
+    ctx.RAS.setUserName(settings.RASUserID);
+    ctx.RAS.setPassword(settings.RASPassword);
+    ctx.RAS.setDomain(settings.RASDomainName);
+  }
+  form.cmdApplyEnabled = false;
+
+  window.setBusy(true);
+  SaveSettings(settings, store);
+  ReinitialiseDevice(ctx);
+  window.setBusy(false);
+
+  if (!state.VideoReady) {
+    ctx.view.setVideoButtonTag(QStringLiteral("No Video"));
+    ctx.messages.show(DriverName(state, state.VideoDevice) + QStringLiteral(" is not available!"));
+  }
+  if (settings.WebServer) {
+    ctx.view.loadWebServer();
+  } else {
+    ctx.view.unloadWebServer();
+  }
+  return true;
+}
+
+bool ConfirmOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
+                    OptionsWindow& window) {
+  if (!AcceptedPort(ctx, form)) {
+    return false;
+  }
+  Settings& settings = ctx.settings;
+  if (!form.chkFTPStatus) {
+    SwitchFtpTransportOff(ctx);
+  }
+  if (!form.chkRASStatus) {
+    settings.LANStatus = true;
+    settings.RASStatus = false;
+    HangUpDialUp(ctx);
+    ctx.state.LinkUp = true;
+  }
+  for (size_t i = 0; i < form.chkCamera.size(); ++i) {
+    settings.Camera[i] = form.chkCamera[i] ? 1 : 0;
+  }
+  return ApplyOptions(ctx, store, form, window);
+}
+
+} // namespace vantelo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace vantelo {
+
+/// The ranges of the options dialog's sliders and of its comm-port spinner.
+struct SliderRange {
+  int minimum;
+  int maximum;
+};
+inline constexpr SliderRange kCapRateRange{1, 120};
+inline constexpr SliderRange kCapQualityRange{1, 100};
+inline constexpr SliderRange kCycleRange{1, 60};
+/// Positions 1..4 of VScrollCommPort; position p means port 5 - p, so it starts at 4 (port 1).
+inline constexpr SliderRange kCommPortSpinner{1, 4};
+/// The web server ports Apply accepts.
+inline constexpr SliderRange kWebServerPortRange{1, 32767};
+
+/// The options dialog's controls as its procedures see them: what each shows, whether it takes
+/// input, and the state of OK and Apply. The window shows this after every procedure and writes
+/// a user's change into it before calling the control's reaction; tests drive it directly.
+/// Members carry the controls' names; an option pair is the state of its button (0).
+struct OptionsForm {
+  // General
+  int sldCapRate = kCapRateRange.minimum;
+  QString pnlCapRate;
+  bool optScaleMinutes = false; ///< optScale (1) "Minutes" on; else (0) "Seconds"
+  int sldCapQuality = kCapQualityRange.minimum;
+  QString pnlCapQuality;
+  bool optSoundOn = false;      ///< optSound (0) "On"; else (1) "Off"
+  bool optLoadInTray = false;   ///< optLoadmode (0) "Load in System Tray"; else (1)
+  bool optAutoStart = false;    ///< optAutoStart (0) "Auto-Start"; else (1) "Manual Start"
+
+  // File Specification
+  QString txtOutFile;
+  bool chkFTPStatus = false;
+  bool ftpBoxesEnabled = false; ///< the four FTP boxes and their labels
+  QString txtFTPUserID;
+  QString txtFTPPassword;
+  QString txtFTPRemoteHost;
+  QString txtFTPRemoteFile;
+  bool chkWebServer = false;
+  QString txtPort;
+
+  // Video
+  QStringList cboVideoDevice;
+  int videoDeviceSelected = -1; ///< -1: no item selected
+  bool cmdSourceEnabled = false;
+  bool cmdFormatEnabled = false;
+  bool cmdDisplayEnabled = false;
+
+  // Network Setup
+  bool chkLANStatus = false;
+  bool chkRASStatus = false;
+  bool networkBoxesEnabled = true; ///< "Use LAN" and "Use Dial-Up Networking" take input
+  bool logonEnabled = false;       ///< the logon boxes, their labels and cboDialUpDevice
+  QString txtLogonName;
+  QString txtLogonPwd;
+  QString txtLogonDomain;
+  QStringList cboDialUpDevice;
+  int dialUpSelected = -1;
+
+  // Switch Box Control
+  bool chkAVESWT = false;
+  QString txtDirectory;
+  QString txtCommPort;
+  int VScrollCommPort = kCommPortSpinner.maximum;
+  std::array<bool, 8> chkCamera{};
+  int sldCycle = kCycleRange.minimum;
+  QString pnlCycle;
+
+  bool cmdOKEnabled = false;
+  bool cmdApplyEnabled = false;
+};
+
+} // namespace vantelo

@@ -1,0 +1,81 @@
+#include "station/video_device.h"
+
+#include "korrin32.h"
+#include "station/station_context.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vantelo {
+
+namespace {
+
+constexpr int32_t kDriverTextBytes = 80;
+
+/// Device names that select a camera kind: the first of these that the name begins with gives
+/// the kind.
+struct CameraKindRule {
+  const char* prefix;
+  int32_t kind;
+};
+constexpr CameraKindRule kCameraKinds[] = {
+    {"Color QuickCam", kCameraKindColorQuickCam},
+    {"QuickCam", kCameraKindQuickCam},
+};
+
+} // namespace
+
+int32_t NumberAtStart(const QString& text) {
+  static const QRegularExpression leading(QStringLiteral(R"(^\s*([+-]?(\d+\.?\d*|\.\d+)))"));
+  const QRegularExpressionMatch match = leading.match(text);
+  if (!match.hasMatch()) {
+    return 0;
+  }
+  // nearbyint rounds in the current mode, which is to nearest with halves to even.
+  const double rounded = std::nearbyint(match.captured(1).toDouble());
+  if (!std::isfinite(rounded) || rounded < std::numeric_limits<int32_t>::min() ||
+      rounded > std::numeric_limits<int32_t>::max()) {
+    return 0;
+  }
+  return static_cast<int32_t>(rounded);
+}
+
+int32_t CameraKindOf(const QByteArray& deviceName) {
+  for (const CameraKindRule& rule : kCameraKinds) {
+    if (deviceName.startsWith(rule.prefix)) {
+      return rule.kind;
+    }
+  }
+  return kCameraKindOrdinary;
+}
+
+DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool requireName,
+                              DriverGetNameCall driverGetName) {
+  StationState& state = ctx.state;
+  state.LastResult =
+      MIPTVDriverConnect(state.CaptureWindowHandle, state.VideoDevice, &state.DriverCapFlags);
+  if (state.LastResult == 0) {
+    return DeviceOpening::NotConnected;
+  }
+  char name[kDriverTextBytes] = {};
+  state.LastResult = driverGetName(state.CaptureWindowHandle, name, kDriverTextBytes);
+  if (state.LastResult == 0 && requireName) {
+    return DeviceOpening::Unnamed;
+  }
+  // A device switched from a QuickCam to an ordinary one must lose the QuickCam's conversions
+  // and tick, so the kind is set for every device, not only raised.
+  state.CameraKind =
+      CameraKindOf(QByteArray(name, static_cast<qsizetype>(strnlen(name, sizeof name))));
+
+  state.PreviewRate = previewRate;
+  state.LastResult = MIPTVPreview(state.CaptureWindowHandle, previewRate);
+  state.LastResult = MIPTVPreviewScale(state.CaptureWindowHandle);
+  state.LastResult = MIPTVInitCapture(state.InstanceHandle, state.CaptureWindowHandle);
+  state.VideoReady = true;
+  return DeviceOpening::Ready;
+}
+
+} // namespace vantelo
