@@ -26,6 +26,7 @@ station_test(test_grab_and_save LIBS PkgConfig::STATION_TEST_TURBOJPEG)
 station_test(test_startup)
 station_test(test_switch_box)
 station_test(test_center_form LIBS vantelo_tray)
+station_test(test_options_dialog)
 
 station_test(test_program)
 target_compile_definitions(test_program PRIVATE VANTELO_PROGRAM="$<TARGET_FILE:vantelo>")

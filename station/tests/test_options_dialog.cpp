@@ -1,0 +1,423 @@
+// The options dialog's procedures without widgets, on the real library's virtual cameras:
+// opening while the cycle is off or on, the controls' reactions, Cancel, Apply and OK.
+#include "station/apply_options.h"
+#include "station/capture_cycle.h"
+#include "station/options_dialog.h"
+#include "station/startup.h"
+
+#include "fake_dialup.h"
+#include "korrin32.h"
+#include "station_fakes.h"
+
+#include <QtTest>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace {
+
+class RecordingWindow final : public OptionsWindow {
+public:
+  void setBusy(bool busy) override { busy_ << busy; }
+  QList<bool> busy_;
+};
+
+/// A started station on the given drivers with the dialog opened over it.
+struct OptionsStation : StationRecorders {
+  explicit OptionsStation(const char* drivers, QMap<QString, QString> stored = {},
+                          QStringList entries = {}) {
+    UseDrivers(drivers);
+    dialup.Entries = std::move(entries);
+    stored.insert(QStringLiteral("Settings/TargetDirectoryOfImage"),
+                  programDirectory.filePath(QStringLiteral("tarnix.jpg")));
+    store.values = std::move(stored);
+    buildContext(settings, ftp, dialup, programDirectory.path());
+    StartStation(*ctx, store);
+    store.writes = 0;
+  }
+  ~OptionsStation() { MIPTVDriverDisconnect(ctx->state.CaptureWindowHandle); }
+  OptionsStation(const OptionsStation&) = delete;
+  OptionsStation& operator=(const OptionsStation&) = delete;
+
+  void open() { OpenOptionsForm(*ctx, store, form); }
+  bool apply() { return ApplyOptions(*ctx, store, form, window); }
+  bool ok() {
+    if (!ConfirmOptions(*ctx, store, form, window)) {
+      return false;
+    }
+    CloseOptionsForm(*ctx);
+    return true;
+  }
+  StationState& state() { return ctx->state; }
+
+  QTemporaryDir programDirectory;
+  Settings settings;
+  RecordingFtp ftp;
+  FakeDialUp dialup;
+  MemoryStore store;
+  OptionsForm form;
+  RecordingWindow window;
+};
+
+constexpr const char* kTwoCameras = "virtual:rgb24-160x120,virtual:quickcam4";
+
+} // namespace
+
+class OptionsDialogTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void openingStopsTheCycleAndClosingFollowsAutoStart_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("autoStart");
+    QTest::newRow("off, manual") << false << false;
+    QTest::newRow("off, auto-start") << false << true;
+    QTest::newRow("on, manual") << true << false;
+    QTest::newRow("on, auto-start") << true << true;
+  }
+  void openingStopsTheCycleAndClosingFollowsAutoStart() {
+    QFETCH(bool, running);
+    QFETCH(bool, autoStart);
+    OptionsStation station("virtual:rgb24-160x120");
+    if (running) {
+      ToggleCapture(*station.ctx);
+    }
+    station.settings.AutoStart = autoStart;
+    station.open();
+    QCOMPARE(station.state().CapturePaused, int16_t{1});
+    QVERIFY(!station.view.videoEnabled);
+    QVERIFY(!station.view.timer);
+    QVERIFY(!station.form.cmdOKEnabled && !station.form.cmdApplyEnabled);
+
+    CloseOptionsForm(*station.ctx);
+    QVERIFY(station.view.videoEnabled);
+    QCOMPARE(station.state().CapturePaused, static_cast<int16_t>(autoStart ? 0 : 1));
+    QCOMPARE(station.view.videoFace, autoStart ? VideoFace::CamButDn : VideoFace::VideoOn);
+  }
+
+  void openingFillsTheControlsFromTheStation() {
+    OptionsStation station(kTwoCameras,
+                           {{"Settings/WebServerPort", "8080"},
+                            {"Settings/VideoDeviceNumber", "1"},
+                            {"Camera Settings/CommPort", "3"},
+                            {"Camera Settings/Camera2", "1"},
+                            {"Camera Settings/Camera5", "1"}});
+    station.settings.WebServerPort = 81; // the running value is not what the box shows
+    station.settings.TargetDirectoryOfImage = QStringLiteral("  /srv/cam/tarnix.jpg ");
+    station.state().CurrentCamera = 2;
+    station.open();
+    const OptionsForm& form = station.form;
+    QCOMPARE(form.txtPort, QStringLiteral("8080"));
+    QCOMPARE(form.txtOutFile, QStringLiteral("/srv/cam/tarnix.jpg"));
+    QCOMPARE(form.cboVideoDevice.size(), 2);
+    QVERIFY(form.cboVideoDevice[1].startsWith(QStringLiteral("QuickCam Virtual 4-bit grey (")));
+    QVERIFY(form.cboVideoDevice[1].endsWith(QLatin1Char(')')));
+    QCOMPARE(form.videoDeviceSelected, 1);
+    QCOMPARE(form.txtCommPort, QStringLiteral("3"));
+    QCOMPARE(form.VScrollCommPort, kCommPortSpinner.maximum);
+    QCOMPARE(form.chkCamera, (std::array<bool, 8>{false, true, false, false, true}));
+    QCOMPARE(station.state().CurrentCamera, int16_t{5});
+    QCOMPARE(form.pnlCapRate, QStringLiteral("30"));
+    QVERIFY(!form.optScaleMinutes);
+    // The virtual cameras offer no dialogs until the program registers its provider.
+    QVERIFY(!form.cmdSourceEnabled && !form.cmdFormatEnabled && !form.cmdDisplayEnabled);
+
+    // The spinner starts at port 1 whatever the box shows: one step up gives port 2.
+    CommPortMoved(*station.ctx, station.form, kCommPortSpinner.maximum - 1);
+    QCOMPARE(station.settings.CommPort, QStringLiteral("2"));
+    QCOMPARE(station.form.txtCommPort, QStringLiteral("2"));
+  }
+
+  void storedDeviceSelectsItsItem_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("first") << "0" << 0;
+    QTest::newRow("second") << "1" << 1;
+    QTest::newRow("beyond the list") << "7" << -1;
+    QTest::newRow("not a number") << "cam" << -1;
+  }
+  void storedDeviceSelectsItsItem() {
+    QFETCH(QString, stored);
+    OptionsStation station(kTwoCameras);
+    station.settings.VideoDeviceNumber = stored;
+    station.open();
+    QTEST(station.form.videoDeviceSelected, "selected");
+  }
+
+  void dialUpEntriesAndTheNtFamily() {
+    OptionsStation station("virtual:rgb24-160x120", {{"RAS Options/RASDialUpNumber", "1"}},
+                           {QStringLiteral(" Home "), QStringLiteral(" Office ")});
+    station.open();
+    QCOMPARE(station.form.cboDialUpDevice, (QStringList{"Home", "Office"}));
+    QCOMPARE(station.form.dialUpSelected, 1);
+    QCOMPARE(station.state().DialUpEntryName, QStringLiteral("Office"));
+    QVERIFY(station.form.networkBoxesEnabled);
+
+    station.state().WindowsVersion = kNtFamily;
+    station.settings.LANStatus = false;
+    station.open();
+    QVERIFY(station.form.chkLANStatus);
+    QVERIFY(!station.form.networkBoxesEnabled);
+    QVERIFY(station.form.cboDialUpDevice.isEmpty());
+    QVERIFY(station.messages.shown.isEmpty());
+  }
+
+  void noEntriesWithoutTheLanIsReported() {
+    OptionsStation station("virtual:rgb24-160x120", {{"RAS Options/LANStatus", "False"}});
+    station.open();
+    QCOMPARE(station.messages.shown, QStringList{"No Dial-Up Entries available!"});
+    QVERIFY(station.form.cboDialUpDevice.isEmpty());
+  }
+
+  void cancelKeepsWhatTheControlsWroteAtOnce() {
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    ScaleClicked(*station.ctx, station.form, true);
+    CapRateMoved(station.form, 45);
+    CycleMoved(*station.ctx, station.form, 12);
+    station.form.chkCamera[0] = true;
+    EnableSave(station.form);
+    CloseOptionsForm(*station.ctx);
+    QCOMPARE(station.settings.Scale, int16_t{60});
+    QCOMPARE(station.settings.Cycle, 12);
+    QCOMPARE(station.settings.CaptureRate, int16_t{30});
+    QCOMPARE(station.settings.Camera[0], int16_t{0});
+    QCOMPARE(station.store.writes, 0);
+  }
+
+  void eitherNetworkBoxHangsUpAndLeavesOneChecked_data() {
+    QTest::addColumn<bool>("lanBox");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("dialUp");
+    QTest::newRow("LAN ticked") << true << true << false;
+    QTest::newRow("LAN unticked") << true << false << true;
+    QTest::newRow("dial-up ticked") << false << true << true;
+    QTest::newRow("dial-up unticked") << false << false << false;
+  }
+  void eitherNetworkBoxHangsUpAndLeavesOneChecked() {
+    QFETCH(bool, lanBox);
+    QFETCH(bool, checked);
+    QFETCH(bool, dialUp);
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    station.state().DialRequested = true;
+    station.dialup.Connected = true;
+    (lanBox ? LanStatusClicked : RasStatusClicked)(*station.ctx, station.form, checked);
+    QCOMPARE(station.form.chkRASStatus, dialUp);
+    QCOMPARE(station.form.chkLANStatus, !dialUp);
+    QCOMPARE(station.form.logonEnabled, dialUp);
+    QCOMPARE(station.settings.RASStatus, dialUp);
+    QVERIFY(!station.state().LinkUp);
+    QVERIFY(!station.state().DialRequested);
+    QCOMPARE(station.state().HoldTicks, int16_t{10});
+    QCOMPARE(station.dialup.HangUps, 1);
+  }
+
+  void browsingSetsTheBoxOnlyWhenAChoiceIsMade() {
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    const QString before = station.settings.Directory;
+    DirectoryBrowsed(*station.ctx, station.form, std::nullopt);
+    OutFileBrowsed(station.form, std::nullopt);
+    QCOMPARE(station.settings.Directory, before);
+    QVERIFY(!station.form.cmdOKEnabled);
+
+    DirectoryBrowsed(*station.ctx, station.form, QStringLiteral("/srv/cams"));
+    QCOMPARE(station.settings.Directory, QStringLiteral("/srv/cams/"));
+    OutFileBrowsed(station.form, QStringLiteral("/srv/cams/yard.jpg"));
+    QCOMPARE(station.form.txtOutFile, QStringLiteral("/srv/cams/yard.jpg"));
+    QVERIFY(station.form.cmdOKEnabled);
+  }
+
+  void applyWithoutAChangeSavesAndReconnects() {
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    QCOMPARE(station.state().PreviewRate, 5);
+    QVERIFY(station.apply());
+    QCOMPARE(station.window.busy_, (QList<bool>{true, false}));
+    QVERIFY(station.state().VideoReady);
+    QCOMPARE(station.state().PreviewRate, 1);
+    QVERIFY(station.store.writes > 30); // every key, and the port once before them
+    QCOMPARE(station.store.values.value("Settings/WebServerPort"), QStringLiteral("80"));
+    QVERIFY(station.messages.shown.isEmpty());
+    QCOMPARE(station.view.webServerUnloads, 1);
+  }
+
+  void applyTakesOverTheControlsOnce() {
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    station.state().Countdown = 7;
+    CapRateMoved(station.form, 45);
+    CapQualityMoved(station.form, 80);
+    station.form.txtFTPRemoteHost = QStringLiteral("  ftp.example.org ");
+    station.form.txtLogonName = QStringLiteral(" dial ");
+    station.form.txtPort = QStringLiteral(" 8080 ");
+    station.form.optAutoStart = true;
+    station.form.optSoundOn = false;
+    QVERIFY(station.apply());
+    QCOMPARE(station.settings.CaptureRate, int16_t{45});
+    QCOMPARE(station.state().Countdown, int16_t{0});
+    QCOMPARE(station.settings.CaptureQuality, 80);
+    QCOMPARE(station.settings.FTPRemoteHost, QStringLiteral("ftp.example.org"));
+    QCOMPARE(station.settings.RASUserID, QStringLiteral("dial"));
+    QCOMPARE(station.dialup.UserName, QStringLiteral("dial"));
+    QCOMPARE(station.settings.WebServerPort, int16_t{8080});
+    QVERIFY(station.settings.AutoStart);
+    QCOMPARE(station.settings.SoundSetting, int16_t{0});
+
+    // Apply turned itself off; a further change turns only OK on, and OK applies it.
+    QVERIFY(!station.form.cmdApplyEnabled && station.form.cmdOKEnabled);
+    CapRateMoved(station.form, 50);
+    QVERIFY(!station.form.cmdApplyEnabled);
+    QVERIFY(station.ok());
+    QCOMPARE(station.settings.CaptureRate, int16_t{50});
+  }
+
+  void outFileThatDiffersOnlyByBlanksLeavesThePathBuffer() {
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    station.form.txtOutFile = QStringLiteral("  ") + station.settings.TargetDirectoryOfImage + " ";
+    station.state().TargetPathBuffer[0] = 'X';
+    QVERIFY(station.apply());
+    QCOMPARE(station.state().TargetPathBuffer[0], uint8_t{'X'});
+
+    station.form.txtOutFile = QStringLiteral(" /srv/other.jpg ");
+    QVERIFY(station.apply());
+    QCOMPARE(station.settings.TargetDirectoryOfImage, QStringLiteral("/srv/other.jpg"));
+    QCOMPARE(station.state().TargetPathBuffer[0], uint8_t{'/'});
+  }
+
+  void applySwitchesTheDeviceAndItsKind() {
+    OptionsStation station(kTwoCameras);
+    station.open();
+    VideoDeviceChosen(*station.ctx, station.form, 1);
+    QCOMPARE(station.state().CameraKind, kCameraKindOrdinary); // not before Apply
+    QVERIFY(station.apply());
+    QCOMPARE(station.state().VideoDevice, 1);
+    QCOMPARE(station.state().CameraKind, kCameraKindQuickCam);
+    int32_t width = 0, height = 0, bits = 0, compression = 0;
+    GetVidDevHW(station.state().CaptureWindowHandle, &width, &height, &bits, &compression);
+    QCOMPARE(bits, 4);
+
+    VideoDeviceChosen(*station.ctx, station.form, 0);
+    QVERIFY(station.apply());
+    QCOMPARE(station.state().CameraKind, kCameraKindOrdinary);
+  }
+
+  void withoutADriverApplyReportsAnUnnamedDevice() {
+    OptionsStation station("");
+    station.open();
+    station.messages.shown.clear();
+    QVERIFY(station.apply());
+    QVERIFY(!station.state().VideoReady);
+    QCOMPARE(station.view.videoTag, QStringLiteral("No Video"));
+    QCOMPARE(station.messages.shown, QStringList{" is not available!"});
+  }
+
+  void aPortOutsideTheRangeIsRefusedAndNothingApplied_data() {
+    QTest::addColumn<QString>("port");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("above 32767") << "32768";
+    QTest::newRow("negative") << "-80";
+    QTest::newRow("fraction") << "80.5";
+    QTest::newRow("words") << "http";
+    QTest::newRow("empty") << "";
+  }
+  void aPortOutsideTheRangeIsRefusedAndNothingApplied() {
+    QFETCH(QString, port);
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    CapRateMoved(station.form, 45);
+    station.form.chkFTPStatus = false;
+    station.state().FTPConnected = true;
+    station.form.txtPort = port;
+    QVERIFY(!station.apply());
+    QVERIFY(!station.ok());
+    QCOMPARE(station.messages.shown.value(0), InvalidPortMessage());
+    QVERIFY(InvalidPortMessage().contains(QStringLiteral("1 to 32767")));
+    QCOMPARE(station.settings.CaptureRate, int16_t{30});
+    QCOMPARE(station.settings.WebServerPort, int16_t{80});
+    QVERIFY(station.state().FTPConnected);
+    QCOMPARE(station.store.writes, 0);
+    QVERIFY(station.form.cmdApplyEnabled);
+  }
+
+  void storedValuesBeyondTheSlidersAreKeptUntilMoved() {
+    OptionsStation station("virtual:rgb24-160x120", {{"Settings/CaptureRate", "32000"},
+                                                     {"Settings/CaptureQuality", "150"},
+                                                     {"Camera Settings/Cycle", "0"}});
+    station.open();
+    QCOMPARE(station.form.sldCapRate, 120);
+    QCOMPARE(station.form.pnlCapRate, QStringLiteral("32000"));
+    QCOMPARE(station.form.sldCapQuality, 100);
+    QCOMPARE(station.form.sldCycle, 1);
+    QVERIFY(station.apply());
+    QCOMPARE(station.settings.CaptureRate, int16_t{32000});
+    QCOMPARE(station.settings.CaptureQuality, 150);
+    QCOMPARE(station.settings.Cycle, 0);
+
+    CapQualityMoved(station.form, 99);
+    QVERIFY(station.apply());
+    QCOMPARE(station.settings.CaptureQuality, 99);
+    QCOMPARE(station.settings.CaptureRate, int16_t{32000});
+  }
+
+  void ftpUntickedApplyKeepsTheLogonOkEndsIt() {
+    OptionsStation station("virtual:rgb24-160x120", {{"FTP Options/FTPStatus", "True"}});
+    station.state().FTPState = 1;
+    station.state().FTPConnected = true;
+    station.open();
+    FtpStatusClicked(*station.ctx, station.form, false);
+    QVERIFY(station.apply());
+    QVERIFY(!station.settings.FTPStatus);
+    QVERIFY(station.state().FTPConnected);
+    QVERIFY(station.ftp.actions.empty());
+
+    QVERIFY(station.ok());
+    QVERIFY(!station.state().FTPConnected);
+    QCOMPARE(station.state().FTPState, int16_t{0});
+    QCOMPARE(station.ftp.actions, std::vector<FtpAction>{FtpAction::Logoff});
+  }
+
+  void camerasAreTakenOverOnlyByOk() {
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    station.form.chkCamera[2] = true;
+    QVERIFY(station.apply());
+    QCOMPARE(station.settings.Camera[2], int16_t{0});
+    QVERIFY(station.ok());
+    QCOMPARE(station.settings.Camera[2], int16_t{1});
+    QCOMPARE(station.store.values.value("Camera Settings/Camera3"), QStringLiteral("1"));
+  }
+
+  void switchingToTheLanTakesTheLinkUpOnlyWithOk() {
+    OptionsStation station("virtual:rgb24-160x120", {{"RAS Options/RASStatus", "True"},
+                                                     {"RAS Options/LANStatus", "False"}},
+                           {QStringLiteral("Home")});
+    station.open();
+    LanStatusClicked(*station.ctx, station.form, true);
+    QVERIFY(station.apply());
+    CloseOptionsForm(*station.ctx);
+    QVERIFY(!station.state().LinkUp);
+    QVERIFY(station.settings.LANStatus);
+
+    station.open();
+    QVERIFY(station.ok());
+    QVERIFY(station.state().LinkUp);
+    QVERIFY(!station.settings.RASStatus);
+  }
+
+  void applySwitchesTheWebServer() {
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    WebServerClicked(*station.ctx, station.form, true);
+    QVERIFY(station.apply());
+    QCOMPARE(station.view.webServerLoads, 1);
+    WebServerClicked(*station.ctx, station.form, false);
+    QVERIFY(station.apply());
+    QCOMPARE(station.view.webServerUnloads, 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(OptionsDialogTest)
+#include "test_options_dialog.moc"
