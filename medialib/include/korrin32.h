@@ -290,6 +290,71 @@ typedef int32_t (*MIPTVDialogProvider)(int32_t window, int32_t dialog, const cha
 KORRIN32_API int32_t MIPTVSetDialogProvider(MIPTVDialogProvider provider, int32_t dialogs,
                                             void* context);
 
+/* The driver's formats and picture controls, which the dialogs of a host's provider show. */
+
+/** One format a driver can switch to. */
+typedef struct KORRIN32_FORMAT {
+  int32_t width;
+  int32_t height;
+  int32_t bitCount;
+  int32_t compression; /**< 0 for uncompressed RGB, or a four-character code such as "YVU9" */
+} KORRIN32_FORMAT;
+
+/**
+ * The formats the window's driver can switch to; the current one (as `GetVidDevHW` reports it)
+ * is among them. A virtual camera has its one format; a V4L2 camera the sizes up to 320 x 240 it
+ * lists for the formats it delivers.
+ * @param formats out: the first `capacity` formats (may be null when `capacity` is 0).
+ * @return the number of formats, 0 for a window without a connected driver.
+ */
+KORRIN32_API int32_t MIPTVDriverFormats(int32_t window, KORRIN32_FORMAT* formats, int32_t capacity);
+
+/**
+ * Switches the driver to entry `index` of `MIPTVDriverFormats`; the next grab delivers frames of
+ * that format. @return nonzero on success; 0 when the driver refused (its format is unchanged)
+ * or the index names no format.
+ */
+KORRIN32_API int32_t MIPTVDriverSetFormat(int32_t window, int32_t index);
+
+/** Kinds of a driver control. */
+#define KORRIN32_CONTROL_INTEGER 1
+#define KORRIN32_CONTROL_BOOLEAN 2
+#define KORRIN32_CONTROL_MENU 3
+
+/** One picture control of a driver (brightness, contrast, a pattern ...). */
+typedef struct KORRIN32_CONTROL {
+  int32_t id;     /**< what `MIPTVDriverSetControl` names it by */
+  int32_t kind;   /**< a `KORRIN32_CONTROL_*` kind */
+  int32_t minimum;
+  int32_t maximum;
+  int32_t step;
+  int32_t defaultValue;
+  int32_t value;  /**< the current value */
+  char name[32];  /**< zero-terminated, cut to fit */
+} KORRIN32_CONTROL;
+
+/**
+ * The picture controls of the window's driver with their current values.
+ * @param controls out: the first `capacity` controls (may be null when `capacity` is 0).
+ * @return the number of controls, 0 for a window without a connected driver.
+ */
+KORRIN32_API int32_t MIPTVDriverControls(int32_t window, KORRIN32_CONTROL* controls,
+                                         int32_t capacity);
+
+/**
+ * The name of the menu item `value` of menu control `id`, zero-terminated into `name` of `size`
+ * bytes (cut to fit). @return nonzero when the control has such an item; an item the driver
+ * skips answers 0.
+ */
+KORRIN32_API int32_t MIPTVDriverControlItem(int32_t window, int32_t id, int32_t value, char* name,
+                                            int32_t size);
+
+/**
+ * Sets control `id` to `value`; it shows from the next frame, also while preview runs.
+ * @return nonzero on success, 0 for an unknown control or a value the driver refuses.
+ */
+KORRIN32_API int32_t MIPTVDriverSetControl(int32_t window, int32_t id, int32_t value);
+
 /* DrawDib display: software drawing into the surface behind a device context (`MIPTGetDC`). */
 
 /** @return a new DrawDib handle, 0 on failure. */

@@ -133,6 +133,10 @@ const CaptureWindow::MessageHandler CaptureWindow::handlers[] = {
     {WM_CAP_STOP, &CaptureWindow::stop},
     {WM_CAP_PAL_SAVE, &CaptureWindow::paletteSave},
     {WM_CAP_PAL_AUTOCREATE, &CaptureWindow::paletteAutoCreate},
+    {KORRIN_CAP_GET_FORMATS, &CaptureWindow::getFormats},
+    {KORRIN_CAP_SET_FORMAT, &CaptureWindow::setFormat},
+    {KORRIN_CAP_GET_CONTROLS, &CaptureWindow::getControls},
+    {KORRIN_CAP_SET_CONTROL, &CaptureWindow::setControl},
 };
 
 CaptureWindow::CaptureWindow(std::int32_t handle, Surface& surface)
@@ -408,6 +412,40 @@ std::intptr_t CaptureWindow::paletteAutoCreate(std::uintptr_t wParam, std::intpt
   }
   palette_ = census.palette(colours);
   return 1;
+}
+
+std::intptr_t CaptureWindow::getFormats(std::uintptr_t, std::intptr_t lParam) {
+  auto* out = pointer<std::vector<VideoFormat>>(lParam);
+  if (out == nullptr) {
+    return 0;
+  }
+  std::lock_guard lock(driverMutex_);
+  *out = driver_->formats();
+  return 1;
+}
+
+// The next grab and preview frame take the new format from the driver; the host learns it
+// through the format query.
+std::intptr_t CaptureWindow::setFormat(std::uintptr_t wParam, std::intptr_t) {
+  std::lock_guard lock(driverMutex_);
+  return driver_->selectFormat(wParam) ? 1 : 0;
+}
+
+std::intptr_t CaptureWindow::getControls(std::uintptr_t, std::intptr_t lParam) {
+  auto* out = pointer<std::vector<DriverControl>>(lParam);
+  if (out == nullptr) {
+    return 0;
+  }
+  std::lock_guard lock(driverMutex_);
+  *out = driver_->controls();
+  return 1;
+}
+
+std::intptr_t CaptureWindow::setControl(std::uintptr_t wParam, std::intptr_t lParam) {
+  std::lock_guard lock(driverMutex_);
+  return driver_->setControl(static_cast<std::int32_t>(wParam), static_cast<std::int32_t>(lParam))
+             ? 1
+             : 0;
 }
 
 bool CaptureWindow::deliverFrame(bool draw) {

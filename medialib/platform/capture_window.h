@@ -78,6 +78,10 @@ private:
   std::intptr_t stop(std::uintptr_t, std::intptr_t);
   std::intptr_t paletteSave(std::uintptr_t, std::intptr_t);
   std::intptr_t paletteAutoCreate(std::uintptr_t, std::intptr_t);
+  std::intptr_t getFormats(std::uintptr_t, std::intptr_t);
+  std::intptr_t setFormat(std::uintptr_t, std::intptr_t);
+  std::intptr_t getControls(std::uintptr_t, std::intptr_t);
+  std::intptr_t setControl(std::uintptr_t, std::intptr_t);
 
   bool connected() const;
   std::intptr_t dialog(std::int32_t kind, std::int32_t capsBit);

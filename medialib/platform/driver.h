@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/video_format.h"
 
@@ -23,6 +24,27 @@ inline std::uint32_t millisecondsSince(std::chrono::steady_clock::time_point sta
                                         .count());
 }
 
+/// How a driver control takes its value.
+enum class ControlKind : std::int32_t {
+  Integer = 1, ///< a number from minimum to maximum in steps
+  Boolean = 2, ///< 0 or 1
+  Menu = 3,    ///< one of the named items minimum..maximum
+};
+
+/// A setting of the picture a driver offers its dialogs (brightness, contrast, a pattern ...).
+struct DriverControl {
+  std::int32_t id = 0;
+  ControlKind kind = ControlKind::Integer;
+  std::string name;
+  std::int32_t minimum = 0;
+  std::int32_t maximum = 0;
+  std::int32_t step = 1;
+  std::int32_t defaultValue = 0;
+  std::int32_t value = 0;
+  /// For a menu: the name of item minimum + i; an empty name marks a value the driver skips.
+  std::vector<std::string> items;
+};
+
 /// A connected capture driver. A driver is used by one thread at a time (its capture window
 /// serialises the host's grabs with its streaming thread).
 class Driver {
@@ -36,6 +58,20 @@ public:
   /// Captures one frame. @return false when the device delivered none (read error, unplugged).
   virtual bool grab(Frame& frame) = 0;
   virtual bool hasOverlay() const = 0;
+
+  /// The formats the driver can switch to, the current one among them.
+  virtual std::vector<VideoFormat> formats() const { return {format()}; }
+  /// Switches to entry `index` of formats(). @return false when it cannot; the format stays.
+  virtual bool selectFormat(std::size_t index) { return index == 0; }
+  /// The picture's controls, with their current values.
+  virtual std::vector<DriverControl> controls() const { return {}; }
+  /// Sets control `id` to `value`, effective from the next frame. @return false for an unknown
+  /// control or a value the driver refuses.
+  virtual bool setControl(std::int32_t id, std::int32_t value) {
+    (void)id;
+    (void)value;
+    return false;
+  }
 };
 
 /// A driver as enumeration lists it.

@@ -34,6 +34,12 @@ enum CaptureMessage : std::uint32_t {
   WM_CAP_STOP = 1092,
   WM_CAP_PAL_SAVE = 1105,
   WM_CAP_PAL_AUTOCREATE = 1107,
+  // The library's own requests, for the drivers' dialogs; their parameters are the library's
+  // internal types and never cross the exported interface.
+  KORRIN_CAP_GET_FORMATS = 1200,  ///< lParam: std::vector<VideoFormat>* to fill
+  KORRIN_CAP_SET_FORMAT = 1201,   ///< wParam: index into the formats
+  KORRIN_CAP_GET_CONTROLS = 1202, ///< lParam: std::vector<DriverControl>* to fill
+  KORRIN_CAP_SET_CONTROL = 1203,  ///< wParam: control id, lParam: value
 };
 
 /// Status numbers a capture window reports to its status callback.

@@ -97,6 +97,12 @@ void encodeGrey6(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out)
   }
 }
 
+/// Grey bars from white down to black in as many steps as there are colour bars.
+Bgr greyBar(std::size_t bar) {
+  const auto level = static_cast<std::uint8_t>(255 - 255 * bar / (std::size(TestPatternBars) - 1));
+  return {level, level, level};
+}
+
 struct Encoding {
   FrameLayout layout;
   RowEncoder encodeRow; ///< null for YVU9, which is encoded by blocks
@@ -141,13 +147,25 @@ void TestPattern::drawBackground() {
     for (std::int32_t x = 0; x < format_.width; ++x) {
       const std::size_t bar = std::min<std::size_t>(static_cast<std::size_t>(x / barWidth),
                                                     std::size(TestPatternBars) - 1);
-      const Bgr c = y < barsBottom ? TestPatternBars[bar] : Bgr{0, 0, 0};
       std::uint8_t* p = &background_[3 * pixelIndex(x, y, format_.width)];
-      p[0] = c.b;
-      p[1] = c.g;
-      p[2] = c.r;
+      if (y >= barsBottom) {
+        p[0] = p[1] = p[2] = 0;
+        continue;
+      }
+      const Bgr c = kind_ == PatternKind::ColourBars ? TestPatternBars[bar] : greyBar(bar);
+      p[0] = clampByte(c.b + brightness_);
+      p[1] = clampByte(c.g + brightness_);
+      p[2] = clampByte(c.r + brightness_);
     }
   }
+}
+
+void TestPattern::setLook(PatternKind kind, std::int32_t brightness) {
+  kind_ = kind;
+  brightness_ = brightness;
+  drawBackground();
+  image_ = background_;
+  encode({0, 0, format_.width, format_.height});
 }
 
 void TestPattern::restore(const Rect& area) {

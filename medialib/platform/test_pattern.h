@@ -18,6 +18,9 @@ inline constexpr Bgr TestPatternBars[] = {
     {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0},
 };
 
+/// What the bars of the test pattern show.
+enum class PatternKind : std::int32_t { ColourBars = 0, GreyBars = 1 };
+
 /// The moving test pattern of a virtual camera, in the exact layout of its format: eight colour
 /// bars over the top two thirds, a grey block moving across them below their top quarter, and a
 /// black band at the bottom with the frame number at the left and the time at the right.
@@ -31,6 +34,10 @@ public:
   /// Renders frame `number` showing `secondsOfDay` (local time) and returns the frame bytes.
   std::span<const std::uint8_t> render(std::uint32_t number, std::uint32_t secondsOfDay);
 
+  /// Redraws the whole picture with the bars of `kind`, every level of the bars shifted by
+  /// `brightness` (-128..127, 0 as drawn).
+  void setLook(PatternKind kind, std::int32_t brightness);
+
 private:
   void drawBackground();
   void drawText(std::int32_t x, std::int32_t y, const char* text);
@@ -39,6 +46,8 @@ private:
 
   VideoFormat format_;
   std::int32_t scale_;
+  PatternKind kind_ = PatternKind::ColourBars;
+  std::int32_t brightness_ = 0;
   Rect counterArea_;
   Rect clockArea_;
   Rect block_;

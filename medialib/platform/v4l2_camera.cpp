@@ -159,7 +159,37 @@ bool V4l2Camera::open() {
   return true;
 }
 
+bool V4l2Camera::setMode(const Mode& mode, bool exact) {
+  v4l2_format f{};
+  f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  f.fmt.pix.width = mode.width;
+  f.fmt.pix.height = mode.height;
+  f.fmt.pix.pixelformat = mode.pixelFormat;
+  f.fmt.pix.field = V4L2_FIELD_ANY;
+  if (xioctl(fd_, VIDIOC_S_FMT, &f) != 0 || f.fmt.pix.pixelformat != mode.pixelFormat ||
+      !fits(f.fmt.pix.width, f.fmt.pix.height) ||
+      (exact && (f.fmt.pix.width != mode.width || f.fmt.pix.height != mode.height))) {
+    return false;
+  }
+  const bool yvu9 = mode.pixelFormat == V4L2_PIX_FMT_YVU410;
+  format_ = yvu9 ? VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
+                               static_cast<std::int32_t>(f.fmt.pix.height), 9,
+                               KORRIN32_FOURCC_YVU9, FrameLayout::Yvu9}
+                 : VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
+                               static_cast<std::int32_t>(f.fmt.pix.height), 24, 0,
+                               FrameLayout::Bgr24};
+  const std::size_t tight = static_cast<std::size_t>(format_.width) * (yvu9 ? 1 : 3);
+  bytesPerLine_ = std::max<std::size_t>(f.fmt.pix.bytesperline, tight);
+  raw_.resize(std::max<std::size_t>(f.fmt.pix.sizeimage,
+                                    bytesPerLine_ * static_cast<std::size_t>(format_.height)));
+  frame_.resize(frameBytes(format_));
+  return true;
+}
+
 bool V4l2Camera::negotiate() {
+  if (chosen_ && setMode(*chosen_, true)) {
+    return true;
+  }
   const bool yvu9 = offersFormat(fd_, V4L2_PIX_FMT_YVU410);
   const std::uint32_t pixelFormat = yvu9 ? V4L2_PIX_FMT_YVU410 : V4L2_PIX_FMT_BGR24;
   std::vector<Size> candidates(std::begin(kPreferredSizes), std::end(kPreferredSizes));
@@ -168,34 +198,126 @@ bool V4l2Camera::negotiate() {
 
   // First a size the camera takes as asked; failing that, whatever fitting size it offers
   // instead of the largest one (cameras that list no sizes).
-  for (const bool exact : {true, false}) {
-    for (const Size& size : exact ? candidates : std::vector<Size>{kPreferredSizes[0]}) {
-      v4l2_format f{};
-      f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-      f.fmt.pix.width = size.width;
-      f.fmt.pix.height = size.height;
-      f.fmt.pix.pixelformat = pixelFormat;
-      f.fmt.pix.field = V4L2_FIELD_ANY;
-      if (xioctl(fd_, VIDIOC_S_FMT, &f) != 0 || f.fmt.pix.pixelformat != pixelFormat ||
-          !fits(f.fmt.pix.width, f.fmt.pix.height) ||
-          (exact && (f.fmt.pix.width != size.width || f.fmt.pix.height != size.height))) {
-        continue;
-      }
-      format_ = yvu9 ? VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
-                                   static_cast<std::int32_t>(f.fmt.pix.height), 9,
-                                   KORRIN32_FOURCC_YVU9, FrameLayout::Yvu9}
-                     : VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
-                                   static_cast<std::int32_t>(f.fmt.pix.height), 24, 0,
-                                   FrameLayout::Bgr24};
-      const std::size_t tight = static_cast<std::size_t>(format_.width) * (yvu9 ? 1 : 3);
-      bytesPerLine_ = std::max<std::size_t>(f.fmt.pix.bytesperline, tight);
-      raw_.resize(std::max<std::size_t>(f.fmt.pix.sizeimage,
-                                        bytesPerLine_ * static_cast<std::size_t>(format_.height)));
-      frame_.resize(frameBytes(format_));
+  for (const Size& size : candidates) {
+    if (setMode({pixelFormat, size.width, size.height}, true)) {
       return true;
     }
   }
-  return false;
+  return setMode({pixelFormat, kPreferredSizes[0].width, kPreferredSizes[0].height}, false);
+}
+
+std::vector<V4l2Camera::Mode> V4l2Camera::modes() const {
+  std::vector<Mode> found;
+  if (fd_ < 0) {
+    return found;
+  }
+  for (const std::uint32_t pixelFormat : {V4L2_PIX_FMT_YVU410, V4L2_PIX_FMT_BGR24}) {
+    // libv4l2 lists the formats it converts to among the camera's own.
+    if (!offersFormat(fd_, pixelFormat)) {
+      continue;
+    }
+    for (const Size& size : listedSizes(fd_, pixelFormat)) {
+      found.push_back({pixelFormat, size.width, size.height});
+    }
+  }
+  const std::uint32_t current =
+      format_.layout == FrameLayout::Yvu9 ? V4L2_PIX_FMT_YVU410 : V4L2_PIX_FMT_BGR24;
+  const auto width = static_cast<std::uint32_t>(format_.width);
+  const auto height = static_cast<std::uint32_t>(format_.height);
+  if (std::none_of(found.begin(), found.end(), [&](const Mode& m) {
+        return m.pixelFormat == current && m.width == width && m.height == height;
+      })) {
+    found.insert(found.begin(), {current, width, height});
+  }
+  return found;
+}
+
+std::vector<VideoFormat> V4l2Camera::formats() const {
+  std::vector<VideoFormat> list;
+  for (const Mode& mode : modes()) {
+    const bool yvu9 = mode.pixelFormat == V4L2_PIX_FMT_YVU410;
+    list.push_back({static_cast<std::int32_t>(mode.width), static_cast<std::int32_t>(mode.height),
+                    static_cast<std::uint16_t>(yvu9 ? 9 : 24), yvu9 ? KORRIN32_FOURCC_YVU9 : 0U,
+                    yvu9 ? FrameLayout::Yvu9 : FrameLayout::Bgr24});
+  }
+  return list;
+}
+
+bool V4l2Camera::selectFormat(std::size_t index) {
+  const std::vector<Mode> available = modes();
+  if (index >= available.size()) {
+    return false;
+  }
+  const VideoFormat before = format_;
+  if (!setMode(available[index], true)) {
+    // The camera refused: ask for the format it had, so frames keep the size the host expects.
+    const Mode previous{before.layout == FrameLayout::Yvu9 ? V4L2_PIX_FMT_YVU410
+                                                           : V4L2_PIX_FMT_BGR24,
+                        static_cast<std::uint32_t>(before.width),
+                        static_cast<std::uint32_t>(before.height)};
+    setMode(previous, false);
+    return false;
+  }
+  chosen_ = available[index];
+  return true;
+}
+
+std::vector<DriverControl> V4l2Camera::controls() const {
+  std::vector<DriverControl> list;
+  if (fd_ < 0) {
+    return list;
+  }
+  v4l2_queryctrl query{};
+  query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
+  while (xioctl(fd_, VIDIOC_QUERYCTRL, &query) == 0) {
+    const std::uint32_t id = query.id;
+    query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
+    const bool usable = query.type == V4L2_CTRL_TYPE_INTEGER ||
+                        query.type == V4L2_CTRL_TYPE_BOOLEAN || query.type == V4L2_CTRL_TYPE_MENU;
+    if (!usable || (query.flags & V4L2_CTRL_FLAG_DISABLED) != 0) {
+      continue;
+    }
+    v4l2_control current{};
+    current.id = id;
+    if (xioctl(fd_, VIDIOC_G_CTRL, &current) != 0) {
+      continue;
+    }
+    const auto* name = reinterpret_cast<const char*>(query.name);
+    DriverControl control{static_cast<std::int32_t>(id),
+                          query.type == V4L2_CTRL_TYPE_INTEGER   ? ControlKind::Integer
+                          : query.type == V4L2_CTRL_TYPE_BOOLEAN ? ControlKind::Boolean
+                                                                 : ControlKind::Menu,
+                          std::string(name, strnlen(name, sizeof query.name)),
+                          query.minimum,
+                          query.maximum,
+                          std::max(query.step, 1),
+                          query.default_value,
+                          current.value,
+                          {}};
+    if (control.kind == ControlKind::Menu) {
+      for (std::int32_t item = query.minimum; item <= query.maximum; ++item) {
+        v4l2_querymenu menu{};
+        menu.id = id;
+        menu.index = static_cast<std::uint32_t>(item);
+        const auto* text = reinterpret_cast<const char*>(menu.name);
+        control.items.push_back(xioctl(fd_, VIDIOC_QUERYMENU, &menu) == 0
+                                    ? std::string(text, strnlen(text, sizeof menu.name))
+                                    : std::string());
+      }
+    }
+    list.push_back(std::move(control));
+  }
+  return list;
+}
+
+bool V4l2Camera::setControl(std::int32_t id, std::int32_t value) {
+  if (fd_ < 0) {
+    return false;
+  }
+  v4l2_control control{};
+  control.id = static_cast<std::uint32_t>(id);
+  control.value = value;
+  return xioctl(fd_, VIDIOC_S_CTRL, &control) == 0;
 }
 
 void V4l2Camera::close() {

@@ -30,17 +30,35 @@ public:
   const VideoFormat& format() const override { return format_; }
   bool grab(Frame& frame) override;
   bool hasOverlay() const override { return false; }
+  /// The sizes not above 320 x 240 that the camera lists for the pixel formats it can deliver
+  /// here (YVU9 when it offers it natively, 24-bit RGB through libv4l2's conversion).
+  std::vector<VideoFormat> formats() const override;
+  bool selectFormat(std::size_t index) override;
+  /// Every control the camera lists that is an integer, a switch or a menu and not disabled.
+  std::vector<DriverControl> controls() const override;
+  bool setControl(std::int32_t id, std::int32_t value) override;
 
 private:
+  /// A pixel format at a size, as the camera is asked for it.
+  struct Mode {
+    std::uint32_t pixelFormat;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+
   explicit V4l2Camera(std::string path) : path_(std::move(path)) {}
   bool open();
   bool negotiate();
+  /// Asks the camera for the mode; with `exact` only that size is taken.
+  bool setMode(const Mode& mode, bool exact);
+  std::vector<Mode> modes() const;
   void close();
   bool readFrame(std::size_t& bytesRead);
 
   std::string path_;
   int fd_ = -1;
   VideoFormat format_;
+  std::optional<Mode> chosen_; ///< the mode a format dialog chose; kept when the camera reopens
   std::size_t bytesPerLine_ = 0;
   std::vector<std::uint8_t> raw_;
   std::vector<std::uint8_t> frame_;

@@ -53,6 +53,40 @@ const VirtualCameraModel* findVirtualCamera(std::string_view name) {
 VirtualCamera::VirtualCamera(const VirtualCameraModel& model)
     : model_(model), pattern_(model.format), connected_(std::chrono::steady_clock::now()) {}
 
+std::vector<DriverControl> VirtualCamera::controls() const {
+  return {
+      {BrightnessControl, ControlKind::Integer, "Brightness", -128, 127, 1, 0, brightness_, {}},
+      {PatternControl,
+       ControlKind::Menu,
+       "Pattern",
+       0,
+       1,
+       1,
+       0,
+       static_cast<std::int32_t>(patternKind_),
+       {"Colour bars", "Grey bars"}},
+  };
+}
+
+bool VirtualCamera::setControl(std::int32_t id, std::int32_t value) {
+  for (const DriverControl& control : controls()) {
+    if (control.id != id) {
+      continue;
+    }
+    if (value < control.minimum || value > control.maximum) {
+      return false;
+    }
+    if (id == BrightnessControl) {
+      brightness_ = value;
+    } else {
+      patternKind_ = static_cast<PatternKind>(value);
+    }
+    pattern_.setLook(patternKind_, brightness_);
+    return true;
+  }
+  return false;
+}
+
 bool VirtualCamera::grab(Frame& frame) {
   frame.bytes = pattern_.render(frameNumber_++, localSecondsOfDay());
   frame.timeCaptured = millisecondsSince(connected_);

@@ -32,11 +32,19 @@ public:
   const VideoFormat& format() const override { return model_.format; }
   bool grab(Frame& frame) override;
   bool hasOverlay() const override { return true; }
+  std::vector<DriverControl> controls() const override;
+  bool setControl(std::int32_t id, std::int32_t value) override;
+
+  /// The ids of its two controls.
+  static constexpr std::int32_t BrightnessControl = 1;
+  static constexpr std::int32_t PatternControl = 2;
 
 private:
   const VirtualCameraModel& model_;
   TestPattern pattern_;
   std::uint32_t frameNumber_ = 0;
+  std::int32_t brightness_ = 0;
+  PatternKind patternKind_ = PatternKind::ColourBars;
   std::chrono::steady_clock::time_point connected_;
 };
 

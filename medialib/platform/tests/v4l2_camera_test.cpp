@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/videodev2.h>
+#include <tuple>
 #include <vector>
 
 #include "korrin32.h"
@@ -18,10 +19,42 @@ struct FakeCamera {
   int failingReads = 0;
   int opens = 0;
   uint32_t width = 0, height = 0, pixelFormat = 0;
+  int32_t brightness = 128;
+  int32_t powerLine = 1;
+  bool autoGain = true;
 };
 
 FakeCamera camera;
 constexpr int kFd = 42;
+
+/// The controls the fake lists, in id order: an integer, a disabled one, a switch, a menu with
+/// a gap, and a control class the dialogs do not show.
+struct FakeControl {
+  uint32_t id;
+  uint32_t type;
+  const char* name;
+  int32_t minimum, maximum;
+  uint32_t flags;
+};
+constexpr FakeControl kControls[] = {
+    {V4L2_CID_BRIGHTNESS, V4L2_CTRL_TYPE_INTEGER, "Brightness", 0, 255, 0},
+    {V4L2_CID_CONTRAST, V4L2_CTRL_TYPE_INTEGER, "Contrast", 0, 255, V4L2_CTRL_FLAG_DISABLED},
+    {V4L2_CID_AUTOGAIN, V4L2_CTRL_TYPE_BOOLEAN, "Gain, Automatic", 0, 1, 0},
+    {V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CTRL_TYPE_MENU, "Power Line Frequency", 0, 2, 0},
+    {V4L2_CID_CAMERA_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "Camera Controls", 0, 0, 0},
+};
+
+int32_t* controlValue(uint32_t id) {
+  switch (id) {
+  case V4L2_CID_BRIGHTNESS:
+    return &camera.brightness;
+  case V4L2_CID_POWER_LINE_FREQUENCY:
+    return &camera.powerLine;
+  default:
+    return nullptr;
+  }
+}
+
 
 int fakeOpen(const char* path, int) {
   if (camera.unplugged || std::strcmp(path, "/dev/video-fake") != 0) {
@@ -87,6 +120,57 @@ int fakeIoctl(int, unsigned long request, void* argument) {
     camera.width = pix.width;
     camera.height = pix.height;
     camera.pixelFormat = pix.pixelformat;
+    return 0;
+  }
+  case VIDIOC_QUERYCTRL: {
+    auto* q = static_cast<v4l2_queryctrl*>(argument);
+    const uint32_t after = q->id & ~V4L2_CTRL_FLAG_NEXT_CTRL;
+    for (const FakeControl& c : kControls) {
+      if (c.id > after) {
+        *q = v4l2_queryctrl{};
+        q->id = c.id;
+        q->type = c.type;
+        std::strcpy(reinterpret_cast<char*>(q->name), c.name);
+        q->minimum = c.minimum;
+        q->maximum = c.maximum;
+        q->step = 1;
+        q->default_value = c.minimum;
+        q->flags = c.flags;
+        return 0;
+      }
+    }
+    errno = EINVAL;
+    return -1;
+  }
+  case VIDIOC_QUERYMENU: {
+    auto* m = static_cast<v4l2_querymenu*>(argument);
+    const char* items[] = {"Disabled", nullptr, "60 Hz"};
+    if (m->id != V4L2_CID_POWER_LINE_FREQUENCY || m->index > 2 || items[m->index] == nullptr) {
+      errno = EINVAL;
+      return -1;
+    }
+    std::strcpy(reinterpret_cast<char*>(m->name), items[m->index]);
+    return 0;
+  }
+  case VIDIOC_G_CTRL:
+  case VIDIOC_S_CTRL: {
+    auto* c = static_cast<v4l2_control*>(argument);
+    if (c->id == V4L2_CID_AUTOGAIN) {
+      if (request == VIDIOC_S_CTRL) {
+        camera.autoGain = c->value != 0;
+      }
+      c->value = camera.autoGain ? 1 : 0;
+      return 0;
+    }
+    int32_t* value = controlValue(c->id);
+    if (value == nullptr) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (request == VIDIOC_S_CTRL) {
+      *value = c->value;
+    }
+    c->value = *value;
     return 0;
   }
   default:
@@ -214,6 +298,57 @@ TEST_F(V4l2, UnpluggedCameraFailsUntilItComesBack) {
   camera.unplugged = false;
   EXPECT_NE(MIPTVGrabFrame(window_), 0);
   EXPECT_EQ(MIPTVGetFrameNum(), 1);
+}
+
+TEST_F(V4l2, FormatsAreTheListedSizesUpTo320x240AndTheChosenOneIsKept) {
+  camera.yvu9 = true;
+  ASSERT_NE(connect(), 0);
+  KORRIN32_FORMAT formats[8];
+  ASSERT_EQ(MIPTVDriverFormats(window_, formats, 8), 4);
+  const std::vector<std::tuple<int32_t, int32_t, int32_t>> listed = {
+      {320, 240, 9}, {160, 120, 9}, {320, 240, 24}, {160, 120, 24}};
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(std::make_tuple(formats[i].width, formats[i].height, formats[i].bitCount),
+              listed[i]);
+  }
+  ASSERT_NE(MIPTVDriverSetFormat(window_, 3), 0);
+  int32_t w = 0, h = 0, b = 0, c = -1;
+  GetVidDevHW(window_, &w, &h, &b, &c);
+  EXPECT_EQ(std::make_tuple(w, h, b, c), std::make_tuple(160, 120, 24, 0));
+  ASSERT_NE(MIPTVGrabFrame(window_), 0);
+  std::vector<uint8_t> frame(230400);
+  EXPECT_EQ(MIPTVGetImage(frame.data(), 230400), 57600);
+
+  // A camera that was unplugged comes back with the chosen format, not the largest.
+  camera.failingReads = 1;
+  EXPECT_EQ(MIPTVGrabFrame(window_), 0);
+  EXPECT_NE(MIPTVGrabFrame(window_), 0);
+  EXPECT_EQ(std::make_tuple(camera.width, camera.height, camera.pixelFormat),
+            std::make_tuple(160U, 120U, V4L2_PIX_FMT_BGR24));
+  EXPECT_EQ(MIPTVDriverSetFormat(window_, 9), 0);
+}
+
+TEST_F(V4l2, ControlsAreListedAndSetOnTheDevice) {
+  ASSERT_NE(connect(), 0);
+  KORRIN32_CONTROL controls[8];
+  ASSERT_EQ(MIPTVDriverControls(window_, controls, 8), 3) << "no disabled control, no class";
+  EXPECT_STREQ(controls[0].name, "Brightness");
+  EXPECT_EQ(controls[0].kind, KORRIN32_CONTROL_INTEGER);
+  EXPECT_EQ(controls[0].value, 128);
+  EXPECT_EQ(controls[1].kind, KORRIN32_CONTROL_BOOLEAN);
+  EXPECT_EQ(controls[1].value, 1);
+  EXPECT_EQ(controls[2].kind, KORRIN32_CONTROL_MENU);
+  char item[32];
+  EXPECT_NE(MIPTVDriverControlItem(window_, controls[2].id, 2, item, sizeof item), 0);
+  EXPECT_STREQ(item, "60 Hz");
+  EXPECT_EQ(MIPTVDriverControlItem(window_, controls[2].id, 1, item, sizeof item), 0)
+      << "an item the camera skips";
+
+  EXPECT_NE(MIPTVDriverSetControl(window_, V4L2_CID_BRIGHTNESS, 200), 0);
+  EXPECT_EQ(camera.brightness, 200);
+  EXPECT_NE(MIPTVDriverSetControl(window_, V4L2_CID_AUTOGAIN, 0), 0);
+  EXPECT_FALSE(camera.autoGain);
+  EXPECT_EQ(MIPTVDriverSetControl(window_, V4L2_CID_HUE, 3), 0) << "a control it does not have";
 }
 
 } // namespace
