@@ -1,5 +1,6 @@
 // The program entry of the camera station: one instance per user, the main window created
 // hidden (its load runs the start-up), then shown, or only the tray icon with LoadInTray.
+#include "options/driver_dialogs.h"
 #include "options/frm_opts.h"
 #include "settings/ini_settings_store.h"
 #include "settings/settings.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
   components.optionsDialog = vantelo::RunOptionsDialog;
   components.programDirectory = QCoreApplication::applicationDirPath();
 
+  // Before the station connects its device, so the device reports the dialogs.
+  const vantelo::DriverDialogProvider driverDialogs;
   vantelo::VideoCap window(std::move(components));
   vantelo::StopSignals stopSignals([&window] { window.unload(); });
   if (!vantelo::EnterProgram(window)) {

@@ -5,9 +5,8 @@
 #include "station/options_dialog.h"
 #include "station/startup.h"
 
-#include "fake_dialup.h"
 #include "korrin32.h"
-#include "station_fakes.h"
+#include "options_station.h"
 
 #include <QtTest>
 
@@ -15,49 +14,6 @@ using namespace vantelo;
 using namespace vantelo::test;
 
 namespace {
-
-class RecordingWindow final : public OptionsWindow {
-public:
-  void setBusy(bool busy) override { busy_ << busy; }
-  QList<bool> busy_;
-};
-
-/// A started station on the given drivers with the dialog opened over it.
-struct OptionsStation : StationRecorders {
-  explicit OptionsStation(const char* drivers, QMap<QString, QString> stored = {},
-                          QStringList entries = {}) {
-    UseDrivers(drivers);
-    dialup.Entries = std::move(entries);
-    stored.insert(QStringLiteral("Settings/TargetDirectoryOfImage"),
-                  programDirectory.filePath(QStringLiteral("tarnix.jpg")));
-    store.values = std::move(stored);
-    buildContext(settings, ftp, dialup, programDirectory.path());
-    StartStation(*ctx, store);
-    store.writes = 0;
-  }
-  ~OptionsStation() { MIPTVDriverDisconnect(ctx->state.CaptureWindowHandle); }
-  OptionsStation(const OptionsStation&) = delete;
-  OptionsStation& operator=(const OptionsStation&) = delete;
-
-  void open() { OpenOptionsForm(*ctx, store, form); }
-  bool apply() { return ApplyOptions(*ctx, store, form, window); }
-  bool ok() {
-    if (!ConfirmOptions(*ctx, store, form, window)) {
-      return false;
-    }
-    CloseOptionsForm(*ctx);
-    return true;
-  }
-  StationState& state() { return ctx->state; }
-
-  QTemporaryDir programDirectory;
-  Settings settings;
-  RecordingFtp ftp;
-  FakeDialUp dialup;
-  MemoryStore store;
-  OptionsForm form;
-  RecordingWindow window;
-};
 
 constexpr const char* kTwoCameras = "virtual:rgb24-160x120,virtual:quickcam4";
 
@@ -234,7 +190,7 @@ private slots:
     station.open();
     QCOMPARE(station.state().PreviewRate, 5);
     QVERIFY(station.apply());
-    QCOMPARE(station.window.busy_, (QList<bool>{true, false}));
+    QCOMPARE(station.window.busy, (QList<bool>{true, false}));
     QVERIFY(station.state().VideoReady);
     QCOMPARE(station.state().PreviewRate, 1);
     QVERIFY(station.store.writes > 30); // every key, and the port once before them

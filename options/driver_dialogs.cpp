@@ -1,0 +1,225 @@
+#include "options/driver_dialogs.h"
+
+#include "korrin32.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace vantelo {
+
+namespace {
+
+constexpr int32_t kMaxFormats = 64;
+constexpr int32_t kMaxControls = 64;
+constexpr int32_t kItemBytes = 32;
+
+QString FourCc(int32_t code) {
+  QString text;
+  for (int shift = 0; shift < 32; shift += 8) {
+    text += QLatin1Char(static_cast<char>((static_cast<uint32_t>(code) >> shift) & 0xFF));
+  }
+  return text;
+}
+
+QString FormatText(const KORRIN32_FORMAT& format) {
+  const QString kind = format.compression == 0
+                           ? QStringLiteral("%1-bit RGB").arg(format.bitCount)
+                           : QStringLiteral("%1 (%2-bit)").arg(FourCc(format.compression)).arg(
+                                 format.bitCount);
+  return QStringLiteral("%1 x %2, %3").arg(format.width).arg(format.height).arg(kind);
+}
+
+/// A name fit for an object name: the control's name without blanks and punctuation.
+QString ObjectNameOf(const char* prefix, const QString& name) {
+  QString bare;
+  for (const QChar c : name) {
+    if (c.isLetterOrNumber()) {
+      bare += c;
+    }
+  }
+  return QLatin1String(prefix) + bare;
+}
+
+std::vector<KORRIN32_CONTROL> ControlsOf(int32_t window) {
+  std::vector<KORRIN32_CONTROL> controls(kMaxControls);
+  const int32_t count = MIPTVDriverControls(window, controls.data(), kMaxControls);
+  controls.resize(static_cast<size_t>(std::min(count, kMaxControls)));
+  return controls;
+}
+
+int32_t ShowDriverDialog(int32_t window, int32_t dialog, const char*, void*) {
+  DriverDialogWindow::Parts parts = DriverDialogWindow::Parts::Both;
+  switch (dialog) {
+  case KORRIN32_DLG_VIDEOFORMAT:
+    parts = DriverDialogWindow::Parts::Format;
+    break;
+  case KORRIN32_DLG_VIDEOSOURCE:
+    parts = DriverDialogWindow::Parts::Source;
+    break;
+  case KORRIN32_DLG_VIDEODISPLAY:
+    break;
+  default:
+    // No driver here compresses: there is no compression dialog.
+    return 0;
+  }
+  DriverDialogWindow shown(window, parts, QApplication::activeWindow());
+  shown.exec();
+  return 1;
+}
+
+} // namespace
+
+DriverDialogProvider::DriverDialogProvider() {
+  MIPTVSetDialogProvider(ShowDriverDialog,
+                         KORRIN32_CAPS_DLG_VIDEOFORMAT | KORRIN32_CAPS_DLG_VIDEOSOURCE |
+                             KORRIN32_CAPS_DLG_VIDEODISPLAY,
+                         nullptr);
+}
+
+DriverDialogProvider::~DriverDialogProvider() {
+  MIPTVSetDialogProvider(nullptr, 0, nullptr);
+}
+
+DriverDialogWindow::DriverDialogWindow(int32_t captureWindow, Parts parts, QWidget* parent)
+    : QDialog(parent), window_(captureWindow) {
+  static constexpr std::array<const char*, 3> titles = {"Video Format", "Video Source",
+                                                        "Video Display"};
+  static constexpr std::array<const char*, 3> names = {"dlgVideoFormat", "dlgVideoSource",
+                                                       "dlgVideoDisplay"};
+  const auto part = static_cast<size_t>(parts);
+  setObjectName(QLatin1String(names[part]));
+  setWindowTitle(QLatin1String(titles[part]));
+  setModal(true);
+
+  auto* layout = new QVBoxLayout(this);
+  if (parts != Parts::Source) {
+    layout->addWidget(buildFormats());
+  }
+  if (parts != Parts::Format) {
+    layout->addWidget(buildControls());
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName(QStringLiteral("buttons"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QWidget* DriverDialogWindow::buildFormats() {
+  auto* frame = new QGroupBox(QStringLiteral("Format and size"));
+  frame->setObjectName(QStringLiteral("fraFormat"));
+  cboFormat_ = new QComboBox(frame);
+  cboFormat_->setObjectName(QStringLiteral("cboFormat"));
+  cboFormat_->setAccessibleName(QStringLiteral("Format and size"));
+  std::array<KORRIN32_FORMAT, kMaxFormats> formats{};
+  const int32_t count = std::min(MIPTVDriverFormats(window_, formats.data(), kMaxFormats),
+                                 kMaxFormats);
+  int32_t width = 0, height = 0, bits = 0, compression = 0;
+  GetVidDevHW(window_, &width, &height, &bits, &compression);
+  for (int32_t i = 0; i < count; ++i) {
+    const KORRIN32_FORMAT& f = formats[static_cast<size_t>(i)];
+    cboFormat_->addItem(FormatText(f));
+    if (f.width == width && f.height == height && f.bitCount == bits &&
+        f.compression == compression) {
+      formatShown_ = i;
+    }
+  }
+  cboFormat_->setCurrentIndex(formatShown_);
+  (new QVBoxLayout(frame))->addWidget(cboFormat_);
+  return frame;
+}
+
+QWidget* DriverDialogWindow::buildControls() {
+  auto* frame = new QGroupBox(QStringLiteral("Picture"));
+  frame->setObjectName(QStringLiteral("fraControls"));
+  auto* form = new QFormLayout(frame);
+  const std::vector<KORRIN32_CONTROL> controls = ControlsOf(window_);
+  if (controls.empty()) {
+    form->addRow(new QLabel(QStringLiteral("This device has no picture settings."), frame));
+  }
+  for (const KORRIN32_CONTROL& c : controls) {
+    found_.emplace_back(c.id, c.value);
+    const QString name = QString::fromUtf8(c.name);
+    const int32_t id = c.id;
+    const auto set = [this, id](int value) { MIPTVDriverSetControl(window_, id, value); };
+    switch (c.kind) {
+    case KORRIN32_CONTROL_BOOLEAN: {
+      auto* box = new QCheckBox(name, frame);
+      box->setObjectName(ObjectNameOf("chk", name));
+      box->setChecked(c.value != 0);
+      connect(box, &QCheckBox::toggled, this, [set](bool on) { set(on ? 1 : 0); });
+      form->addRow(box);
+      break;
+    }
+    case KORRIN32_CONTROL_MENU: {
+      auto* list = new QComboBox(frame);
+      list->setObjectName(ObjectNameOf("cbo", name));
+      list->setAccessibleName(name);
+      for (int32_t value = c.minimum; value <= c.maximum; ++value) {
+        char item[kItemBytes] = {};
+        if (MIPTVDriverControlItem(window_, id, value, item, kItemBytes) != 0) {
+          list->addItem(QString::fromUtf8(item), value);
+        }
+      }
+      list->setCurrentIndex(list->findData(c.value));
+      connect(list, &QComboBox::activated, this,
+              [list, set](int index) { set(list->itemData(index).toInt()); });
+      form->addRow(name + QLatin1Char(':'), list);
+      break;
+    }
+    default: {
+      auto* slider = new QSlider(Qt::Horizontal, frame);
+      slider->setObjectName(ObjectNameOf("sld", name));
+      slider->setAccessibleName(name);
+      slider->setRange(c.minimum, c.maximum);
+      slider->setSingleStep(c.step);
+      slider->setValue(c.value);
+      slider->setMinimumWidth(200);
+      auto* value = new QLabel(QString::number(c.value), frame);
+      value->setObjectName(ObjectNameOf("pnl", name));
+      value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-00000")));
+      connect(slider, &QSlider::valueChanged, this, [set, value](int v) {
+        value->setNum(v);
+        set(v);
+      });
+      auto* row = new QHBoxLayout;
+      row->addWidget(slider);
+      row->addWidget(value);
+      auto* caption = new QLabel(name + QLatin1Char(':'), frame);
+      caption->setBuddy(slider);
+      form->addRow(caption, row);
+      break;
+    }
+    }
+  }
+  return frame;
+}
+
+void DriverDialogWindow::accept() {
+  if (cboFormat_ != nullptr && cboFormat_->currentIndex() >= 0 &&
+      cboFormat_->currentIndex() != formatShown_) {
+    MIPTVDriverSetFormat(window_, cboFormat_->currentIndex());
+  }
+  QDialog::accept();
+}
+
+void DriverDialogWindow::reject() {
+  for (const auto& [id, value] : found_) {
+    MIPTVDriverSetControl(window_, id, value);
+  }
+  QDialog::reject();
+}
+
+} // namespace vantelo

@@ -1,0 +1,265 @@
+// The options window and the drivers' dialogs offscreen, through object names and clicks, over
+// a station on the real library's virtual cameras and recorders.
+#include "options/driver_dialogs.h"
+#include "options/frm_opts.h"
+
+#include "options_station.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace {
+
+/// The station with the provider of the drivers' dialogs in place before it connects, and the
+/// options window open over it.
+struct OpenWindow {
+  explicit OpenWindow(QMap<QString, QString> stored = {}, FileChoosers choosers = {})
+      : provider(std::make_unique<DriverDialogProvider>()),
+        station("virtual:rgb24-160x120", std::move(stored)),
+        dialog(*station.ctx, station.store,
+               choosers.imageFile ? std::move(choosers) : noChoice()) {
+    dialog.show();
+  }
+
+  static FileChoosers noChoice() {
+    const auto none = [](QWidget&, const QString&) { return std::optional<QString>(); };
+    return {none, none};
+  }
+  template <typename Control> Control& find(const char* name) const {
+    auto* control = dialog.findChild<Control*>(QLatin1String(name));
+    if (control == nullptr) {
+      qFatal("no control %s", name);
+    }
+    return *control;
+  }
+  /// Clicks a button as a user does: on its tab, brought to the front first.
+  void click(const char* name) const {
+    QAbstractButton& button = find<QAbstractButton>(name);
+    for (int i = 0; i < dialog.tabs().count(); ++i) {
+      if (dialog.tabs().widget(i)->isAncestorOf(&button)) {
+        dialog.tabs().setCurrentIndex(i);
+      }
+    }
+    // Near the left edge: check boxes take clicks on their box and caption only.
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(8, button.height() / 2));
+  }
+
+  std::unique_ptr<DriverDialogProvider> provider;
+  OptionsStation station;
+  frmOpts dialog;
+};
+
+/// Runs `act` on the driver dialog that the next modal loop shows, then closes it.
+void OnNextDialog(const std::function<void(QDialog&)>& act, bool acceptIt = true) {
+  QTimer::singleShot(0, [act, acceptIt] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog != nullptr);
+    act(*dialog);
+    acceptIt ? dialog->accept() : dialog->reject();
+  });
+}
+
+} // namespace
+
+class FrmOptsTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void captionsTabsAndButtons() {
+    OpenWindow open;
+    QCOMPARE(open.dialog.windowTitle(), QStringLiteral(" Vantelo Options..."));
+    const QStringList tabs = {"General ", "File Specification", "Video ", "Network Setup ",
+                              "Switch Box Control "};
+    QCOMPARE(open.dialog.tabs().count(), tabs.size());
+    for (int i = 0; i < tabs.size(); ++i) {
+      QCOMPARE(open.dialog.tabs().tabText(i), tabs[i]);
+    }
+    const std::pair<const char*, const char*> captions[] = {
+        {"cmdOK", "OK"},           {"cmdCancel", "Cancel"},    {"cmdApply", "&Apply"},
+        {"optScale0", "Seconds"},  {"optScale1", "Minutes"},   {"optSound0", "On"},
+        {"optLoadmode0", "Load in System Tray"},                {"optAutoStart1", "Manual Start"},
+        {"cmdBrowse", "&Browse..."}, {"chkFTPStatus", "Transport via FTP"},
+        {"chkWebServer", "Activate Web Server"}, {"cmdSource", "&Source..."},
+        {"cmdFormat", "&Format..."}, {"cmdDisplay", "&Display..."}, {"chkLANStatus", "Use LAN"},
+        {"chkRASStatus", "Use Dial-Up Networking"}, {"chkAVESWT", "Use AVE (4/8) PSWT-RS"},
+        {"btnBrowse", "Browse..."}, {"chkCamera7", "8"},
+    };
+    for (const auto& [name, caption] : captions) {
+      QCOMPARE(open.find<QAbstractButton>(name).text(), QString::fromLatin1(caption));
+    }
+    QCOMPARE(open.find<QLabel>("lblRemoteHost").text(), QStringLiteral("Remote Host:"));
+    QCOMPARE(open.find<QLabel>("lblLogonDomain").text(), QStringLiteral("Domain:"));
+    QVERIFY(!open.find<QPushButton>("cmdOK").isEnabled());
+    QVERIFY(!open.find<QPushButton>("cmdApply").isEnabled());
+    // With the program's provider the virtual camera offers all three dialogs.
+    QVERIFY(open.find<QPushButton>("cmdSource").isEnabled());
+    QVERIFY(open.find<QPushButton>("cmdFormat").isEnabled());
+    QVERIFY(open.find<QPushButton>("cmdDisplay").isEnabled());
+  }
+
+  void slidersAndTextBoxes() {
+    OpenWindow open;
+    const std::tuple<const char*, int, int> sliders[] = {
+        {"sldCapRate", 1, 120}, {"sldCapQuality", 1, 100}, {"sldCycle", 1, 60}};
+    for (const auto& [name, minimum, maximum] : sliders) {
+      const QSlider& slider = open.find<QSlider>(name);
+      QCOMPARE(slider.minimum(), minimum);
+      QCOMPARE(slider.maximum(), maximum);
+      QCOMPARE(slider.tickInterval(), 10);
+    }
+    for (const char* name : {"txtFTPPassword", "txtLogonPwd"}) {
+      QLineEdit& box = open.find<QLineEdit>(name);
+      QCOMPARE(box.echoMode(), QLineEdit::Password);
+      QCOMPARE(box.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &box),
+               int{'*'});
+    }
+    QCOMPARE(open.find<QLineEdit>("txtOutFile").maxLength(), 80);
+    QCOMPARE(open.find<QLineEdit>("txtOutFile").selectedText(),
+             open.station.settings.TargetDirectoryOfImage);
+  }
+
+  void clicksReachTheStationAndCancelKeepsThem() {
+    OpenWindow open;
+    open.click("optScale1");
+    QCOMPARE(open.station.settings.Scale, int16_t{60});
+    QVERIFY(open.find<QPushButton>("cmdOK").isEnabled());
+    open.find<QSlider>("sldCapRate").setValue(45);
+    QCOMPARE(open.find<QLabel>("pnlCapRate").text(), QStringLiteral("45"));
+    // One step of the spinner up from port 1.
+    open.find<QScrollBar>("VScrollCommPort").triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(open.find<QLineEdit>("txtCommPort").text(), QStringLiteral("2"));
+    open.click("chkFTPStatus");
+    QVERIFY(open.find<QLineEdit>("txtFTPUserID").isEnabled());
+
+    open.click("cmdCancel");
+    QCOMPARE(open.dialog.result(), int{QDialog::Rejected});
+    QCOMPARE(open.station.settings.Scale, int16_t{60});
+    QCOMPARE(open.station.settings.CommPort, QStringLiteral("2"));
+    QCOMPARE(open.station.settings.CaptureRate, int16_t{30});
+    QVERIFY(open.station.view.videoEnabled);
+  }
+
+  void editingThePortAloneEnablesApply() {
+    OpenWindow open;
+    QTest::keyClick(&open.find<QLineEdit>("txtPort"), Qt::Key_End);
+    QTest::keyClicks(&open.find<QLineEdit>("txtPort"), "81");
+    QVERIFY(open.find<QPushButton>("cmdApply").isEnabled());
+    open.click("cmdApply");
+    QCOMPARE(open.station.settings.WebServerPort, int16_t{8081});
+    QVERIFY(!open.find<QPushButton>("cmdApply").isEnabled());
+    QVERIFY(open.find<QPushButton>("cmdOK").isEnabled());
+    QVERIFY(open.dialog.isEnabled()); // the busy spell is over
+  }
+
+  void okAppliesAndCloses() {
+    OpenWindow open;
+    open.click("chkCamera2");
+    open.click("cmdOK");
+    QCOMPARE(open.dialog.result(), int{QDialog::Accepted});
+    QCOMPARE(open.station.settings.Camera[2], int16_t{1});
+    QCOMPARE(open.station.ctx->state.PreviewRate, 1);
+  }
+
+  void aRefusedPortKeepsTheDialogOpen() {
+    OpenWindow open;
+    QLineEdit& port = open.find<QLineEdit>("txtPort");
+    port.selectAll();
+    QTest::keyClicks(&port, "99999");
+    open.click("cmdOK");
+    QCOMPARE(open.station.messages.shown, QStringList{InvalidPortMessage()});
+    QCOMPARE(open.dialog.result(), 0);
+    QVERIFY(open.find<QPushButton>("cmdOK").isEnabled());
+  }
+
+  void browsing() {
+    QStringList presets;
+    FileChoosers choosers{
+        [&presets](QWidget&, const QString& preset) {
+          presets << preset;
+          return std::optional<QString>(QStringLiteral("/srv/cam/yard.jpg"));
+        },
+        [&presets](QWidget&, const QString& preset) {
+          presets << preset;
+          return presets.size() > 2 ? std::optional<QString>(QStringLiteral("/srv/cams"))
+                                    : std::optional<QString>();
+        }};
+    OpenWindow open({}, choosers);
+    const QString directory = open.station.settings.Directory;
+    open.click("cmdBrowse");
+    QCOMPARE(open.find<QLineEdit>("txtOutFile").text(), QStringLiteral("/srv/cam/yard.jpg"));
+    open.click("btnBrowse"); // cancelled
+    QCOMPARE(open.find<QLineEdit>("txtDirectory").text(), directory);
+    open.click("btnBrowse");
+    QCOMPARE(open.find<QLineEdit>("txtDirectory").text(), QStringLiteral("/srv/cams/"));
+    QCOMPARE(open.station.settings.Directory, QStringLiteral("/srv/cams/"));
+    QCOMPARE(presets.value(1), directory);
+  }
+
+  void theSourceDialogChangesTheVirtualCameraLive() {
+    OpenWindow open;
+    const int32_t window = open.station.ctx->state.CaptureWindowHandle;
+    OnNextDialog([](QDialog& dialog) {
+      QCOMPARE(dialog.windowTitle(), QStringLiteral("Video Source"));
+      QVERIFY(dialog.findChild<QComboBox*>(QStringLiteral("cboFormat")) == nullptr);
+      dialog.findChild<QSlider*>(QStringLiteral("sldBrightness"))->setValue(-40);
+      auto* pattern = dialog.findChild<QComboBox*>(QStringLiteral("cboPattern"));
+      QCOMPARE(pattern->itemText(1), QStringLiteral("Grey bars"));
+    });
+    open.click("cmdSource");
+    QVERIFY(open.station.ctx->state.LastResult != 0);
+    QVERIFY(open.find<QPushButton>("cmdOK").isEnabled());
+    KORRIN32_CONTROL controls[2];
+    QCOMPARE(MIPTVDriverControls(window, controls, 2), 2);
+    QCOMPARE(controls[0].value, -40);
+
+    // Cancel puts back what the dialog found.
+    OnNextDialog(
+        [](QDialog& dialog) {
+          dialog.findChild<QSlider*>(QStringLiteral("sldBrightness"))->setValue(90);
+        },
+        false);
+    open.click("cmdSource");
+    QCOMPARE(MIPTVDriverControls(window, controls, 2), 2);
+    QCOMPARE(controls[0].value, -40);
+  }
+
+  void theFormatAndDisplayDialogs() {
+    OpenWindow open;
+    OnNextDialog([](QDialog& dialog) {
+      auto* formats = dialog.findChild<QComboBox*>(QStringLiteral("cboFormat"));
+      QCOMPARE(formats->count(), 1);
+      QCOMPARE(formats->currentText(), QStringLiteral("160 x 120, 24-bit RGB"));
+    });
+    open.click("cmdFormat");
+    OnNextDialog([](QDialog& dialog) {
+      QCOMPARE(dialog.windowTitle(), QStringLiteral("Video Display"));
+      QVERIFY(dialog.findChild<QComboBox*>(QStringLiteral("cboFormat")) != nullptr);
+      QVERIFY(dialog.findChild<QSlider*>(QStringLiteral("sldBrightness")) != nullptr);
+    });
+    open.click("cmdDisplay");
+    QCOMPARE(MIPTVDlgVideoCompression(open.station.ctx->state.CaptureWindowHandle), 0);
+    int32_t width = 0, height = 0, bits = 0, compression = 0;
+    GetVidDevHW(open.station.ctx->state.CaptureWindowHandle, &width, &height, &bits,
+                &compression);
+    QCOMPARE(width, 160);
+  }
+};
+
+QTEST_MAIN(FrmOptsTest)
+#include "frm_opts_test.moc"
