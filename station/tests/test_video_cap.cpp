@@ -4,6 +4,7 @@
 // change, and the live preview in ImageBox.
 #include "station/video_cap.h"
 
+#include "options/frm_opts.h"
 #include "station/help.h"
 #include "station/image_box.h"
 #include "station/program_entry.h"
@@ -14,7 +15,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -213,6 +217,46 @@ private slots:
     station.window->findChild<QPushButton*>(QStringLiteral("cmdClickOptions"))->click();
     QVERIFY(heldWhileOpen);
     QCOMPARE(station.tmrMain().isActive(), running);
+  }
+
+  // Apply unloads the web server window when the box is unticked, ending its connections, and
+  // loads it again when it is ticked.
+  void optionsApplySwitchesTheWebServerOffAndOn() {
+    // The setting is 16-bit: a free port below the system's ephemeral range.
+    quint16 port = 0;
+    for (auto candidate = static_cast<quint16>(20000 + QCoreApplication::applicationPid() % 10000);
+         port == 0;
+         ++candidate) {
+      QTcpServer probe;
+      if (probe.listen(QHostAddress::Any, candidate)) {
+        port = candidate;
+      }
+    }
+    Station station({{"Settings/WebServer", "True"},
+                     {"Settings/WebServerPort", QString::number(port)}});
+    QVERIFY(EnterProgram(*station.window));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(5000));
+
+    frmOpts options(station.window->context(), *station.rec.store);
+    auto* webServer = options.findChild<QCheckBox*>(QStringLiteral("chkWebServer"));
+    auto* apply = options.findChild<QPushButton*>(QStringLiteral("cmdApply"));
+    webServer->click();
+    apply->click();
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!refused.waitForConnected(2000));
+
+    webServer->click();
+    options.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    QTcpSocket browser;
+    browser.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(browser.waitForConnected(5000));
+    browser.write("GET / HTTP/1.0\r\n\r\n");
+    QTRY_VERIFY(browser.bytesAvailable() > 0 || browser.state() != QAbstractSocket::ConnectedState);
+    QVERIFY(browser.readAll().startsWith("HTTP/1.0 200"));
   }
 
   void debugWindowOpensOnce() {
