@@ -160,6 +160,8 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
   setModal(true);
 
   tabs_ = named(new QTabWidget(this), QStringLiteral("tabOptions"));
+  // Every tab's caption stays in sight: the dialog grows to the width of the tab bar.
+  tabs_->setUsesScrollButtons(false);
   tabs_->addTab(buildGeneralTab(), QStringLiteral("General "));
   tabs_->addTab(buildFileTab(), QStringLiteral("File Specification"));
   tabs_->addTab(buildVideoTab(), QStringLiteral("Video "));
@@ -454,8 +456,10 @@ QWidget* frmOpts::buildSwitchBoxTab() {
   VScrollCommPort_ = named(new QScrollBar(Qt::Vertical), QStringLiteral("VScrollCommPort"));
   VScrollCommPort_->setRange(kCommPortSpinner.minimum, kCommPortSpinner.maximum);
   VScrollCommPort_->setPageStep(1);
-  VScrollCommPort_->setFixedHeight(txtCommPort_->sizeHint().height() + 8);
+  VScrollCommPort_->setFixedHeight(2 * txtCommPort_->sizeHint().height());
   VScrollCommPort_->setAccessibleName(QStringLiteral("Comm Port spinner"));
+  // Scroll bars take no keyboard focus of their own; this one is the only way to the port.
+  VScrollCommPort_->setFocusPolicy(Qt::StrongFocus);
   auto* portRow = new QHBoxLayout(portFrame);
   portRow->addWidget(txtCommPort_);
   portRow->addWidget(VScrollCommPort_);

@@ -134,6 +134,46 @@ private slots:
              open.station.settings.TargetDirectoryOfImage);
   }
 
+  // The Tab key walks each tab's controls from the top left down, as they are laid out.
+  void tabOrderFollowsTheLayout_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("General") << 0
+                             << QStringList{"sldCapRate",   "optScale0",    "optScale1",
+                                            "sldCapQuality", "optSound0",   "optSound1",
+                                            "optLoadmode0", "optLoadmode1", "optAutoStart0",
+                                            "optAutoStart1"};
+    QTest::newRow("File Specification")
+        << 1
+        << QStringList{"txtOutFile",       "cmdBrowse",        "chkFTPStatus", "txtFTPUserID",
+                       "txtFTPPassword",   "txtFTPRemoteHost", "txtFTPRemoteFile",
+                       "chkWebServer",     "txtPort"};
+    QTest::newRow("Video") << 2
+                           << QStringList{"cboVideoDevice", "cmdSource", "cmdFormat",
+                                          "cmdDisplay"};
+    QTest::newRow("Network Setup")
+        << 3
+        << QStringList{"chkLANStatus", "chkRASStatus",   "txtLogonName", "txtLogonPwd",
+                       "txtLogonDomain", "cboDialUpDevice"};
+    QTest::newRow("Switch Box Control")
+        << 4
+        << QStringList{"chkAVESWT",  "txtDirectory", "btnBrowse",  "txtCommPort", "VScrollCommPort", "chkCamera0",
+                       "chkCamera1", "chkCamera2",   "chkCamera3", "chkCamera4",  "chkCamera5",
+                       "chkCamera6", "chkCamera7",   "sldCycle"};
+  }
+  void tabOrderFollowsTheLayout() {
+    QFETCH(int, tab);
+    OpenWindow open;
+    QWidget* page = open.dialog.tabs().widget(tab);
+    QStringList order;
+    for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain()) {
+      if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0) {
+        order << w->objectName();
+      }
+    }
+    QTEST(order, "order");
+  }
+
   void clicksReachTheStationAndCancelKeepsThem() {
     OpenWindow open;
     open.click("optScale1");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the main window, the tray menu, the debug window and both about boxes to PNG files
-# offscreen, into <build>/station/windows/, on the virtual camera and a private settings store.
+# Renders the main window, the options tabs, the driver dialogs, the tray menu, the debug window
+# and both about boxes to PNG files offscreen, into <build>/station/windows/, on the virtual
+# camera and a private settings store.
 #   station/tests/render_windows.sh [build-dir]   (default build/normal)
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -1,5 +1,8 @@
 // Renders the station's windows to PNG files offscreen so their look can be checked: the main
-// window after start-up on a virtual camera, the tray menu, the debug window and both about boxes.
+// window after start-up on a virtual camera, every tab of the options dialog, the drivers' format,
+// source and display dialogs, the tray menu, the debug window and both about boxes.
+#include "options/driver_dialogs.h"
+#include "options/frm_opts.h"
 #include "settings/ini_settings_store.h"
 #include "station/capture_cycle.h"
 #include "station/image_box.h"
@@ -19,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QTabWidget>
 
 #include <cstdio>
 
@@ -53,6 +57,8 @@ int main(int argc, char** argv) {
   components.programDirectory = QCoreApplication::applicationDirPath();
   components.splashDuration = std::chrono::milliseconds(1);
 
+  vantelo::SettingsStore& store = *components.store;
+  const vantelo::DriverDialogProvider driverDialogs;
   vantelo::VideoCap window(std::move(components));
   if (!window.load()) {
     return 1;
@@ -72,6 +78,27 @@ int main(int argc, char** argv) {
   }
   window.findChild<vantelo::ImageBox*>()->refresh();
   bool ok = Save(window, output, "main_window");
+
+  {
+    vantelo::frmOpts options(window.context(), store);
+    options.show();
+    const char* tabs[] = {"options_general", "options_file", "options_video", "options_network",
+                          "options_switch_box"};
+    for (int i = 0; i < options.tabs().count(); ++i) {
+      options.tabs().setCurrentIndex(i);
+      ok = Save(options, output, tabs[i]) && ok;
+    }
+    using Parts = vantelo::DriverDialogWindow::Parts;
+    const std::pair<Parts, const char*> dialogs[] = {{Parts::Format, "driver_format"},
+                                                     {Parts::Source, "driver_source"},
+                                                     {Parts::Both, "driver_display"}};
+    for (const auto& [parts, name] : dialogs) {
+      vantelo::DriverDialogWindow dialog(captureWindow, parts);
+      dialog.show();
+      ok = Save(dialog, output, name) && ok;
+    }
+    options.reject();
+  }
 
   window.loadTray();
   QMenu& menu = window.tray()->mnuTray();
