@@ -33,10 +33,10 @@ QString FourCc(int32_t code) {
 }
 
 QString FormatText(const KORRIN32_FORMAT& format) {
-  const QString kind = format.compression == 0
-                           ? QStringLiteral("%1-bit RGB").arg(format.bitCount)
-                           : QStringLiteral("%1 (%2-bit)").arg(FourCc(format.compression)).arg(
-                                 format.bitCount);
+  const QString kind =
+      format.compression == 0
+          ? QStringLiteral("%1-bit RGB").arg(format.bitCount)
+          : QStringLiteral("%1 (%2-bit)").arg(FourCc(format.compression)).arg(format.bitCount);
   return QStringLiteral("%1 x %2, %3").arg(format.width).arg(format.height).arg(kind);
 }
 
@@ -124,8 +124,8 @@ QWidget* DriverDialogWindow::buildFormats() {
   cboFormat_->setObjectName(QStringLiteral("cboFormat"));
   cboFormat_->setAccessibleName(QStringLiteral("Format and size"));
   std::array<KORRIN32_FORMAT, kMaxFormats> formats{};
-  const int32_t count = std::min(MIPTVDriverFormats(window_, formats.data(), kMaxFormats),
-                                 kMaxFormats);
+  const int32_t count =
+      std::min(MIPTVDriverFormats(window_, formats.data(), kMaxFormats), kMaxFormats);
   int32_t width = 0, height = 0, bits = 0, compression = 0;
   GetVidDevHW(window_, &width, &height, &bits, &compression);
   for (int32_t i = 0; i < count; ++i) {

@@ -151,8 +151,7 @@ FileChoosers FileChoosers::fileDialogs() {
   };
 }
 
-frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers choosers,
-                 QWidget* parent)
+frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers choosers, QWidget* parent)
     : QDialog(parent), ctx_(ctx), store_(store),
       choosers_(choosers.imageFile ? std::move(choosers) : FileChoosers::fileDialogs()) {
   setObjectName(QStringLiteral("frmOpts"));
@@ -266,14 +265,15 @@ QWidget* frmOpts::buildGeneralTab() {
 QWidget* frmOpts::buildFileTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabFile"));
   txtOutFile_ = textBox("txtOutFile", "Local File", kTextBoxLimit);
-  auto* cmdBrowse = named(new QPushButton(QStringLiteral("&Browse...")), QStringLiteral("cmdBrowse"));
+  auto* cmdBrowse =
+      named(new QPushButton(QStringLiteral("&Browse...")), QStringLiteral("cmdBrowse"));
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(label("lblOutFile", "Local File:", txtOutFile_));
   fileRow->addWidget(txtOutFile_, 1);
   fileRow->addWidget(cmdBrowse);
 
-  chkFTPStatus_ = named(new QCheckBox(QStringLiteral("Transport via FTP")),
-                        QStringLiteral("chkFTPStatus"));
+  chkFTPStatus_ =
+      named(new QCheckBox(QStringLiteral("Transport via FTP")), QStringLiteral("chkFTPStatus"));
   pnlFTP_ = named(new QGroupBox, QStringLiteral("pnlFTP"));
   txtFTPUserID_ = textBox("txtFTPUserID", "FTP User ID", kTextBoxLimit);
   txtFTPPassword_ = passwordBox("txtFTPPassword", "FTP Password");
@@ -285,8 +285,8 @@ QWidget* frmOpts::buildFileTab() {
   ftp->addRow(label("lblRemoteHost", "Remote Host:", txtFTPRemoteHost_), txtFTPRemoteHost_);
   ftp->addRow(label("lblRemoteFile", "Remote File:", txtFTPRemoteFile_), txtFTPRemoteFile_);
 
-  chkWebServer_ = named(new QCheckBox(QStringLiteral("Activate Web Server")),
-                        QStringLiteral("chkWebServer"));
+  chkWebServer_ =
+      named(new QCheckBox(QStringLiteral("Activate Web Server")), QStringLiteral("chkWebServer"));
   txtPort_ = textBox("txtPort", "Web Server Port");
   auto* webRow = new QHBoxLayout;
   webRow->addWidget(chkWebServer_);
@@ -330,8 +330,8 @@ QWidget* frmOpts::buildFileTab() {
 
 QWidget* frmOpts::buildVideoTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabVideo"));
-  auto* device = named(new QGroupBox(QStringLiteral("Capture Device")),
-                       QStringLiteral("fraVideoDevice"));
+  auto* device =
+      named(new QGroupBox(QStringLiteral("Capture Device")), QStringLiteral("fraVideoDevice"));
   cboVideoDevice_ = named(new QComboBox, QStringLiteral("cboVideoDevice"));
   cboVideoDevice_->setAccessibleName(QStringLiteral("Capture Device"));
   cboVideoDevice_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -345,8 +345,8 @@ QWidget* frmOpts::buildVideoTab() {
     DriverDialog dialog;
   };
   const DriverButton buttons[] = {
-      {cmdSource_, "cmdSource", "&Source...",
-       "(Input source settings such as brightness or hue)", DriverDialog::Source},
+      {cmdSource_, "cmdSource", "&Source...", "(Input source settings such as brightness or hue)",
+       DriverDialog::Source},
       {cmdFormat_, "cmdFormat", "&Format...",
        "(Input format settings such as video compression and size)", DriverDialog::Format},
       {cmdDisplay_, "cmdDisplay", "&Display...",
@@ -364,8 +364,9 @@ QWidget* frmOpts::buildVideoTab() {
     grid->addWidget(description, row, 1);
     ++row;
     const DriverDialog dialog = b.dialog;
-    connect(b.button, &QPushButton::clicked, this,
-            [this, dialog] { react([this, dialog] { DriverDialogClicked(ctx_, form_, dialog); }); });
+    connect(b.button, &QPushButton::clicked, this, [this, dialog] {
+      react([this, dialog] { DriverDialogClicked(ctx_, form_, dialog); });
+    });
   }
 
   auto* layout = new QVBoxLayout(tab);
@@ -394,14 +395,15 @@ QWidget* frmOpts::buildNetworkTab() {
   txtLogonDomain_ = textBox("txtLogonDomain", "Domain");
   auto* domainRow = new QHBoxLayout;
   domainRow->addWidget(txtLogonDomain_);
-  domainRow->addWidget(named(new QLabel(QStringLiteral("(Optional)")), QStringLiteral("lblOptional")));
+  domainRow->addWidget(
+      named(new QLabel(QStringLiteral("(Optional)")), QStringLiteral("lblOptional")));
   auto* logon = new QFormLayout(pnlLogon_);
   logon->addRow(label("lblLogonName", "Logon Name:", txtLogonName_), txtLogonName_);
   logon->addRow(label("lblLogonPwd", "Password:", txtLogonPwd_), txtLogonPwd_);
   logon->addRow(label("lblLogonDomain", "Domain:", txtLogonDomain_), domainRow);
 
-  fraDialUp_ = named(new QGroupBox(QStringLiteral("Dial-Up Selection")),
-                     QStringLiteral("fraDialUp"));
+  fraDialUp_ =
+      named(new QGroupBox(QStringLiteral("Dial-Up Selection")), QStringLiteral("fraDialUp"));
   cboDialUpDevice_ = named(new QComboBox, QStringLiteral("cboDialUpDevice"));
   cboDialUpDevice_->setAccessibleName(QStringLiteral("Dial-Up Selection"));
   (new QVBoxLayout(fraDialUp_))->addWidget(cboDialUpDevice_);
@@ -436,20 +438,22 @@ QWidget* frmOpts::buildNetworkTab() {
 
 QWidget* frmOpts::buildSwitchBoxTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabSwitchBox"));
-  chkAVESWT_ = named(new QCheckBox(QStringLiteral("Use AVE (4/8) PSWT-RS")),
-                     QStringLiteral("chkAVESWT"));
+  chkAVESWT_ =
+      named(new QCheckBox(QStringLiteral("Use AVE (4/8) PSWT-RS")), QStringLiteral("chkAVESWT"));
 
-  auto* settingsFrame = named(new QGroupBox(QStringLiteral("Switch Box Settings")),
-                              QStringLiteral("fraSwitchBox"));
+  auto* settingsFrame =
+      named(new QGroupBox(QStringLiteral("Switch Box Settings")), QStringLiteral("fraSwitchBox"));
   txtDirectory_ = textBox("txtDirectory", "Directory");
-  auto* btnBrowse = named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowse"));
+  auto* btnBrowse =
+      named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowse"));
   btnBrowse->setAutoDefault(false);
   auto* directoryRow = new QHBoxLayout;
   directoryRow->addWidget(label("lblDirectory", "Directory:", txtDirectory_));
   directoryRow->addWidget(txtDirectory_, 1);
   directoryRow->addWidget(btnBrowse);
 
-  auto* portFrame = named(new QGroupBox(QStringLiteral("Comm Port")), QStringLiteral("fraCommPort"));
+  auto* portFrame =
+      named(new QGroupBox(QStringLiteral("Comm Port")), QStringLiteral("fraCommPort"));
   txtCommPort_ = textBox("txtCommPort", "Comm Port");
   txtCommPort_->setReadOnly(true);
   txtCommPort_->setMaximumWidth(kPanelWidth);
@@ -465,8 +469,8 @@ QWidget* frmOpts::buildSwitchBoxTab() {
   portRow->addWidget(VScrollCommPort_);
   portRow->addStretch();
 
-  auto* camerasFrame = named(new QGroupBox(QStringLiteral("Active Cameras")),
-                             QStringLiteral("fraCameras"));
+  auto* camerasFrame =
+      named(new QGroupBox(QStringLiteral("Active Cameras")), QStringLiteral("fraCameras"));
   auto* cameras = new QGridLayout(camerasFrame);
   for (size_t i = 0; i < chkCamera_.size(); ++i) {
     chkCamera_[i] = named(new QCheckBox(QString::number(i + 1)),
@@ -520,9 +524,9 @@ void frmOpts::react(const std::function<void()>& reaction) {
 
 void frmOpts::showForm() {
   const QSignalBlocker blockers[] = {
-      QSignalBlocker(sldCapRate_), QSignalBlocker(sldCapQuality_), QSignalBlocker(sldCycle_),
-      QSignalBlocker(VScrollCommPort_), QSignalBlocker(cboVideoDevice_),
-      QSignalBlocker(cboDialUpDevice_)};
+      QSignalBlocker(sldCapRate_),     QSignalBlocker(sldCapQuality_),
+      QSignalBlocker(sldCycle_),       QSignalBlocker(VScrollCommPort_),
+      QSignalBlocker(cboVideoDevice_), QSignalBlocker(cboDialUpDevice_)};
   const OptionsForm& f = form_;
   sldCapRate_->setValue(f.sldCapRate);
   pnlCapRate_->setText(f.pnlCapRate);

@@ -42,8 +42,8 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
 
   // The port as stored, not as running: a server that could not take its port shows the user
   // what is configured.
-  form.txtPort = store.read(QStringLiteral("Settings"), QStringLiteral("WebServerPort"),
-                            QStringLiteral("80"));
+  form.txtPort =
+      store.read(QStringLiteral("Settings"), QStringLiteral("WebServerPort"), QStringLiteral("80"));
   form.txtOutFile = TrimBlanks(settings.TargetDirectoryOfImage);
 
   // Stored values beyond a slider's range (an edited store) show the slider at its end and the

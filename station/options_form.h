@@ -31,9 +31,9 @@ struct OptionsForm {
   bool optScaleMinutes = false; ///< optScale (1) "Minutes" on; else (0) "Seconds"
   int sldCapQuality = kCapQualityRange.minimum;
   QString pnlCapQuality;
-  bool optSoundOn = false;      ///< optSound (0) "On"; else (1) "Off"
-  bool optLoadInTray = false;   ///< optLoadmode (0) "Load in System Tray"; else (1)
-  bool optAutoStart = false;    ///< optAutoStart (0) "Auto-Start"; else (1) "Manual Start"
+  bool optSoundOn = false;    ///< optSound (0) "On"; else (1) "Off"
+  bool optLoadInTray = false; ///< optLoadmode (0) "Load in System Tray"; else (1)
+  bool optAutoStart = false;  ///< optAutoStart (0) "Auto-Start"; else (1) "Manual Start"
 
   // File Specification
   QString txtOutFile;

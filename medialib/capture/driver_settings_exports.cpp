@@ -65,8 +65,9 @@ int32_t MIPTVDriverControls(int32_t window, KORRIN32_CONTROL* controls, int32_t 
   const std::span<KORRIN32_CONTROL> out = outputs(controls, capacity);
   for (std::size_t i = 0; i < std::min(found.size(), out.size()); ++i) {
     const platform::DriverControl& c = found[i];
-    out[i] = {c.id,   static_cast<int32_t>(c.kind), c.minimum, c.maximum, c.step,
-              c.defaultValue, c.value, {}};
+    out[i] = {
+        c.id, static_cast<int32_t>(c.kind), c.minimum, c.maximum, c.step, c.defaultValue, c.value,
+        {}};
     copyText(c.name, out[i].name, sizeof out[i].name);
   }
   return static_cast<int32_t>(found.size());

@@ -323,14 +323,14 @@ KORRIN32_API int32_t MIPTVDriverSetFormat(int32_t window, int32_t index);
 
 /** One picture control of a driver (brightness, contrast, a pattern ...). */
 typedef struct KORRIN32_CONTROL {
-  int32_t id;     /**< what `MIPTVDriverSetControl` names it by */
-  int32_t kind;   /**< a `KORRIN32_CONTROL_*` kind */
+  int32_t id;   /**< what `MIPTVDriverSetControl` names it by */
+  int32_t kind; /**< a `KORRIN32_CONTROL_*` kind */
   int32_t minimum;
   int32_t maximum;
   int32_t step;
   int32_t defaultValue;
-  int32_t value;  /**< the current value */
-  char name[32];  /**< zero-terminated, cut to fit */
+  int32_t value; /**< the current value */
+  char name[32]; /**< zero-terminated, cut to fit */
 } KORRIN32_CONTROL;
 
 /**

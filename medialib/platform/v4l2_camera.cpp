@@ -172,12 +172,12 @@ bool V4l2Camera::setMode(const Mode& mode, bool exact) {
     return false;
   }
   const bool yvu9 = mode.pixelFormat == V4L2_PIX_FMT_YVU410;
-  format_ = yvu9 ? VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
-                               static_cast<std::int32_t>(f.fmt.pix.height), 9,
-                               KORRIN32_FOURCC_YVU9, FrameLayout::Yvu9}
-                 : VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
-                               static_cast<std::int32_t>(f.fmt.pix.height), 24, 0,
-                               FrameLayout::Bgr24};
+  format_ =
+      yvu9 ? VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
+                         static_cast<std::int32_t>(f.fmt.pix.height), 9, KORRIN32_FOURCC_YVU9,
+                         FrameLayout::Yvu9}
+           : VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
+                         static_cast<std::int32_t>(f.fmt.pix.height), 24, 0, FrameLayout::Bgr24};
   const std::size_t tight = static_cast<std::size_t>(format_.width) * (yvu9 ? 1 : 3);
   bytesPerLine_ = std::max<std::size_t>(f.fmt.pix.bytesperline, tight);
   raw_.resize(std::max<std::size_t>(f.fmt.pix.sizeimage,
@@ -251,10 +251,9 @@ bool V4l2Camera::selectFormat(std::size_t index) {
   const VideoFormat before = format_;
   if (!setMode(available[index], true)) {
     // The camera refused: ask for the format it had, so frames keep the size the host expects.
-    const Mode previous{before.layout == FrameLayout::Yvu9 ? V4L2_PIX_FMT_YVU410
-                                                           : V4L2_PIX_FMT_BGR24,
-                        static_cast<std::uint32_t>(before.width),
-                        static_cast<std::uint32_t>(before.height)};
+    const Mode previous{
+        before.layout == FrameLayout::Yvu9 ? V4L2_PIX_FMT_YVU410 : V4L2_PIX_FMT_BGR24,
+        static_cast<std::uint32_t>(before.width), static_cast<std::uint32_t>(before.height)};
     setMode(previous, false);
     return false;
   }

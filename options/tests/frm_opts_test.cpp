@@ -32,8 +32,7 @@ struct OpenWindow {
   explicit OpenWindow(QMap<QString, QString> stored = {}, FileChoosers choosers = {})
       : provider(std::make_unique<DriverDialogProvider>()),
         station("virtual:rgb24-160x120", std::move(stored)),
-        dialog(*station.ctx, station.store,
-               choosers.imageFile ? std::move(choosers) : noChoice()) {
+        dialog(*station.ctx, station.store, choosers.imageFile ? std::move(choosers) : noChoice()) {
     dialog.show();
   }
 
@@ -91,14 +90,25 @@ private slots:
       QCOMPARE(open.dialog.tabs().tabText(i), tabs[i]);
     }
     const std::pair<const char*, const char*> captions[] = {
-        {"cmdOK", "OK"},           {"cmdCancel", "Cancel"},    {"cmdApply", "&Apply"},
-        {"optScale0", "Seconds"},  {"optScale1", "Minutes"},   {"optSound0", "On"},
-        {"optLoadmode0", "Load in System Tray"},                {"optAutoStart1", "Manual Start"},
-        {"cmdBrowse", "&Browse..."}, {"chkFTPStatus", "Transport via FTP"},
-        {"chkWebServer", "Activate Web Server"}, {"cmdSource", "&Source..."},
-        {"cmdFormat", "&Format..."}, {"cmdDisplay", "&Display..."}, {"chkLANStatus", "Use LAN"},
-        {"chkRASStatus", "Use Dial-Up Networking"}, {"chkAVESWT", "Use AVE (4/8) PSWT-RS"},
-        {"btnBrowse", "Browse..."}, {"chkCamera7", "8"},
+        {"cmdOK", "OK"},
+        {"cmdCancel", "Cancel"},
+        {"cmdApply", "&Apply"},
+        {"optScale0", "Seconds"},
+        {"optScale1", "Minutes"},
+        {"optSound0", "On"},
+        {"optLoadmode0", "Load in System Tray"},
+        {"optAutoStart1", "Manual Start"},
+        {"cmdBrowse", "&Browse..."},
+        {"chkFTPStatus", "Transport via FTP"},
+        {"chkWebServer", "Activate Web Server"},
+        {"cmdSource", "&Source..."},
+        {"cmdFormat", "&Format..."},
+        {"cmdDisplay", "&Display..."},
+        {"chkLANStatus", "Use LAN"},
+        {"chkRASStatus", "Use Dial-Up Networking"},
+        {"chkAVESWT", "Use AVE (4/8) PSWT-RS"},
+        {"btnBrowse", "Browse..."},
+        {"chkCamera7", "8"},
     };
     for (const auto& [name, caption] : captions) {
       QCOMPARE(open.find<QAbstractButton>(name).text(), QString::fromLatin1(caption));
@@ -138,28 +148,24 @@ private slots:
   void tabOrderFollowsTheLayout_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("General") << 0
-                             << QStringList{"sldCapRate",   "optScale0",    "optScale1",
-                                            "sldCapQuality", "optSound0",   "optSound1",
-                                            "optLoadmode0", "optLoadmode1", "optAutoStart0",
-                                            "optAutoStart1"};
+    QTest::newRow("General") << 0 << QStringList{"sldCapRate",    "optScale0",    "optScale1",
+                                                 "sldCapQuality", "optSound0",    "optSound1",
+                                                 "optLoadmode0",  "optLoadmode1", "optAutoStart0",
+                                                 "optAutoStart1"};
     QTest::newRow("File Specification")
-        << 1
-        << QStringList{"txtOutFile",       "cmdBrowse",        "chkFTPStatus", "txtFTPUserID",
-                       "txtFTPPassword",   "txtFTPRemoteHost", "txtFTPRemoteFile",
-                       "chkWebServer",     "txtPort"};
+        << 1 << QStringList{"txtOutFile",       "cmdBrowse",      "chkFTPStatus",
+                            "txtFTPUserID",     "txtFTPPassword", "txtFTPRemoteHost",
+                            "txtFTPRemoteFile", "chkWebServer",   "txtPort"};
     QTest::newRow("Video") << 2
-                           << QStringList{"cboVideoDevice", "cmdSource", "cmdFormat",
-                                          "cmdDisplay"};
+                           << QStringList{"cboVideoDevice", "cmdSource", "cmdFormat", "cmdDisplay"};
     QTest::newRow("Network Setup")
-        << 3
-        << QStringList{"chkLANStatus", "chkRASStatus",   "txtLogonName", "txtLogonPwd",
-                       "txtLogonDomain", "cboDialUpDevice"};
+        << 3 << QStringList{"chkLANStatus", "chkRASStatus",   "txtLogonName",
+                            "txtLogonPwd",  "txtLogonDomain", "cboDialUpDevice"};
     QTest::newRow("Switch Box Control")
         << 4
-        << QStringList{"chkAVESWT",  "txtDirectory", "btnBrowse",  "txtCommPort", "VScrollCommPort", "chkCamera0",
-                       "chkCamera1", "chkCamera2",   "chkCamera3", "chkCamera4",  "chkCamera5",
-                       "chkCamera6", "chkCamera7",   "sldCycle"};
+        << QStringList{"chkAVESWT",  "txtDirectory", "btnBrowse",  "txtCommPort", "VScrollCommPort",
+                       "chkCamera0", "chkCamera1",   "chkCamera2", "chkCamera3",  "chkCamera4",
+                       "chkCamera5", "chkCamera6",   "chkCamera7", "sldCycle"};
   }
   void tabOrderFollowsTheLayout() {
     QFETCH(int, tab);
@@ -229,16 +235,16 @@ private slots:
 
   void browsing() {
     QStringList presets;
-    FileChoosers choosers{
-        [&presets](QWidget&, const QString& preset) {
-          presets << preset;
-          return std::optional<QString>(QStringLiteral("/srv/cam/yard.jpg"));
-        },
-        [&presets](QWidget&, const QString& preset) {
-          presets << preset;
-          return presets.size() > 2 ? std::optional<QString>(QStringLiteral("/srv/cams"))
-                                    : std::optional<QString>();
-        }};
+    FileChoosers choosers{[&presets](QWidget&, const QString& preset) {
+                            presets << preset;
+                            return std::optional<QString>(QStringLiteral("/srv/cam/yard.jpg"));
+                          },
+                          [&presets](QWidget&, const QString& preset) {
+                            presets << preset;
+                            return presets.size() > 2
+                                       ? std::optional<QString>(QStringLiteral("/srv/cams"))
+                                       : std::optional<QString>();
+                          }};
     OpenWindow open({}, choosers);
     const QString directory = open.station.settings.Directory;
     open.click("cmdBrowse");
@@ -295,8 +301,7 @@ private slots:
     open.click("cmdDisplay");
     QCOMPARE(MIPTVDlgVideoCompression(open.station.ctx->state.CaptureWindowHandle), 0);
     int32_t width = 0, height = 0, bits = 0, compression = 0;
-    GetVidDevHW(open.station.ctx->state.CaptureWindowHandle, &width, &height, &bits,
-                &compression);
+    GetVidDevHW(open.station.ctx->state.CaptureWindowHandle, &width, &height, &bits, &compression);
     QCOMPARE(width, 160);
   }
 };

@@ -52,12 +52,11 @@ private slots:
   }
 
   void openingFillsTheControlsFromTheStation() {
-    OptionsStation station(kTwoCameras,
-                           {{"Settings/WebServerPort", "8080"},
-                            {"Settings/VideoDeviceNumber", "1"},
-                            {"Camera Settings/CommPort", "3"},
-                            {"Camera Settings/Camera2", "1"},
-                            {"Camera Settings/Camera5", "1"}});
+    OptionsStation station(kTwoCameras, {{"Settings/WebServerPort", "8080"},
+                                         {"Settings/VideoDeviceNumber", "1"},
+                                         {"Camera Settings/CommPort", "3"},
+                                         {"Camera Settings/Camera2", "1"},
+                                         {"Camera Settings/Camera5", "1"}});
     station.settings.WebServerPort = 81; // the running value is not what the box shows
     station.settings.TargetDirectoryOfImage = QStringLiteral("  /srv/cam/tarnix.jpg ");
     station.state().CurrentCamera = 2;
@@ -347,8 +346,8 @@ private slots:
   }
 
   void switchingToTheLanTakesTheLinkUpOnlyWithOk() {
-    OptionsStation station("virtual:rgb24-160x120", {{"RAS Options/RASStatus", "True"},
-                                                     {"RAS Options/LANStatus", "False"}},
+    OptionsStation station("virtual:rgb24-160x120",
+                           {{"RAS Options/RASStatus", "True"}, {"RAS Options/LANStatus", "False"}},
                            {QStringLiteral("Home")});
     station.open();
     LanStatusClicked(*station.ctx, station.form, true);

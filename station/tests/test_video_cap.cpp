@@ -225,15 +225,14 @@ private slots:
     // The setting is 16-bit: a free port below the system's ephemeral range.
     quint16 port = 0;
     for (auto candidate = static_cast<quint16>(20000 + QCoreApplication::applicationPid() % 10000);
-         port == 0;
-         ++candidate) {
+         port == 0; ++candidate) {
       QTcpServer probe;
       if (probe.listen(QHostAddress::Any, candidate)) {
         port = candidate;
       }
     }
-    Station station({{"Settings/WebServer", "True"},
-                     {"Settings/WebServerPort", QString::number(port)}});
+    Station station(
+        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(port)}});
     QVERIFY(EnterProgram(*station.window));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, port);

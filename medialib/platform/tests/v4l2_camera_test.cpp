@@ -55,7 +55,6 @@ int32_t* controlValue(uint32_t id) {
   }
 }
 
-
 int fakeOpen(const char* path, int) {
   if (camera.unplugged || std::strcmp(path, "/dev/video-fake") != 0) {
     errno = ENOENT;
@@ -308,8 +307,7 @@ TEST_F(V4l2, FormatsAreTheListedSizesUpTo320x240AndTheChosenOneIsKept) {
   const std::vector<std::tuple<int32_t, int32_t, int32_t>> listed = {
       {320, 240, 9}, {160, 120, 9}, {320, 240, 24}, {160, 120, 24}};
   for (std::size_t i = 0; i < listed.size(); ++i) {
-    EXPECT_EQ(std::make_tuple(formats[i].width, formats[i].height, formats[i].bitCount),
-              listed[i]);
+    EXPECT_EQ(std::make_tuple(formats[i].width, formats[i].height, formats[i].bitCount), listed[i]);
   }
   ASSERT_NE(MIPTVDriverSetFormat(window_, 3), 0);
   int32_t w = 0, h = 0, b = 0, c = -1;
