@@ -45,7 +45,6 @@ public:
   frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers choosers = {},
           QWidget* parent = nullptr);
 
-  const OptionsForm& form() const { return form_; }
   QTabWidget& tabs() const { return *tabs_; }
 
   /// Closing by OK, Cancel or the close box.

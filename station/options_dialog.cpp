@@ -19,10 +19,6 @@ namespace vantelo {
 
 namespace {
 
-constexpr int32_t kCapsFormatDialog = 2;
-constexpr int32_t kCapsSourceDialog = 4;
-constexpr int32_t kCapsDisplayDialog = 8;
-
 int Clamped(int value, SliderRange range) {
   return std::clamp(value, range.minimum, range.maximum);
 }
@@ -88,9 +84,9 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
     form.videoDeviceSelected = *device;
   }
 
-  form.cmdFormatEnabled = (state.DriverCapFlags & kCapsFormatDialog) != 0;
-  form.cmdSourceEnabled = (state.DriverCapFlags & kCapsSourceDialog) != 0;
-  form.cmdDisplayEnabled = (state.DriverCapFlags & kCapsDisplayDialog) != 0;
+  form.cmdFormatEnabled = (state.DriverCapFlags & KORRIN32_CAPS_DLG_VIDEOFORMAT) != 0;
+  form.cmdSourceEnabled = (state.DriverCapFlags & KORRIN32_CAPS_DLG_VIDEOSOURCE) != 0;
+  form.cmdDisplayEnabled = (state.DriverCapFlags & KORRIN32_CAPS_DLG_VIDEODISPLAY) != 0;
 
   LoadEntries(ctx, form);
 

@@ -11,6 +11,7 @@
 #include "station_fakes.h"
 #include "tray/frm_about.h"
 #include "tray/frm_debug.h"
+#include "webserver/webserv.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -22,6 +23,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vantelo;
 using namespace vantelo::test;
@@ -234,16 +240,33 @@ private slots:
     Station station(
         {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(port)}});
     QVERIFY(EnterProgram(*station.window));
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(client.waitForConnected(5000));
+    // A plain socket, so the test sees how the server ends the connection: an orderly close
+    // reads as the end of the stream, a reset as an error.
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const auto webserv = [] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<Webserv*>(widget)) {
+          return found;
+        }
+      }
+      return static_cast<Webserv*>(nullptr);
+    };
+    QTRY_VERIFY(!webserv()->accessLog().lines().empty()); // accepted
 
     frmOpts options(station.window->context(), *station.rec.store);
     auto* webServer = options.findChild<QCheckBox*>(QStringLiteral("chkWebServer"));
     auto* apply = options.findChild<QPushButton*>(QStringLiteral("cmdApply"));
     webServer->click();
     apply->click();
-    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(webserv() == nullptr);
+    char byte = 0;
+    QCOMPARE(::recv(client, &byte, 1, 0), ssize_t{0});
+    ::close(client);
     QTcpSocket refused;
     refused.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(!refused.waitForConnected(2000));
