@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,23 +123,33 @@ TEST_P(GreyLengths, EveryByteValueConvertsThroughTheTables) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GreyLengths, testing::Values(1, 15, 16, 17, 31, 256, 1000, 4099));
 
-TEST(Rgb555, LongInputsMatchTheBitRule) {
-  constexpr std::size_t kPixels = 1048; // 131 groups of 8
-  Bytes src(2 * kPixels + 9);           // a 9-byte tail that is counted but not converted
-  for (std::size_t i = 0; i < src.size(); ++i) {
-    src[i] = static_cast<std::uint8_t>(i * 31 + 7);
+class Rgb555Lengths : public testing::TestWithParam<int> {};
+
+// Random words through the wide steps and their tails; a tail shorter than a group is counted
+// but not converted.
+TEST_P(Rgb555Lengths, MatchTheBitRule) {
+  const auto n = static_cast<std::size_t>(GetParam());
+  std::mt19937 rng(static_cast<unsigned>(n));
+  Bytes src(n);
+  for (auto& b : src) {
+    b = static_cast<std::uint8_t>(rng());
   }
-  Bytes dst(3 * kPixels + 8, kUntouched);
-  ASSERT_EQ(MIPT16to24(src.data(), static_cast<int32_t>(src.size()), dst.data()),
-            static_cast<int32_t>(3 * src.size() / 2));
-  for (std::size_t p = 0; p < kPixels; ++p) {
+  const std::size_t pixels = 8 * (n / 16);
+  Bytes dst(3 * pixels + 64, kUntouched);
+  ASSERT_EQ(MIPT16to24(src.data(), static_cast<int32_t>(n), dst.data()),
+            static_cast<int32_t>(3 * n / 2));
+  for (std::size_t p = 0; p < pixels; ++p) {
     const unsigned w = src[2 * p] | (unsigned{src[2 * p + 1]} << 8);
     ASSERT_EQ(dst[3 * p], static_cast<std::uint8_t>((w & 0x1F) << 3)) << p;
     ASSERT_EQ(dst[3 * p + 1], static_cast<std::uint8_t>(((w >> 5) & 0x1F) << 3)) << p;
     ASSERT_EQ(dst[3 * p + 2], static_cast<std::uint8_t>(((w >> 10) & 0x1F) << 3)) << p;
   }
-  EXPECT_TRUE(allEqual(dst, 3 * kPixels, dst.size(), kUntouched));
+  EXPECT_TRUE(allEqual(dst, 3 * pixels, dst.size(), kUntouched));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Rgb555Lengths,
+                         testing::Values(16, 31, 32, 47, 48, 63, 64, 79, 80, 96, 112, 128, 144,
+                                         2105, 153600, 153609));
 
 struct BadCountCase {
   const char* name;

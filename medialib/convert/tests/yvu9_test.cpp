@@ -21,17 +21,23 @@ Bytes frame(std::size_t width, std::size_t height, std::uint8_t luma, std::uint8
 }
 
 // The conversion step by step, including the in-place row reversal: the reference the fast path
-// must match bit for bit.
+// must match bit for bit. Pixels of a partial block at the right or bottom edge take the chroma of
+// the nearest whole block; a frame narrower or lower than a block has no chroma and stays grey.
 Bytes reference(const Bytes& src, std::size_t w, std::size_t h) {
   Bytes out(3 * w * h);
-  const std::size_t planeSize = (w / 4) * (h / 4);
+  const std::size_t blockColumns = w / 4;
+  const std::size_t blockRows = h / 4;
+  const bool grey = blockColumns == 0 || blockRows == 0;
+  const std::size_t planeSize = blockColumns * blockRows;
   auto clamp = [](int x) { return static_cast<std::uint8_t>(std::clamp(x, 0, 255)); };
   for (std::size_t i = 0; i < h; ++i) {
     for (std::size_t j = 0; j < w; ++j) {
       const int y = src[i * w + j];
-      const std::size_t k = (i / 4) * (w / 4) + j / 4;
-      const int dv = 2 * src[w * h + k] - 256;
-      const int du = 2 * src[w * h + planeSize + k] - 256;
+      const std::size_t k = grey ? 0
+                                 : std::min(i / 4, blockRows - 1) * blockColumns +
+                                       std::min(j / 4, blockColumns - 1);
+      const int dv = grey ? 0 : 2 * src[w * h + k] - 256;
+      const int du = grey ? 0 : 2 * src[w * h + planeSize + k] - 256;
       const int duDiv8 = du >= 0 ? du / 8 : -((-du + 7) / 8);
       auto* p = &out[3 * (i * w + j)];
       p[0] = clamp(y + du);
@@ -116,14 +122,26 @@ TEST_P(Yvu9Sizes, MatchesTheStepByStepReference) {
   for (auto& b : src) {
     b = static_cast<std::uint8_t>(rng());
   }
-  Bytes dst(3 * width * height);
+  // Bytes past the output must stay as they are.
+  constexpr std::size_t kGuard = 64;
+  Bytes dst(3 * width * height + kGuard, 0xAA);
   ASSERT_EQ(MIPTYVU9To24(src.data(), w, h, dst.data()), 3 * w * h);
-  EXPECT_EQ(dst, reference(src, width, height));
+  Bytes expected = reference(src, width, height);
+  expected.resize(dst.size(), 0xAA);
+  EXPECT_EQ(dst, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Yvu9Sizes,
-                         testing::Values(SizeCase{4, 4}, SizeCase{8, 4}, SizeCase{160, 120},
-                                         SizeCase{320, 240}, SizeCase{1028, 8}));
+// Whole frames, widths that end in every phase of the wide steps, partial blocks at the right and
+// the bottom, and frames without chroma.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Yvu9Sizes,
+    testing::Values(SizeCase{4, 4}, SizeCase{8, 4}, SizeCase{160, 120}, SizeCase{320, 240},
+                    SizeCase{1028, 8}, SizeCase{12, 8}, SizeCase{20, 4}, SizeCase{28, 12},
+                    SizeCase{36, 4}, SizeCase{60, 8}, SizeCase{68, 4}, SizeCase{252, 4},
+                    SizeCase{260, 8}, SizeCase{5, 5}, SizeCase{6, 5}, SizeCase{7, 9},
+                    SizeCase{17, 6}, SizeCase{33, 7}, SizeCase{71, 11}, SizeCase{258, 5},
+                    SizeCase{321, 243}, SizeCase{1, 1}, SizeCase{3, 7}, SizeCase{67, 3},
+                    SizeCase{2, 64}));
 
 TEST(Yvu9, SizesThatAreNotMultiplesOfFourStayInTheBuffers) {
   // 6 x 5: one whole block; the partial blocks take its chroma.
