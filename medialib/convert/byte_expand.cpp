@@ -1,45 +1,22 @@
 #include "convert/byte_expand.h"
 
-#include <cstring>
-
-#include "convert/vector_clones.h"
+#include "convert/byte_vectors.h"
 
 // A table lookup per pixel is a load per pixel, which costs several times a memcpy of the
 // output. GCC's generic vectors turn a 16- or 64-entry lookup into byte shuffles (pshufb with
 // SSSE3 and AVX2, tbl on Arm): 16 pixels per step. Each loop's tail, and every pixel where the
 // compiler has no generic vectors, goes through the plain per-byte code below it.
-#if defined(__GNUC__) && !defined(__clang__)
-#define KORRIN_BYTE_VECTORS 1
-#endif
 
 namespace korrin::convert {
 namespace {
 
 #ifdef KORRIN_BYTE_VECTORS
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-
-[[gnu::always_inline]] inline Bytes16 load16(const std::uint8_t* in) {
-  Bytes16 v;
-  std::memcpy(&v, in, sizeof v);
-  return v;
-}
-
-[[gnu::always_inline]] inline void store16(std::uint8_t* out, Bytes16 v) {
-  std::memcpy(out, &v, sizeof v);
-}
-
-[[gnu::always_inline]] inline Bytes16 splat(std::uint8_t value) {
-  return Bytes16{} + value;
-}
-
 /// Stores each of the 16 bytes three times: 48 bytes.
 [[gnu::always_inline]] inline void storeTriplicated(Bytes16 v, std::uint8_t* out) {
-  constexpr Bytes16 first = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5};
-  constexpr Bytes16 second = {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
-  constexpr Bytes16 third = {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
-  store16(out, __builtin_shuffle(v, first));
-  store16(out + 16, __builtin_shuffle(v, second));
-  store16(out + 32, __builtin_shuffle(v, third));
+  const Triplicated t = triplicated(v);
+  store16(out, t.first);
+  store16(out + 16, t.second);
+  store16(out + 32, t.third);
 }
 #endif
 
