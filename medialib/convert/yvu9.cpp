@@ -2,92 +2,238 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
-#include "convert/vector_clones.h"
+#include "convert/byte_vectors.h"
 
 namespace korrin::convert {
 namespace {
 
-/// Pixels converted per pass over the expanded chroma offsets; a multiple of the block width and
+/// Pixels converted per pass over one row of blocks; a multiple of the 16-pixel wide step and
 /// small enough for the stack.
 constexpr std::size_t kChunk = 256;
+constexpr std::size_t kChunkBlocks = kChunk / 4;
 
-/// Per-pixel offsets that the chroma of a pixel's block adds to its luma, one array per colour.
-struct ChromaOffsets {
-  std::array<std::int16_t, kChunk> blue;
-  std::array<std::int16_t, kChunk> green;
-  std::array<std::int16_t, kChunk> red;
+/// clamp(y + offset) to 0..255 for every luma byte y, in byte arithmetic without overflow:
+/// max(min(y, high), low) + add, the sum taken modulo 256.
+struct ByteClamp {
+  std::uint8_t high;
+  std::uint8_t low;
+  std::uint8_t add;
 };
 
-/// Offsets of one block: the samples count double and signed (128 is 0, 0 is -256). Green
-/// subtracts dv / 6 truncated towards zero and du / 8 rounded down (an arithmetic shift).
-struct BlockOffsets {
-  std::int16_t blue;
-  std::int16_t green;
-  std::int16_t red;
+constexpr ByteClamp byteClamp(int offset) {
+  // An offset of -256 takes every luma to 0, as -255 does, and 255 fits a byte.
+  const int o = std::max(offset, -255);
+  return {static_cast<std::uint8_t>(255 - std::max(o, 0)), static_cast<std::uint8_t>(std::max(-o, 0)),
+          static_cast<std::uint8_t>(o & 0xFF)};
+}
+
+/// What a block's chroma does to its pixels' blue, green and red: the samples count double and
+/// signed (128 is 0, 0 is -256). Green subtracts dv / 6 truncated towards zero and du / 8 rounded
+/// down (an arithmetic shift).
+struct BlockColours {
+  ByteClamp blue;
+  ByteClamp green;
+  ByteClamp red;
 };
 
-BlockOffsets blockOffsets(std::uint8_t v, std::uint8_t u) {
+constexpr BlockColours blockColours(std::uint8_t v, std::uint8_t u) {
   const int dv = 2 * v - 256;
   const int du = 2 * u - 256;
-  return {static_cast<std::int16_t>(du), static_cast<std::int16_t>(-(dv / 6) - (du >> 3)),
-          static_cast<std::int16_t>(dv)};
+  return {byteClamp(du), byteClamp(-(dv / 6) - (du >> 3)), byteClamp(dv)};
 }
 
-void setOffsets(ChromaOffsets& offsets, std::size_t pixel, BlockOffsets block) {
-  offsets.blue[pixel] = block.blue;
-  offsets.green[pixel] = block.green;
-  offsets.red[pixel] = block.red;
-}
+/// The clamps of `count` bytes, one array per part of the clamp.
+template <std::size_t kCount>
+struct Clamps {
+  std::array<std::uint8_t, kCount> high;
+  std::array<std::uint8_t, kCount> low;
+  std::array<std::uint8_t, kCount> add;
 
-/// Expands the offsets of `blocks` whole blocks to four pixels each.
-KORRIN_VECTOR_CLONES
-void expandBlocks(const std::uint8_t* __restrict v, const std::uint8_t* __restrict u,
-                  std::size_t blocks, ChromaOffsets& __restrict offsets) {
-  for (std::size_t c = 0; c < blocks; ++c) {
-    const BlockOffsets block = blockOffsets(v[c], u[c]);
-    for (std::size_t m = 0; m < 4; ++m) {
-      setOffsets(offsets, 4 * c + m, block);
-    }
+  void set(std::size_t at, ByteClamp clamp) {
+    high[at] = clamp.high;
+    low[at] = clamp.low;
+    add[at] = clamp.add;
   }
+};
+
+/// Blue, green and red of each block of a chunk in 4 bytes (the fourth unused), so that the
+/// bytes of 4 blocks fill one 16-byte vector.
+using BlockClamps = Clamps<4 * kChunkBlocks>;
+/// Every output byte of a chunk's row, in the output's order.
+using PixelClamps = Clamps<3 * kChunk>;
+
+void setBlock(BlockClamps& clamps, std::size_t block, BlockColours colours) {
+  clamps.set(4 * block, colours.blue);
+  clamps.set(4 * block + 1, colours.green);
+  clamps.set(4 * block + 2, colours.red);
 }
 
-/// Offsets of the `count` pixels from column `first` on, for one row of blocks (`blockColumns`
-/// samples of each plane, none for a frame without chroma). Pixels past the last whole block
-/// take its chroma.
-void fillOffsets(const std::uint8_t* v, const std::uint8_t* u, std::size_t blockColumns,
-                 std::size_t first, std::size_t count, ChromaOffsets& offsets) {
-  if (blockColumns == 0) {
-    for (std::size_t p = 0; p < count; ++p) {
-      setOffsets(offsets, p, blockOffsets(128, 128));
-    }
-    return;
-  }
+#if defined(KORRIN_BYTE_VECTORS) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define KORRIN_YVU9_WIDE 1
+using Shorts8 = std::int16_t __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+
+/// The three parts of the clamps of 8 offsets, in 16-bit lanes.
+struct WideClamps {
+  Shorts8 high;
+  Shorts8 low;
+  Shorts8 add;
+};
+
+[[gnu::always_inline]] inline Shorts8 wideMax(Shorts8 a, Shorts8 b) {
+  return a > b ? a : b;
+}
+
+[[gnu::always_inline]] inline WideClamps wideClamps(Shorts8 offset) {
+  const Shorts8 o = wideMax(offset, Shorts8{} - 255);
+  return {255 - wideMax(o, Shorts8{}), wideMax(-o, Shorts8{}), o & 0xFF};
+}
+
+[[gnu::always_inline]] inline Shorts8 loadSamples(const std::uint8_t* in) {
+  Bytes8 bytes;
+  std::memcpy(&bytes, in, sizeof bytes);
+  return __builtin_convertvector(bytes, Shorts8) - 128;
+}
+
+/// Stores the records of 8 blocks: blue and green as the two bytes of one 16-bit lane, red in
+/// the low byte of the next.
+[[gnu::always_inline]] inline void storeRecords(Shorts8 blue, Shorts8 green, Shorts8 red,
+                                                std::uint8_t* out) {
+  const Shorts8 blueGreen = blue | (green << 8);
+  constexpr Shorts8 firstFour = {0, 8, 1, 9, 2, 10, 3, 11};
+  constexpr Shorts8 lastFour = {4, 12, 5, 13, 6, 14, 7, 15};
+  const Shorts8 first = __builtin_shuffle(blueGreen, red, firstFour);
+  const Shorts8 last = __builtin_shuffle(blueGreen, red, lastFour);
+  std::memcpy(out, &first, sizeof first);
+  std::memcpy(out + 16, &last, sizeof last);
+}
+
+/// blockColours() of 8 blocks at once, stored as records from block `block` on.
+[[gnu::always_inline]] inline void setEightBlocks(const std::uint8_t* v, const std::uint8_t* u,
+                                                  BlockClamps& clamps, std::size_t block) {
+  const Shorts8 sv = loadSamples(v); // dv / 2
+  const Shorts8 su = loadSamples(u); // du / 2
+  // dv / 6 truncated is sv / 3 truncated: |sv| <= 128, where x * 171 >> 9 is x / 3 rounded down.
+  const Shorts8 sign = sv >> 15;
+  const Shorts8 third = (wideMax(sv, -sv) * 171) >> 9;
+  const Shorts8 greenOffset = -((third ^ sign) - sign) - (su >> 2);
+  const WideClamps blue = wideClamps(su + su);
+  const WideClamps green = wideClamps(greenOffset);
+  const WideClamps red = wideClamps(sv + sv);
+  storeRecords(blue.high, green.high, red.high, clamps.high.data() + 4 * block);
+  storeRecords(blue.low, green.low, red.low, clamps.low.data() + 4 * block);
+  storeRecords(blue.add, green.add, red.add, clamps.add.data() + 4 * block);
+}
+
+/// The 48 output bytes of 4 blocks from their records: byte t is colour t % 3 of block t / 12.
+constexpr std::array<Bytes16, 3> kBlockToPixels = {
+    Bytes16{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 4, 5, 6, 4},
+    Bytes16{5, 6, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8, 9, 10, 8, 9},
+    Bytes16{10, 8, 9, 10, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14}};
+#endif
+
+/// The clamps of the blocks that cover the `count` pixels from column `first` on, for one row of
+/// blocks (`blockColumns` samples of each plane, none for a frame without chroma). Pixels past the
+/// last whole block take its chroma.
+template <std::size_t kVectorBytes>
+[[gnu::always_inline]] inline void fillBlocks(const std::uint8_t* v, const std::uint8_t* u,
+                                              std::size_t blockColumns, std::size_t first,
+                                              std::size_t count, BlockClamps& clamps) {
+  const std::size_t blocks = (count + 3) / 4;
   const std::size_t firstBlock = first / 4;
-  const std::size_t wholeBlocks =
-      firstBlock < blockColumns ? std::min(count / 4, blockColumns - firstBlock) : 0;
-  expandBlocks(v + firstBlock, u + firstBlock, wholeBlocks, offsets);
-  for (std::size_t p = 4 * wholeBlocks; p < count; ++p) {
-    const std::size_t c = std::min((first + p) / 4, blockColumns - 1);
-    setOffsets(offsets, p, blockOffsets(v[c], u[c]));
+  std::size_t b = 0;
+#ifdef KORRIN_YVU9_WIDE
+  if constexpr (kVectorBytes > 0) {
+    // Only blocks whose samples all lie in this row of the planes.
+    const std::size_t whole = std::min(blocks, blockColumns - std::min(blockColumns, firstBlock));
+    for (; b + 8 <= whole; b += 8) {
+      setEightBlocks(v + firstBlock + b, u + firstBlock + b, clamps, b);
+    }
+  }
+#endif
+  for (; b < blocks; ++b) {
+    const std::size_t c = std::min(firstBlock + b, blockColumns - 1);
+    setBlock(clamps, b, blockColumns == 0 ? blockColours(128, 128) : blockColours(v[c], u[c]));
   }
 }
 
-std::uint8_t clampByte(int value) {
-  return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-}
-
-/// Converts `count` pixels of one row with their expanded offsets.
-KORRIN_VECTOR_CLONES
-void convertSpan(const std::uint8_t* __restrict luma, const ChromaOffsets& __restrict offsets,
-                 std::size_t count, std::uint8_t* __restrict out) {
-  for (std::size_t j = 0; j < count; ++j) {
-    const int y = luma[j];
-    out[3 * j] = clampByte(y + offsets.blue[j]);
-    out[3 * j + 1] = clampByte(y + offsets.green[j]);
-    out[3 * j + 2] = clampByte(y + offsets.red[j]);
+/// Spreads each block's record over its four pixels: out[3p + k] = in[4 (p / 4) + k].
+template <std::size_t kVectorBytes>
+[[gnu::always_inline]] inline void spreadBlocks(const std::uint8_t* __restrict in,
+                                                std::size_t pixels, std::uint8_t* __restrict out) {
+  std::size_t p = 0;
+#ifdef KORRIN_YVU9_WIDE
+  if constexpr (kVectorBytes > 0) {
+    for (; p + 16 <= pixels; p += 16) {
+      const Bytes16 blocks = load16(in + p);
+      for (std::size_t k = 0; k < 3; ++k) {
+        store16(out + 3 * p + 16 * k, __builtin_shuffle(blocks, kBlockToPixels[k]));
+      }
+    }
+  }
+#endif
+  for (; p < pixels; ++p) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      out[3 * p + k] = in[4 * (p / 4) + k];
+    }
   }
 }
+
+/// The clamps of every output byte of the `count` pixels from column `first` on.
+template <std::size_t kVectorBytes>
+[[gnu::always_inline]] inline void chunkClamps(const std::uint8_t* v, const std::uint8_t* u,
+                                               std::size_t blockColumns, std::size_t first,
+                                               std::size_t count, BlockClamps& __restrict blocks,
+                                               PixelClamps& __restrict clamps) {
+  fillBlocks<kVectorBytes>(v, u, blockColumns, first, count, blocks);
+  spreadBlocks<kVectorBytes>(blocks.high.data(), count, clamps.high.data());
+  spreadBlocks<kVectorBytes>(blocks.low.data(), count, clamps.low.data());
+  spreadBlocks<kVectorBytes>(blocks.add.data(), count, clamps.add.data());
+}
+
+KORRIN_WIDE_KERNEL(fillChunkClamps,
+                   (const std::uint8_t* v, const std::uint8_t* u, std::size_t blockColumns,
+                    std::size_t first, std::size_t count, BlockClamps& __restrict blocks,
+                    PixelClamps& __restrict clamps),
+                   (v, u, blockColumns, first, count, blocks, clamps), chunkClamps)
+
+/// Converts `count` pixels of one row: each luma byte three times, each copy clamped for its
+/// colour.
+template <std::size_t kVectorBytes>
+[[gnu::always_inline]] inline void clampRow(const std::uint8_t* __restrict luma, std::size_t count,
+                                            const PixelClamps& __restrict clamps,
+                                            std::uint8_t* __restrict out) {
+  std::size_t j = 0;
+#ifdef KORRIN_BYTE_VECTORS
+  if constexpr (kVectorBytes > 0) {
+    for (; j + 16 <= count; j += 16) {
+      const Triplicated y = triplicated(load16(luma + j));
+      for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t at = 3 * j + 16 * k;
+        const Bytes16 copy = k == 0 ? y.first : k == 1 ? y.second : y.third;
+        const Bytes16 high = load16(clamps.high.data() + at);
+        const Bytes16 low = load16(clamps.low.data() + at);
+        const Bytes16 below = copy < high ? copy : high;
+        store16(out + at, (below > low ? below : low) + load16(clamps.add.data() + at));
+      }
+    }
+  }
+#endif
+  for (; j < count; ++j) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t at = 3 * j + k;
+      const std::uint8_t below = std::min(luma[j], clamps.high[at]);
+      out[at] = static_cast<std::uint8_t>(std::max(below, clamps.low[at]) + clamps.add[at]);
+    }
+  }
+}
+
+KORRIN_WIDE_KERNEL(convertSpan,
+                   (const std::uint8_t* __restrict luma, std::size_t count,
+                    const PixelClamps& __restrict clamps, std::uint8_t* __restrict out),
+                   (luma, count, clamps, out), clampRow)
 
 } // namespace
 
@@ -105,7 +251,9 @@ std::size_t yvu9ToBgr24(std::span<const std::uint8_t> source, std::size_t width,
   const std::uint8_t* const vPlane = luma + width * height;
   const std::uint8_t* const uPlane = vPlane + (width / 4) * blockRows;
 
-  ChromaOffsets offsets{};
+  // The fourth byte of a block's record is never set.
+  BlockClamps blocks{};
+  PixelClamps clamps;
   for (std::size_t top = 0; top < height; top += 4) {
     // Rows below the last whole block row use its chroma.
     const std::size_t planeRow =
@@ -113,12 +261,13 @@ std::size_t yvu9ToBgr24(std::span<const std::uint8_t> source, std::size_t width,
     const std::size_t rows = std::min<std::size_t>(4, height - top);
     for (std::size_t first = 0; first < width; first += kChunk) {
       const std::size_t count = std::min(kChunk, width - first);
-      fillOffsets(vPlane + planeRow, uPlane + planeRow, blockColumns, first, count, offsets);
+      fillChunkClamps(vPlane + planeRow, uPlane + planeRow, blockColumns, first, count, blocks,
+                      clamps);
       for (std::size_t i = top; i < top + rows; ++i) {
         // The source's first row is the bitmap's last: each row goes straight to its mirrored
         // place, which gives the same picture as converting and then swapping rows in place.
         std::uint8_t* const outRow = destination.data() + 3 * width * (height - 1 - i);
-        convertSpan(luma + i * width + first, offsets, count, outRow + 3 * first);
+        convertSpan(luma + i * width + first, count, clamps, outRow + 3 * first);
       }
     }
   }
