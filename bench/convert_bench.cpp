@@ -234,9 +234,10 @@ public:
     if (lines.empty()) {
       return;
     }
-    std::printf("\nConverters, CPU time per frame: speed-up over swscale (target >= 1) and time "
-                "relative to memcpy of the output (target <= 3 for the table-driven grey "
-                "converters MIPTQuick4to24 and MIPTQuick6to24)\n");
+    std::printf("\nConverters, CPU time per frame: speed-up over swscale and time relative to "
+                "memcpy of the output. Targets: MIPT16to24 >= 6x swscale and <= 3x memcpy, "
+                "MIPTYVU9To24 >= 6x swscale and <= 5x memcpy, the grey converters <= 1.5x "
+                "memcpy\n");
     std::printf("%-16s %-8s %10s %10s %10s %9s %9s\n", "converter", "frame", "korrin32", "swscale",
                 "memcpy", "vs sws", "x memcpy");
     for (const std::string& line : lines) {
