@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+// The 32-byte vectors live only inside always-inlined code compiled for AVX2; GCC's note that
+// their calling convention differs without AVX concerns no call that is ever made.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace korrin::convert {
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
@@ -29,6 +33,19 @@ struct VectorTypes<32> {
   using Bytes = Bytes32;
   using Words = Words16;
 };
+
+/// A vector of any size from unaligned memory, and back.
+template <class Vector>
+[[gnu::always_inline]] inline Vector loadVector(const std::uint8_t* in) {
+  Vector v;
+  std::memcpy(&v, in, sizeof v);
+  return v;
+}
+
+template <class Vector>
+[[gnu::always_inline]] inline void storeVector(std::uint8_t* out, Vector v) {
+  std::memcpy(out, &v, sizeof v);
+}
 
 [[gnu::always_inline]] inline Bytes16 load16(const std::uint8_t* in) {
   Bytes16 v;

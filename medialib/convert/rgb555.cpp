@@ -12,9 +12,6 @@ namespace {
 
 #if defined(KORRIN_BYTE_VECTORS) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define KORRIN_RGB555_WIDE 1
-// The 32-byte vectors live only inside always-inlined code compiled for AVX2; the note that their
-// calling convention differs without AVX concerns no call that is ever made.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 // 16 pixels are 48 output bytes, three lanes of 16. Each lane is computed from the 8 words that
 // start at its first pixel: blue and green as the two bytes of one word, red as the low byte of

@@ -127,11 +127,6 @@ struct WideClamps {
   storeRecords(blue.add, green.add, red.add, clamps.add.data() + 4 * block);
 }
 
-/// The 48 output bytes of 4 blocks from their records: byte t is colour t % 3 of block t / 12.
-constexpr std::array<Bytes16, 3> kBlockToPixels = {
-    Bytes16{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 4, 5, 6, 4},
-    Bytes16{5, 6, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8, 9, 10, 8, 9},
-    Bytes16{10, 8, 9, 10, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14}};
 #endif
 
 /// The clamps of the blocks that cover the `count` pixels from column `first` on, for one row of
@@ -159,18 +154,48 @@ template <std::size_t kVectorBytes>
   }
 }
 
+#ifdef KORRIN_YVU9_WIDE
+/// Shuffle indices that spread the records of kBytes / 4 blocks over their pixels, as three
+/// vectors: output byte t is colour t % 3 of block t / 12.
+template <std::size_t kBytes>
+constexpr std::array<std::array<std::uint8_t, kBytes>, 3> spreadIndices() {
+  std::array<std::array<std::uint8_t, kBytes>, 3> indices{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (std::size_t t = 0; t < kBytes; ++t) {
+      const std::size_t byte = kBytes * k + t;
+      indices[k][t] = static_cast<std::uint8_t>(4 * (byte / 12) + byte % 3);
+    }
+  }
+  return indices;
+}
+
+/// The records of kBytes / 4 blocks spread over their kBytes pixels.
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline void spreadStep(const std::uint8_t* in, std::uint8_t* out) {
+  using Bytes = typename VectorTypes<kBytes>::Bytes;
+  static constexpr auto kSpread = spreadIndices<kBytes>();
+  const Bytes records = loadVector<Bytes>(in);
+  for (std::size_t k = 0; k < 3; ++k) {
+    storeVector(out + kBytes * k,
+                __builtin_shuffle(records, loadVector<Bytes>(kSpread[k].data())));
+  }
+}
+#endif
+
 /// Spreads each block's record over its four pixels: out[3p + k] = in[4 (p / 4) + k].
 template <std::size_t kVectorBytes>
 [[gnu::always_inline]] inline void spreadBlocks(const std::uint8_t* __restrict in,
                                                 std::size_t pixels, std::uint8_t* __restrict out) {
   std::size_t p = 0;
 #ifdef KORRIN_YVU9_WIDE
+  if constexpr (kVectorBytes == 32) {
+    for (; p + 32 <= pixels; p += 32) {
+      spreadStep<32>(in + p, out + 3 * p);
+    }
+  }
   if constexpr (kVectorBytes > 0) {
     for (; p + 16 <= pixels; p += 16) {
-      const Bytes16 blocks = load16(in + p);
-      for (std::size_t k = 0; k < 3; ++k) {
-        store16(out + 3 * p + 16 * k, __builtin_shuffle(blocks, kBlockToPixels[k]));
-      }
+      spreadStep<16>(in + p, out + 3 * p);
     }
   }
 #endif
@@ -199,6 +224,40 @@ KORRIN_WIDE_KERNEL(fillChunkClamps,
                     PixelClamps& __restrict clamps),
                    (v, u, blockColumns, first, count, blocks, clamps), chunkClamps)
 
+#ifdef KORRIN_YVU9_WIDE
+
+/// Shuffle indices that write each of kBytes bytes three times, as three vectors.
+template <std::size_t kBytes>
+constexpr std::array<std::array<std::uint8_t, kBytes>, 3> tripleIndices() {
+  std::array<std::array<std::uint8_t, kBytes>, 3> indices{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (std::size_t t = 0; t < kBytes; ++t) {
+      indices[k][t] = static_cast<std::uint8_t>((kBytes * k + t) / 3);
+    }
+  }
+  return indices;
+}
+
+/// kBytes pixels of one row from output byte `at` of the chunk on: each luma byte three times,
+/// each copy clamped for its colour.
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline void clampStep(const std::uint8_t* luma, const PixelClamps& clamps,
+                                             std::size_t at, std::uint8_t* out) {
+  using Bytes = typename VectorTypes<kBytes>::Bytes;
+  static constexpr auto kTriple = tripleIndices<kBytes>();
+  const Bytes y = loadVector<Bytes>(luma);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::size_t byte = at + kBytes * k;
+    const Bytes copy = __builtin_shuffle(y, loadVector<Bytes>(kTriple[k].data()));
+    const Bytes high = loadVector<Bytes>(clamps.high.data() + byte);
+    const Bytes low = loadVector<Bytes>(clamps.low.data() + byte);
+    const Bytes below = copy < high ? copy : high;
+    storeVector(out + kBytes * k,
+                (below > low ? below : low) + loadVector<Bytes>(clamps.add.data() + byte));
+  }
+}
+#endif
+
 /// Converts `count` pixels of one row: each luma byte three times, each copy clamped for its
 /// colour.
 template <std::size_t kVectorBytes>
@@ -206,18 +265,15 @@ template <std::size_t kVectorBytes>
                                             const PixelClamps& __restrict clamps,
                                             std::uint8_t* __restrict out) {
   std::size_t j = 0;
-#ifdef KORRIN_BYTE_VECTORS
+#ifdef KORRIN_YVU9_WIDE
+  if constexpr (kVectorBytes == 32) {
+    for (; j + 32 <= count; j += 32) {
+      clampStep<32>(luma + j, clamps, 3 * j, out + 3 * j);
+    }
+  }
   if constexpr (kVectorBytes > 0) {
     for (; j + 16 <= count; j += 16) {
-      const Triplicated y = triplicated(load16(luma + j));
-      for (std::size_t k = 0; k < 3; ++k) {
-        const std::size_t at = 3 * j + 16 * k;
-        const Bytes16 copy = k == 0 ? y.first : k == 1 ? y.second : y.third;
-        const Bytes16 high = load16(clamps.high.data() + at);
-        const Bytes16 low = load16(clamps.low.data() + at);
-        const Bytes16 below = copy < high ? copy : high;
-        store16(out + at, (below > low ? below : low) + load16(clamps.add.data() + at));
-      }
+      clampStep<16>(luma + j, clamps, 3 * j, out + 3 * j);
     }
   }
 #endif
