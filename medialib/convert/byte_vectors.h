@@ -21,22 +21,18 @@ using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
 using Words16 = std::uint16_t __attribute__((vector_size(32)));
 
 /// The byte and the 16-bit vector of kBytes bytes, for code written once for both sizes.
-template <std::size_t kBytes>
-struct VectorTypes;
-template <>
-struct VectorTypes<16> {
+template <std::size_t kBytes> struct VectorTypes;
+template <> struct VectorTypes<16> {
   using Bytes = Bytes16;
   using Words = Words8;
 };
-template <>
-struct VectorTypes<32> {
+template <> struct VectorTypes<32> {
   using Bytes = Bytes32;
   using Words = Words16;
 };
 
 /// A vector of any size from unaligned memory, and back.
-template <class Vector>
-[[gnu::always_inline]] inline Vector loadVector(const std::uint8_t* in) {
+template <class Vector> [[gnu::always_inline]] inline Vector loadVector(const std::uint8_t* in) {
   Vector v;
   std::memcpy(&v, in, sizeof v);
   return v;

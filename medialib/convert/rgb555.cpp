@@ -1,7 +1,7 @@
 #include "convert/rgb555.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -22,7 +22,7 @@ constexpr std::size_t kPeriodPixels = 16;
 /// Shuffle indices of lane `lane` (0..2) when it is the `half`-th 16 bytes of a vector of
 /// `vectorBytes`: below vectorBytes the blue-green word bytes, from there on the red ones.
 constexpr std::array<std::uint8_t, 16> laneIndices(std::size_t lane, std::size_t half,
-                                                  std::size_t vectorBytes) {
+                                                   std::size_t vectorBytes) {
   std::array<std::uint8_t, 16> indices{};
   for (std::size_t t = 0; t < 16; ++t) {
     const std::size_t byte = 16 * lane + t;
@@ -34,8 +34,7 @@ constexpr std::array<std::uint8_t, 16> laneIndices(std::size_t lane, std::size_t
   return indices;
 }
 
-template <std::size_t kBytes>
-struct Rgb555Step {
+template <std::size_t kBytes> struct Rgb555Step {
   using Bytes = typename VectorTypes<kBytes>::Bytes;
   using Words = typename VectorTypes<kBytes>::Words;
   static constexpr std::size_t kHalves = kBytes / 16;
@@ -64,9 +63,9 @@ struct Rgb555Step {
       return load16(in + 2 * windowPixel(v, 0));
     } else {
       return __builtin_shufflevector(load16(in + 2 * windowPixel(v, 0)),
-                                     load16(in + 2 * windowPixel(v, 1)), 0, 1, 2, 3, 4, 5, 6, 7,
-                                     8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                                     24, 25, 26, 27, 28, 29, 30, 31);
+                                     load16(in + 2 * windowPixel(v, 1)), 0, 1, 2, 3, 4, 5, 6, 7, 8,
+                                     9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                     25, 26, 27, 28, 29, 30, 31);
     }
   }
 
@@ -88,8 +87,7 @@ struct Rgb555Step {
 
 template <std::size_t kVectorBytes>
 [[gnu::always_inline]] inline void convertPixels(const std::uint8_t* __restrict in,
-                                                 std::size_t pixels,
-                                                 std::uint8_t* __restrict out) {
+                                                 std::size_t pixels, std::uint8_t* __restrict out) {
   std::size_t i = 0;
 #ifdef KORRIN_RGB555_WIDE
   if constexpr (kVectorBytes > 0) {

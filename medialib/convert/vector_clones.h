@@ -27,14 +27,24 @@
 #define KORRIN_BYTE_VECTORS 1
 #endif
 #if defined(KORRIN_BYTE_VECTORS) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define KORRIN_WIDE_KERNEL(name, params, args, body)                                              \
-  __attribute__((target("default"))) void name params { body<0> args; }                          \
-  __attribute__((target("ssse3"))) void name params { body<16> args; }                           \
-  __attribute__((target("avx2"))) void name params { body<32> args; }
+#define KORRIN_WIDE_KERNEL(name, params, args, body)                                               \
+  __attribute__((target("default"))) void name params {                                            \
+    body<0> args;                                                                                  \
+  }                                                                                                \
+  __attribute__((target("ssse3"))) void name params {                                              \
+    body<16> args;                                                                                 \
+  }                                                                                                \
+  __attribute__((target("avx2"))) void name params {                                               \
+    body<32> args;                                                                                 \
+  }
 #elif defined(KORRIN_BYTE_VECTORS) && !defined(__x86_64__)
-#define KORRIN_WIDE_KERNEL(name, params, args, body)                                              \
-  void name params { body<16> args; }
+#define KORRIN_WIDE_KERNEL(name, params, args, body)                                               \
+  void name params {                                                                               \
+    body<16> args;                                                                                 \
+  }
 #else
-#define KORRIN_WIDE_KERNEL(name, params, args, body)                                              \
-  void name params { body<0> args; }
+#define KORRIN_WIDE_KERNEL(name, params, args, body)                                               \
+  void name params {                                                                               \
+    body<0> args;                                                                                  \
+  }
 #endif

@@ -25,8 +25,8 @@ struct ByteClamp {
 constexpr ByteClamp byteClamp(int offset) {
   // An offset of -256 takes every luma to 0, as -255 does, and 255 fits a byte.
   const int o = std::max(offset, -255);
-  return {static_cast<std::uint8_t>(255 - std::max(o, 0)), static_cast<std::uint8_t>(std::max(-o, 0)),
-          static_cast<std::uint8_t>(o & 0xFF)};
+  return {static_cast<std::uint8_t>(255 - std::max(o, 0)),
+          static_cast<std::uint8_t>(std::max(-o, 0)), static_cast<std::uint8_t>(o & 0xFF)};
 }
 
 /// What a block's chroma does to its pixels' blue, green and red: the samples count double and
@@ -45,8 +45,7 @@ constexpr BlockColours blockColours(std::uint8_t v, std::uint8_t u) {
 }
 
 /// The clamps of `count` bytes, one array per part of the clamp.
-template <std::size_t kCount>
-struct Clamps {
+template <std::size_t kCount> struct Clamps {
   std::array<std::uint8_t, kCount> high;
   std::array<std::uint8_t, kCount> low;
   std::array<std::uint8_t, kCount> add;
@@ -176,8 +175,7 @@ template <std::size_t kBytes>
   static constexpr auto kSpread = spreadIndices<kBytes>();
   const Bytes records = loadVector<Bytes>(in);
   for (std::size_t k = 0; k < 3; ++k) {
-    storeVector(out + kBytes * k,
-                __builtin_shuffle(records, loadVector<Bytes>(kSpread[k].data())));
+    storeVector(out + kBytes * k, __builtin_shuffle(records, loadVector<Bytes>(kSpread[k].data())));
   }
 }
 #endif

@@ -33,9 +33,9 @@ Bytes reference(const Bytes& src, std::size_t w, std::size_t h) {
   for (std::size_t i = 0; i < h; ++i) {
     for (std::size_t j = 0; j < w; ++j) {
       const int y = src[i * w + j];
-      const std::size_t k = grey ? 0
-                                 : std::min(i / 4, blockRows - 1) * blockColumns +
-                                       std::min(j / 4, blockColumns - 1);
+      const std::size_t k =
+          grey ? 0
+               : std::min(i / 4, blockRows - 1) * blockColumns + std::min(j / 4, blockColumns - 1);
       const int dv = grey ? 0 : 2 * src[w * h + k] - 256;
       const int du = grey ? 0 : 2 * src[w * h + planeSize + k] - 256;
       const int duDiv8 = du >= 0 ? du / 8 : -((-du + 7) / 8);
@@ -133,15 +133,16 @@ TEST_P(Yvu9Sizes, MatchesTheStepByStepReference) {
 
 // Whole frames, widths that end in every phase of the wide steps, partial blocks at the right and
 // the bottom, and frames without chroma.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Yvu9Sizes,
-    testing::Values(SizeCase{4, 4}, SizeCase{8, 4}, SizeCase{160, 120}, SizeCase{320, 240},
-                    SizeCase{1028, 8}, SizeCase{12, 8}, SizeCase{20, 4}, SizeCase{28, 12},
-                    SizeCase{36, 4}, SizeCase{60, 8}, SizeCase{68, 4}, SizeCase{252, 4},
-                    SizeCase{260, 8}, SizeCase{5, 5}, SizeCase{6, 5}, SizeCase{7, 9},
-                    SizeCase{17, 6}, SizeCase{33, 7}, SizeCase{71, 11}, SizeCase{258, 5},
-                    SizeCase{321, 243}, SizeCase{1, 1}, SizeCase{3, 7}, SizeCase{67, 3},
-                    SizeCase{2, 64}));
+INSTANTIATE_TEST_SUITE_P(Cases, Yvu9Sizes,
+                         testing::Values(SizeCase{4, 4}, SizeCase{8, 4}, SizeCase{160, 120},
+                                         SizeCase{320, 240}, SizeCase{1028, 8}, SizeCase{12, 8},
+                                         SizeCase{20, 4}, SizeCase{28, 12}, SizeCase{36, 4},
+                                         SizeCase{60, 8}, SizeCase{68, 4}, SizeCase{252, 4},
+                                         SizeCase{260, 8}, SizeCase{5, 5}, SizeCase{6, 5},
+                                         SizeCase{7, 9}, SizeCase{17, 6}, SizeCase{33, 7},
+                                         SizeCase{71, 11}, SizeCase{258, 5}, SizeCase{321, 243},
+                                         SizeCase{1, 1}, SizeCase{3, 7}, SizeCase{67, 3},
+                                         SizeCase{2, 64}));
 
 TEST(Yvu9, SizesThatAreNotMultiplesOfFourStayInTheBuffers) {
   // 6 x 5: one whole block; the partial blocks take its chroma.
