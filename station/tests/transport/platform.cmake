@@ -20,6 +20,14 @@ add_test(NAME test_ftp_curl_control COMMAND test_ftp_curl_control)
 set_tests_properties(test_ftp_curl_control PROPERTIES LABELS "threads" TIMEOUT 240
   ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 
+add_executable(test_ftp_upload_stall ${CMAKE_CURRENT_LIST_DIR}/test_ftp_upload_stall.cpp)
+set_target_properties(test_ftp_upload_stall PROPERTIES AUTOMOC ON)
+target_link_libraries(test_ftp_upload_stall PRIVATE vantelo_transport vantelo_ftp_test_server Qt6::Test)
+vantelo_warnings(test_ftp_upload_stall)
+add_test(NAME test_ftp_upload_stall COMMAND test_ftp_upload_stall)
+set_tests_properties(test_ftp_upload_stall PROPERTIES TIMEOUT 120
+  ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
+
 add_library(vantelo_network_manager_mock STATIC ${CMAKE_CURRENT_LIST_DIR}/network_manager_mock.cpp)
 target_include_directories(vantelo_network_manager_mock PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vantelo_network_manager_mock PUBLIC Qt6::Core Qt6::DBus)
