@@ -2,13 +2,9 @@
 
 #include "station/platform/ftp_url.h"
 
-#include <QEventLoop>
-#include <QMetaObject>
-
 #include <curl/curl.h>
 
 #include <array>
-#include <thread>
 #include <utility>
 
 namespace vantelo {
@@ -54,6 +50,7 @@ void CurlFtpControl::EasyDeleter::operator()(CURL* handle) const {
 
 CurlFtpControl::CurlFtpControl() {
   initialiseCurlOnce();
+  Transfer = std::make_unique<CurlMultiTransfer>();
   Handle.reset(curl_easy_init());
 }
 
@@ -146,7 +143,10 @@ FtpError CurlFtpControl::upload() {
 
 FtpError CurlFtpControl::logoff() {
   // Closing the handle sends QUIT on the kept connection; the next logon starts afresh.
-  runWhileServingEvents([this] { Handle.reset(curl_easy_init()); });
+  Worker.run([this] {
+    Transfer = std::make_unique<CurlMultiTransfer>();
+    Handle.reset(curl_easy_init());
+  });
   return FtpError::None;
 }
 
@@ -173,20 +173,10 @@ void CurlFtpControl::prepareRequest(const std::string& url) {
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds);
 }
 
-void CurlFtpControl::runWhileServingEvents(const std::function<void()>& work) {
-  QEventLoop loop;
-  std::thread worker([&work, &loop] {
-    work();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  loop.exec();
-  worker.join();
-}
-
 int CurlFtpControl::perform() {
-  CURLcode code = CURLE_OK;
-  runWhileServingEvents([this, &code] { code = curl_easy_perform(Handle.get()); });
-  return static_cast<int>(code);
+  int code = CURLE_OK;
+  Worker.run([this, &code] { code = Transfer->perform(Handle.get()); });
+  return code;
 }
 
 FtpError CurlFtpControl::fail(FtpError error, const QString& description) {

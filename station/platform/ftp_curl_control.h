@@ -1,14 +1,14 @@
 #pragma once
 
+#include "station/platform/curl_multi_transfer.h"
 #include "station/platform/ftp_control.h"
+#include "station/platform/serving_worker.h"
 
 #include <QFile>
 
 #include <functional>
 #include <memory>
 #include <string>
-
-typedef void CURL; // NOLINT: libcurl's own opaque handle type
 
 namespace vantelo {
 
@@ -17,8 +17,8 @@ namespace vantelo {
 /// has dropped it, libcurl notices on the next action, connects and logs on again with the
 /// current `User` and `Password`.
 ///
-/// Each action runs on a worker thread while the calling thread waits in a local event loop, so
-/// the program keeps answering (ticks, the web server) during a transfer. Transfers are binary
+/// Each action runs on one long-lived worker thread while the calling thread waits in a local
+/// event loop, so the program keeps answering (ticks, the web server) during a transfer. Transfers are binary
 /// and passive; a connect timeout and a stall timeout bound every action.
 class CurlFtpControl final : public FtpControl {
 public:
@@ -47,8 +47,6 @@ private:
 
   /// Resets the handle's options for a new request on `url` with the current credentials.
   void prepareRequest(const std::string& url);
-  /// Runs `work` on a worker thread and waits for it with the event loop running.
-  void runWhileServingEvents(const std::function<void()>& work);
   /// Performs the prepared request; returns the libcurl result code.
   int perform();
   FtpError fail(FtpError error, const QString& description);
@@ -56,6 +54,10 @@ private:
 
   static size_t readLocalFile(char* buffer, size_t size, size_t count, void* self);
 
+  // Destroyed in reverse order: the easy handle, then the multi handle, whose cleanup closes the
+  // kept connection with QUIT, then the idle worker.
+  ServingWorker Worker;
+  std::unique_ptr<CurlMultiTransfer> Transfer;
   EasyHandle Handle;
   bool Running = false;
   long ConnectTimeoutSeconds = 15;
