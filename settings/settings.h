@@ -39,6 +39,14 @@ struct Settings {
   QString FTPRemoteHost;      ///< FTP server (blanks kept)
   QString FTPRemoteFile;      ///< name of the uploaded file on the server
   bool FTPDisconnect = false; ///< kept and written back
+  // Safe start values: a text that does not convert must not turn verification or atomic
+  // publishing off.
+  bool FTPAtomicUpload = true; ///< publish through a temporary name renamed over FTPRemoteFile
+  QString FTPProtocol;         ///< "FTP", "FTPS", "FTPS-implicit" or "SFTP"
+  bool FTPVerify = true;       ///< check the FTPS certificate or the SFTP host key
+  QString FTPCAFile;           ///< PEM file of the CAs for FTPS; empty: the system's store
+  QString FTPKnownHosts;       ///< known_hosts file for SFTP
+  QString FTPKeyFile;          ///< private key for an SFTP logon; empty: password logon
 
   // [RAS Options]
   bool RASStatus = false;  ///< the network is reached by dial-up

@@ -1,45 +1,117 @@
 #include "station/ftp_transport.h"
 
 #include "settings/settings.h"
-#include "station/platform/ftp_control.h"
+#include "station/platform/ftp_url.h"
 #include "station/station_context.h"
+
+#include <array>
+#include <utility>
 
 namespace vantelo {
 
 namespace {
 
+constexpr std::array<std::pair<const char*, FtpProtocol>, 4> kProtocolNames{{
+    {"FTP", FtpProtocol::Ftp},
+    {"FTPS", FtpProtocol::Ftps},
+    {"FTPS-implicit", FtpProtocol::FtpsImplicit},
+    {"SFTP", FtpProtocol::Sftp},
+}};
+
 void DebugFtpState(StationContext& ctx) {
   AddDebugLine(ctx, QStringLiteral("tmrMain_Timer:FTP State: %1 ").arg(ctx.state.FTPState));
 }
 
+/// Shows what the last action reported in the debug window: its error and the control's notes.
+/// Descriptions never hold credentials.
+void DebugFtpOutcome(StationContext& ctx) {
+  FtpControl& ftp = ctx.FTP;
+  if (ftp.lastError() != FtpError::None) {
+    AddDebugLine(ctx, QStringLiteral("FTP_AsyncError: %1 %2")
+                          .arg(static_cast<int>(ftp.lastError()))
+                          .arg(ftp.lastErrorDescription()));
+  }
+  for (const QString& note : ftp.takeNotes()) {
+    AddDebugLine(ctx, QStringLiteral("FTP: ") + note);
+  }
+}
+
+/// " (not verified)" after the connect texts while a secure protocol runs unverified.
+QString VerificationSuffix(const StationContext& ctx) {
+  const bool secure = ctx.FTP.Protocol != FtpProtocol::Ftp;
+  return secure && !ctx.FTP.Verify ? QStringLiteral(" (not verified)") : QString();
+}
+
 } // namespace
+
+std::optional<FtpProtocol> FtpProtocolFromSetting(const QString& text) {
+  if (text.trimmed().isEmpty()) {
+    return FtpProtocol::Ftp;
+  }
+  for (const auto& [name, protocol] : kProtocolNames) {
+    if (text.trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+      return protocol;
+    }
+  }
+  return std::nullopt;
+}
+
+QString FtpProtocolSettingName(FtpProtocol protocol) {
+  for (const auto& [name, named] : kProtocolNames) {
+    if (named == protocol) {
+      return QString::fromLatin1(name);
+    }
+  }
+  Q_UNREACHABLE();
+}
 
 void FtpLogonStep(StationContext& ctx) {
   StationState& state = ctx.state;
+  const Settings& settings = ctx.settings;
   FtpControl& ftp = ctx.FTP;
   DebugFtpState(ctx);
   if (state.FTPState == 0) {
     ftp.TransferMode = FtpTransferMode::Binary;
-    ftp.RemoteHost = ctx.settings.FTPRemoteHost;
-    ftp.User = ctx.settings.FTPUserID;
-    ftp.Password = ctx.settings.FTPPassword;
-    if (ftp.setAction(FtpAction::Logon) == FtpError::None) {
-      state.FTPState = 1;
+    ftp.RemoteHost = settings.FTPRemoteHost;
+    ftp.User = settings.FTPUserID;
+    ftp.Password = settings.FTPPassword;
+    ftp.Verify = settings.FTPVerify;
+    ftp.CAFile = settings.FTPCAFile;
+    ftp.KnownHosts = settings.FTPKnownHosts;
+    ftp.KeyFile = settings.FTPKeyFile;
+    if (const auto protocol = FtpProtocolFromSetting(settings.FTPProtocol)) {
+      ftp.Protocol = *protocol;
+      if (ftp.setAction(FtpAction::Logon) == FtpError::None) {
+        state.FTPState = 1;
+      }
+      DebugFtpOutcome(ctx);
+    } else {
+      AddDebugLine(ctx, QStringLiteral("FTP: unknown FTPProtocol \"%1\"; use FTP, FTPS, "
+                                       "FTPS-implicit or SFTP")
+                            .arg(settings.FTPProtocol));
     }
-    SetStatus(ctx, QStringLiteral(" Connecting to FTP Server: %1").arg(state.FTPState));
+    SetStatus(ctx, QStringLiteral(" Connecting to FTP Server: %1").arg(state.FTPState) +
+                       VerificationSuffix(ctx));
   } else if (state.FTPState == 1) {
     state.FTPConnected = true;
-    SetStatus(ctx, QStringLiteral(" Connection to FTP Server Established"));
+    SetStatus(ctx, QStringLiteral(" Connection to FTP Server Established") +
+                       VerificationSuffix(ctx));
   }
   DebugFtpState(ctx);
 }
 
 void FtpTransferStep(StationContext& ctx) {
   StationState& state = ctx.state;
+  const Settings& settings = ctx.settings;
   FtpControl& ftp = ctx.FTP;
   DebugFtpState(ctx);
   if (state.FTPConnected && state.Countdown == 1) {
-    // Fails while nothing has been uploaded yet; the upload overwrites the file anyway.
+    // Fails while there is nothing to remove, which is the rule with atomic publishing: deleting
+    // the published file would only open the gap the rename closes.
+    if (settings.FTPAtomicUpload) {
+      ftp.RemoteFile =
+          temporaryRemoteFileName(settings.FTPRemoteFile, settings.TargetDirectoryOfImage);
+    }
     ftp.setAction(FtpAction::DeleteFile);
     SetStatus(ctx, QStringLiteral(" Removing Image on FTP Server..."));
   }
@@ -49,9 +121,11 @@ void FtpTransferStep(StationContext& ctx) {
     DebugFtpState(ctx);
     // Cleared first: a failed upload is not repeated, the next image goes one cycle later.
     state.ImagePending = false;
-    ftp.LocalFile = ctx.settings.TargetDirectoryOfImage;
-    ftp.RemoteFile = ctx.settings.FTPRemoteFile;
+    ftp.LocalFile = settings.TargetDirectoryOfImage;
+    ftp.RemoteFile = settings.FTPRemoteFile;
+    ftp.AtomicUpload = settings.FTPAtomicUpload;
     ftp.setAction(FtpAction::Upload);
+    DebugFtpOutcome(ctx);
     DebugFtpState(ctx);
   }
 }

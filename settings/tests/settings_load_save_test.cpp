@@ -72,6 +72,10 @@ private slots:
     QCOMPARE(s.FTPRemoteHost, QString());
     QCOMPARE(s.FTPRemoteFile, QString());
     QCOMPARE(s.FTPDisconnect, false);
+    QCOMPARE(s.FTPAtomicUpload, true);
+    QCOMPARE(s.FTPProtocol, QStringLiteral("FTP"));
+    QCOMPARE(s.FTPVerify, true);
+    QCOMPARE(s.FTPKnownHosts, QStringLiteral("~/.ssh/known_hosts"));
     QCOMPARE(s.RASStatus, false);
     QCOMPARE(s.LANStatus, true);
     QCOMPARE(state.LinkUp, true);
@@ -102,6 +106,8 @@ private slots:
                                 "FTPUserID=Anonymous\nFTPPassword=" +
                                 s.FTPPassword.toUtf8() +
                                 "\nFTPRemoteHost=\nFTPRemoteFile=\nFTPDisconnect=False\n"
+                                "FTPAtomicUpload=True\nFTPProtocol=FTP\nFTPVerify=True\n"
+                                "FTPCAFile=\nFTPKnownHosts=~/.ssh/known_hosts\nFTPKeyFile=\n"
                                 "[RAS Options]\nRASStatus=False\nLANStatus=True\nRASUserID=Nobody\n"
                                 "RASPassword=BlankLogon\nRASDialUpNumber=0\nRASDomainName=\n"
                                 "[Camera Settings]\nCamera1=0\nCamera2=0\nCamera3=0\nCamera4=0\n"
@@ -151,6 +157,11 @@ private slots:
     row("camera 3", "Camera Settings", "Camera3", "1", "1");
     row("cycle 32 bit", "Camera Settings", "Cycle", "70000", "70000");
     row("dial-up number kept", "RAS Options", "RASDialUpNumber", "x1", "x1");
+    // A word where a Boolean belongs never turns verification or atomic publishing off.
+    row("verify word stays on", "FTP Options", "FTPVerify", "no", "True");
+    row("verify off", "FTP Options", "FTPVerify", "False", "False");
+    row("atomic word stays on", "FTP Options", "FTPAtomicUpload", "off", "True");
+    row("protocol kept as text", "FTP Options", "FTPProtocol", "SFTP", "SFTP");
   }
   void storedTextLoadsAndIsWrittenBack() {
     QFETCH(QString, section);

@@ -1,5 +1,7 @@
 #include "station/platform/ftp_url.h"
 
+#include <QCryptographicHash>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -36,14 +38,33 @@ bool splitHostPort(const QString& text, QString& host, QString& port) {
   return !port.contains(QLatin1Char(':'));
 }
 
-std::optional<QUrl> directoryUrl(const QString& remoteHost) {
+QString schemeOf(FtpProtocol protocol) {
+  switch (protocol) {
+  case FtpProtocol::FtpsImplicit:
+    return QStringLiteral("ftps");
+  case FtpProtocol::Sftp:
+    return QStringLiteral("sftp");
+  case FtpProtocol::Ftp:
+  case FtpProtocol::Ftps:
+    break;
+  }
+  return QStringLiteral("ftp");
+}
+
+/// The login directory: where FTP servers start a session, and the home directory for SFTP,
+/// whose paths are otherwise absolute.
+QString loginDirectoryOf(FtpProtocol protocol) {
+  return protocol == FtpProtocol::Sftp ? QStringLiteral("/~/") : QStringLiteral("/");
+}
+
+std::optional<QUrl> directoryUrl(FtpProtocol protocol, const QString& remoteHost) {
   QString host;
   QString portText;
   if (!splitHostPort(remoteHost.trimmed(), host, portText) || host.isEmpty()) {
     return std::nullopt;
   }
   QUrl url;
-  url.setScheme(QStringLiteral("ftp"));
+  url.setScheme(schemeOf(protocol));
   url.setHost(host, QUrl::StrictMode);
   if (!url.isValid() || url.host().isEmpty()) {
     return std::nullopt;
@@ -56,7 +77,7 @@ std::optional<QUrl> directoryUrl(const QString& remoteHost) {
     }
     url.setPort(port);
   }
-  url.setPath(QStringLiteral("/"));
+  url.setPath(loginDirectoryOf(protocol));
   return url;
 }
 
@@ -68,21 +89,32 @@ bool isValidRemoteFileName(const QString& remoteFile) {
   });
 }
 
-std::optional<std::string> ftpDirectoryUrl(const QString& remoteHost) {
-  const auto url = directoryUrl(remoteHost);
+std::optional<std::string> ftpDirectoryUrl(FtpProtocol protocol, const QString& remoteHost) {
+  const auto url = directoryUrl(protocol, remoteHost);
   if (!url) {
     return std::nullopt;
   }
   return url->toString(QUrl::FullyEncoded).toStdString();
 }
 
-std::optional<std::string> ftpFileUrl(const QString& remoteHost, const QString& remoteFile) {
-  auto url = directoryUrl(remoteHost);
+std::optional<std::string> ftpFileUrl(FtpProtocol protocol, const QString& remoteHost,
+                                      const QString& remoteFile) {
+  auto url = directoryUrl(protocol, remoteHost);
   if (!url || !isValidRemoteFileName(remoteFile)) {
     return std::nullopt;
   }
-  url->setPath(QLatin1Char('/') + remoteFile, QUrl::DecodedMode);
+  url->setPath(loginDirectoryOf(protocol) + remoteFile, QUrl::DecodedMode);
   return url->toString(QUrl::FullyEncoded).toStdString();
+}
+
+QString temporaryRemoteFileName(const QString& remoteFile, const QString& localFile) {
+  QCryptographicHash tag(QCryptographicHash::Sha256);
+  tag.addData(QSysInfo::machineUniqueId());
+  tag.addData(localFile.toUtf8());
+  const qsizetype slash = remoteFile.lastIndexOf(QLatin1Char('/'));
+  return remoteFile.left(slash + 1) + QLatin1Char('.') + remoteFile.mid(slash + 1) +
+         QLatin1Char('.') + QString::fromLatin1(tag.result().toHex().left(8)) +
+         QStringLiteral(".part");
 }
 
 } // namespace vantelo

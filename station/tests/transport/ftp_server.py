@@ -5,6 +5,7 @@ Every command it receives is appended to the command log, one per line, password
 """
 import argparse
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -21,6 +22,9 @@ def main():
     parser.add_argument("--log", help="command log file")
     parser.add_argument("--stall-after", type=int, default=-1,
                         help="stop reading an upload after this many bytes")
+    parser.add_argument("--renames", choices=["allowed", "not-over-files", "refused"],
+                        default="allowed",
+                        help="refuse RNTO onto an existing file, or every RNFR")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -40,12 +44,26 @@ def main():
                     log.write(shown + "\n")
             super().pre_process_command(line, cmd, arg)
 
+    class RenamingHandler(LoggingHandler):
+        def ftp_RNFR(self, path):
+            if args.renames == "refused":
+                self.respond("502 Command not implemented.")
+                return None
+            return super().ftp_RNFR(path)
+
+        def ftp_RNTO(self, path):
+            if args.renames == "not-over-files" and os.path.exists(path):
+                self._rnfr = None
+                self.respond("553 Will not replace an existing file.")
+                return None
+            return super().ftp_RNTO(path)
+
     LoggingHandler.authorizer = authorizer
     LoggingHandler.dtp_handler = StallingDTPHandler
     LoggingHandler.passive_ports = None
     logging.basicConfig(level=logging.CRITICAL)
 
-    server = FTPServer(("127.0.0.1", args.port), LoggingHandler)
+    server = FTPServer(("127.0.0.1", args.port), RenamingHandler)
     print(server.address[1], flush=True)
     server.serve_forever(handle_exit=True)
 

@@ -1,10 +1,8 @@
 #include "ftp_test_server.h"
 
+#include "station/platform/ftp_control.h"
+
 #include <QFile>
-
-#include <sys/prctl.h>
-
-#include <csignal>
 
 #include <algorithm>
 
@@ -17,58 +15,48 @@ namespace vantelo::test {
 namespace {
 // Debian's Python packages are seen by the system interpreter only.
 constexpr const char* kPython = "/usr/bin/python3";
-constexpr int kStartTimeoutMs = 10000;
 } // namespace
 
-FtpTestServer::FtpTestServer() {
-  Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-}
+FtpTestServer::FtpTestServer() = default;
 
 FtpTestServer::~FtpTestServer() {
   stop();
 }
 
-bool FtpTestServer::start(int port, int stallAfter) {
-  QStringList arguments{QStringLiteral(VANTELO_FTP_SERVER_SCRIPT),
-                        QStringLiteral("--root"),
-                        Root.path(),
-                        QStringLiteral("--port"),
-                        QString::number(port),
-                        QStringLiteral("--user"),
-                        QString::fromLatin1(kUser),
-                        QStringLiteral("--password"),
-                        QString::fromLatin1(kPassword),
-                        QStringLiteral("--log"),
-                        Scratch.filePath(QStringLiteral("commands.log")),
-                        QStringLiteral("--stall-after"),
-                        QString::number(stallAfter)};
-  Process.start(QString::fromLatin1(kPython), arguments);
-  if (!Process.waitForStarted(kStartTimeoutMs)) {
-    return false;
-  }
-  while (!Process.canReadLine()) {
-    if (!Process.waitForReadyRead(kStartTimeoutMs)) {
-      stop();
-      return false;
-    }
-  }
-  Port = Process.readLine().trimmed().toInt();
-  return Port > 0;
+bool FtpTestServer::start(int port, int stallAfter, Renames renames) {
+  static const char* const kRenames[] = {"allowed", "not-over-files", "refused"};
+  Port = port != 0 ? port : freeLoopbackPort();
+  const QStringList arguments{QStringLiteral(VANTELO_FTP_SERVER_SCRIPT),
+                              QStringLiteral("--root"),
+                              Root.path(),
+                              QStringLiteral("--port"),
+                              QString::number(Port),
+                              QStringLiteral("--user"),
+                              QString::fromLatin1(kUser),
+                              QStringLiteral("--password"),
+                              QString::fromLatin1(kPassword),
+                              QStringLiteral("--log"),
+                              Scratch.filePath(QStringLiteral("commands.log")),
+                              QStringLiteral("--stall-after"),
+                              QString::number(stallAfter),
+                              QStringLiteral("--renames"),
+                              QString::fromLatin1(kRenames[static_cast<int>(renames)])};
+  return Daemon.start(QString::fromLatin1(kPython), arguments, Port);
 }
 
 void FtpTestServer::stop() {
-  if (Process.state() == QProcess::NotRunning) {
-    return;
-  }
-  Process.terminate();
-  if (!Process.waitForFinished(kStartTimeoutMs)) {
-    Process.kill();
-    Process.waitForFinished(kStartTimeoutMs);
-  }
+  Daemon.stop();
 }
 
 QString FtpTestServer::remoteHost() const {
   return QStringLiteral("127.0.0.1:%1").arg(Port);
+}
+
+void FtpTestServer::configure(FtpControl& ftp) const {
+  ftp.Protocol = FtpProtocol::Ftp;
+  ftp.RemoteHost = remoteHost();
+  ftp.User = QString::fromLatin1(kUser);
+  ftp.Password = QString::fromLatin1(kPassword);
 }
 
 QStringList FtpTestServer::commands() const {

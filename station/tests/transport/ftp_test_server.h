@@ -1,9 +1,14 @@
 #pragma once
 
-#include <QProcess>
+#include "loopback_daemon.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+namespace vantelo {
+class FtpControl;
+}
 
 namespace vantelo::test {
 
@@ -19,14 +24,19 @@ public:
   FtpTestServer(const FtpTestServer&) = delete;
   FtpTestServer& operator=(const FtpTestServer&) = delete;
 
+  /// Which renames the server takes.
+  enum class Renames { Allowed, NotOverFiles, Refused };
+
   /// Starts the server (on `port`, or a free one when 0); `stallAfter` >= 0 makes it stop reading
   /// every upload after that many bytes. False when it did not come up.
-  bool start(int port = 0, int stallAfter = -1);
+  bool start(int port = 0, int stallAfter = -1, Renames renames = Renames::Allowed);
   void stop();
 
   int port() const { return Port; }
   /// "127.0.0.1:port", as RemoteHost carries it.
   QString remoteHost() const;
+  /// Points `ftp` at this server: plain FTP, host and port, the user and password.
+  void configure(FtpControl& ftp) const;
   QString rootPath() const { return Root.path(); }
   QString filePath(const QString& name) const { return Root.filePath(name); }
   /// The commands received so far, passwords masked.
@@ -37,7 +47,7 @@ public:
 private:
   QTemporaryDir Root;
   QTemporaryDir Scratch;
-  QProcess Process;
+  LoopbackDaemon Daemon;
   int Port = 0;
 };
 

@@ -5,11 +5,18 @@ find_package(Qt6 REQUIRED COMPONENTS Core DBus Network Test)
 set(VANTELO_TRANSPORT_TEST_ENV "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=die_after_fork=0"
   "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/test-data")
 
-add_library(vantelo_ftp_test_server STATIC ${CMAKE_CURRENT_LIST_DIR}/ftp_test_server.cpp)
+# The FTP, FTPS and SFTP servers the tests start: pyftpdlib, vsftpd and sshd, one fixture each.
+add_library(vantelo_ftp_test_server STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ftp_test_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopback_daemon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_login_user.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_certificates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vsftpd_test_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sshd_test_server.cpp)
 target_include_directories(vantelo_ftp_test_server PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(vantelo_ftp_test_server PRIVATE
   VANTELO_FTP_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/ftp_server.py")
-target_link_libraries(vantelo_ftp_test_server PUBLIC Qt6::Core)
+target_link_libraries(vantelo_ftp_test_server PUBLIC vantelo_transport Qt6::Core Qt6::Network)
 vantelo_warnings(vantelo_ftp_test_server)
 
 add_executable(test_ftp_curl_control ${CMAKE_CURRENT_LIST_DIR}/test_ftp_curl_control.cpp)
@@ -18,6 +25,16 @@ target_link_libraries(test_ftp_curl_control PRIVATE vantelo_transport vantelo_ft
 vantelo_warnings(test_ftp_curl_control)
 add_test(NAME test_ftp_curl_control COMMAND test_ftp_curl_control)
 set_tests_properties(test_ftp_curl_control PROPERTIES LABELS "threads" TIMEOUT 240
+  ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
+
+add_executable(test_ftp_secure_control ${CMAKE_CURRENT_LIST_DIR}/test_ftp_secure_control.cpp)
+set_target_properties(test_ftp_secure_control PROPERTIES AUTOMOC ON)
+target_link_libraries(test_ftp_secure_control PRIVATE vantelo_transport vantelo_ftp_test_server
+  Qt6::Test)
+vantelo_warnings(test_ftp_secure_control)
+add_test(NAME test_ftp_secure_control COMMAND test_ftp_secure_control)
+# One test at a time creates the local user the servers log on.
+set_tests_properties(test_ftp_secure_control PROPERTIES TIMEOUT 240 RESOURCE_LOCK ftp_login_user
   ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 
 add_executable(test_ftp_upload_stall ${CMAKE_CURRENT_LIST_DIR}/test_ftp_upload_stall.cpp)
@@ -50,7 +67,7 @@ target_include_directories(vantelo_transport_station PUBLIC ${CMAKE_CURRENT_LIST
 target_link_libraries(vantelo_transport_station PUBLIC vantelo_station_fakes vantelo_transport)
 vantelo_warnings(vantelo_transport_station)
 
-foreach(test test_ftp_transport test_dialup_link)
+foreach(test test_ftp_transport test_ftp_atomic_publishing test_dialup_link)
   add_executable(${test} ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)
   set_target_properties(${test} PROPERTIES AUTOMOC ON)
   target_link_libraries(${test} PRIVATE vantelo_transport_station vantelo_ftp_test_server
@@ -60,3 +77,4 @@ foreach(test test_ftp_transport test_dialup_link)
   set_tests_properties(${test} PROPERTIES TIMEOUT 240 ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 endforeach()
 set_tests_properties(test_ftp_transport PROPERTIES LABELS "threads")
+set_tests_properties(test_ftp_atomic_publishing PROPERTIES RESOURCE_LOCK ftp_login_user)

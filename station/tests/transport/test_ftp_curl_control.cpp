@@ -1,4 +1,5 @@
 #include "ftp_test_server.h"
+#include "server_session.h"
 #include "station/platform/ftp_curl_control.h"
 #include "station/platform/ftp_url.h"
 
@@ -31,6 +32,8 @@ QByteArray readAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+using ServerAndControl = vantelo::test::ServerSession<FtpTestServer>;
+
 } // namespace
 
 class TestFtpCurlControl : public QObject {
@@ -48,70 +51,77 @@ private:
     return path;
   }
 
-  void configure(CurlFtpControl& ftp, const FtpTestServer& server) {
-    ftp.RemoteHost = server.remoteHost();
-    ftp.User = QString::fromLatin1(FtpTestServer::kUser);
-    ftp.Password = QString::fromLatin1(FtpTestServer::kPassword);
-    ftp.RemoteFile = QStringLiteral("webcam.jpg");
-  }
-
 private slots:
   void urlsFromHostAndFile_data() {
+    QTest::addColumn<vantelo::FtpProtocol>("protocol");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("directoryUrl");
     QTest::addColumn<QString>("fileUrl");
-    QTest::newRow("host") << "ftp.example.org"
+    QTest::newRow("host") << vantelo::FtpProtocol::Ftp << "ftp.example.org"
                           << "cam.jpg"
                           << "ftp://ftp.example.org/"
                           << "ftp://ftp.example.org/cam.jpg";
-    QTest::newRow("host:port") << " 127.0.0.1:2121 "
+    QTest::newRow("host:port") << vantelo::FtpProtocol::Ftp << " 127.0.0.1:2121 "
                                << "cam.jpg"
                                << "ftp://127.0.0.1:2121/"
                                << "ftp://127.0.0.1:2121/cam.jpg";
-    QTest::newRow("v6 with port") << "[::1]:21"
+    QTest::newRow("v6 with port") << vantelo::FtpProtocol::Ftp << "[::1]:21"
                                   << "a b.jpg"
                                   << "ftp://[::1]:21/"
                                   << "ftp://[::1]:21/a%20b.jpg";
-    QTest::newRow("url characters in the name") << "h"
+    QTest::newRow("url characters in the name") << vantelo::FtpProtocol::Ftp << "h"
                                                 << "x#y?z%.jpg"
                                                 << "ftp://h/"
                                                 << "ftp://h/x%23y%3Fz%25.jpg";
-    QTest::newRow("empty host") << ""
+    QTest::newRow("empty host") << vantelo::FtpProtocol::Ftp << ""
                                 << "cam.jpg"
                                 << ""
                                 << "";
-    QTest::newRow("blank host") << "   "
+    QTest::newRow("blank host") << vantelo::FtpProtocol::Ftp << "   "
                                 << "cam.jpg"
                                 << ""
                                 << "";
-    QTest::newRow("credentials in host") << "user:pw@host"
+    QTest::newRow("credentials in host") << vantelo::FtpProtocol::Ftp << "user:pw@host"
                                          << "cam.jpg"
                                          << ""
                                          << "";
-    QTest::newRow("path in host") << "host/dir"
+    QTest::newRow("path in host") << vantelo::FtpProtocol::Ftp << "host/dir"
                                   << "cam.jpg"
                                   << ""
                                   << "";
-    QTest::newRow("port out of range") << "host:70000"
+    QTest::newRow("port out of range") << vantelo::FtpProtocol::Ftp << "host:70000"
                                        << "cam.jpg"
                                        << ""
                                        << "";
-    QTest::newRow("port not a number") << "host:ftp"
+    QTest::newRow("port not a number") << vantelo::FtpProtocol::Ftp << "host:ftp"
                                        << "cam.jpg"
                                        << ""
                                        << "";
-    QTest::newRow("line break in the name") << "host"
+    QTest::newRow("line break in the name") << vantelo::FtpProtocol::Ftp << "host"
                                             << "a.jpg\r\nDELE b"
                                             << "ftp://host/"
                                             << "";
-    QTest::newRow("empty name") << "host"
+    QTest::newRow("empty name") << vantelo::FtpProtocol::Ftp << "host"
                                 << ""
                                 << "ftp://host/"
                                 << "";
+    QTest::newRow("explicit FTPS speaks ftp") << vantelo::FtpProtocol::Ftps << "h:2121"
+                                              << "cam.jpg"
+                                              << "ftp://h:2121/"
+                                              << "ftp://h:2121/cam.jpg";
+    QTest::newRow("implicit FTPS") << vantelo::FtpProtocol::FtpsImplicit << "h"
+                                   << "cam.jpg"
+                                   << "ftps://h/"
+                                   << "ftps://h/cam.jpg";
+    QTest::newRow("SFTP from the home directory") << vantelo::FtpProtocol::Sftp << "h:2222"
+                                                  << "dir/cam.jpg"
+                                                  << "sftp://h:2222/~/"
+                                                  << "sftp://h:2222/~/dir/cam.jpg";
   }
 
   void urlsFromHostAndFile() {
+    QFETCH(vantelo::FtpProtocol, protocol);
     QFETCH(QString, host);
     QFETCH(QString, file);
     QFETCH(QString, directoryUrl);
@@ -119,15 +129,15 @@ private slots:
     const auto text = [](const std::optional<std::string>& url) {
       return url ? QString::fromStdString(*url) : QString();
     };
-    QCOMPARE(text(vantelo::ftpDirectoryUrl(host)), directoryUrl);
-    QCOMPARE(text(vantelo::ftpFileUrl(host, file)), fileUrl);
+    QCOMPARE(text(vantelo::ftpDirectoryUrl(protocol, host)), directoryUrl);
+    QCOMPARE(text(vantelo::ftpFileUrl(protocol, host, file)), fileUrl);
   }
 
   void uploadsAreByteIdenticalAndReuseTheLogon() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    configure(ftp, server);
+    ServerAndControl fixture;
+    QVERIFY(fixture.started);
+    FtpTestServer& server = fixture.server;
+    CurlFtpControl& ftp = fixture.ftp;
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
     QCOMPARE(server.count(QStringLiteral("USER")), 1);
 
@@ -144,10 +154,10 @@ private slots:
   }
 
   void deleteReportsAMissingFileAndKeepsTheConnection() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    configure(ftp, server);
+    ServerAndControl fixture;
+    QVERIFY(fixture.started);
+    FtpTestServer& server = fixture.server;
+    CurlFtpControl& ftp = fixture.ftp;
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
     QCOMPARE(ftp.setAction(FtpAction::DeleteFile), FtpError::RemoteRefused);
     QVERIFY(!ftp.lastErrorDescription().isEmpty());
@@ -162,10 +172,10 @@ private slots:
   }
 
   void aNameThatWouldSmuggleACommandIsRefusedUnsent() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    configure(ftp, server);
+    ServerAndControl fixture;
+    QVERIFY(fixture.started);
+    FtpTestServer& server = fixture.server;
+    CurlFtpControl& ftp = fixture.ftp;
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
     ftp.RemoteFile = QStringLiteral("a.jpg\r\nRMD /");
     QCOMPARE(ftp.setAction(FtpAction::DeleteFile), FtpError::RemoteRefused);
@@ -191,10 +201,10 @@ private slots:
     QFETCH(QString, password);
     QFETCH(bool, serverUp);
     QFETCH(FtpError, error);
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    configure(ftp, server);
+    ServerAndControl fixture;
+    QVERIFY(fixture.started);
+    FtpTestServer& server = fixture.server;
+    CurlFtpControl& ftp = fixture.ftp;
     if (host.isEmpty()) {
       ftp.RemoteHost.clear();
     }
@@ -209,10 +219,10 @@ private slots:
   }
 
   void aRestartedServerIsLoggedOnAgainByTheNextAction() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    configure(ftp, server);
+    ServerAndControl fixture;
+    QVERIFY(fixture.started);
+    FtpTestServer& server = fixture.server;
+    CurlFtpControl& ftp = fixture.ftp;
     ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(10 * 1024, 4));
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
     const int port = server.port();
@@ -229,11 +239,10 @@ private slots:
   }
 
   void aStalledUploadEndsAfterTheStallTimeoutWhileEventsAreServed() {
-    FtpTestServer server;
-    QVERIFY(server.start(0, 4096));
-    CurlFtpControl ftp;
+    ServerAndControl fixture(0, 4096);
+    QVERIFY(fixture.started);
+    CurlFtpControl& ftp = fixture.ftp;
     ftp.setStallTimeout(2);
-    configure(ftp, server);
     ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(8 * 1024 * 1024, 6));
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
 
@@ -249,11 +258,10 @@ private slots:
   }
 
   void anActionWhileAnotherRunsIsRefused() {
-    FtpTestServer server;
-    QVERIFY(server.start(0, 0));
-    CurlFtpControl ftp;
+    ServerAndControl fixture(0, 0);
+    QVERIFY(fixture.started);
+    CurlFtpControl& ftp = fixture.ftp;
     ftp.setStallTimeout(1);
-    configure(ftp, server);
     ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(8 * 1024 * 1024, 7));
     std::optional<FtpError> nested;
     QTimer::singleShot(100, this, [&] { nested = ftp.setAction(FtpAction::Logon); });
@@ -262,10 +270,10 @@ private slots:
   }
 
   void logoffSendsQuitAndTheNextLogonStartsAfresh() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    configure(ftp, server);
+    ServerAndControl fixture;
+    QVERIFY(fixture.started);
+    FtpTestServer& server = fixture.server;
+    CurlFtpControl& ftp = fixture.ftp;
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
     QCOMPARE(ftp.setAction(FtpAction::Logoff), FtpError::None);
     QCOMPARE(server.count(QStringLiteral("QUIT")), 1);
@@ -274,10 +282,10 @@ private slots:
   }
 
   void aMissingLocalFileIsReported() {
-    FtpTestServer server;
-    QVERIFY(server.start());
-    CurlFtpControl ftp;
-    configure(ftp, server);
+    ServerAndControl fixture;
+    QVERIFY(fixture.started);
+    FtpTestServer& server = fixture.server;
+    CurlFtpControl& ftp = fixture.ftp;
     ftp.LocalFile = Local.filePath(QStringLiteral("missing.jpg"));
     QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::LocalFileError);
     QCOMPARE(server.count(QStringLiteral("STOR")), 0);

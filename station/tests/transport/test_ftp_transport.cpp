@@ -41,6 +41,8 @@ struct LanStation : WithoutDialUp, WithFtpServer, TransportStation {
     settings.FTPRemoteHost = server.remoteHost();
     settings.FTPUserID = QString::fromLatin1(FtpTestServer::kUser);
     settings.FTPPassword = QString::fromLatin1(FtpTestServer::kPassword);
+    // These tests follow the published file through the plain delete-and-upload cycle.
+    settings.FTPAtomicUpload = false;
     ctx->state.LinkUp = true;
   }
   /// Ticks until the capture after the next one has run; returns the ticks taken.

@@ -8,10 +8,6 @@
 
 namespace vantelo::test {
 
-namespace {
-constexpr int kImageBytes = 10 * 1024;
-} // namespace
-
 TransportStation::TransportStation(FtpControl& ftp, DialUpControl& ras) {
   buildContext(settings, ftp, ras, directory.path());
   settings.CaptureRate = 3;
@@ -44,6 +40,11 @@ QByteArray TransportStation::image(int number) {
   for (int i = 0; i < kImageBytes; ++i) {
     bytes[i] = static_cast<char>((i * 7 + number * 13) & 0xff);
   }
+  // Framed like a JPEG, so a reader can tell a whole picture from a part of one.
+  bytes[0] = '\xff';
+  bytes[1] = '\xd8';
+  bytes[kImageBytes - 2] = '\xff';
+  bytes[kImageBytes - 1] = '\xd9';
   return bytes;
 }
 

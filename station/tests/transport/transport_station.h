@@ -15,8 +15,10 @@ struct TransportStation : StationRecorders {
 
   /// Runs one tick of tmrMain with the transports' steps; true when it captured.
   bool tick();
-  /// The bytes of image `number`, distinct for every number.
+  /// The bytes of image `number`, distinct for every number, starting FFD8 and ending FFD9 as a
+  /// JPEG does; all of the same size.
   static QByteArray image(int number);
+  static constexpr int kImageBytes = 10 * 1024;
 
   QTemporaryDir directory;
   Settings settings;
