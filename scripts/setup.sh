@@ -17,8 +17,11 @@ packages=(
   fonts-dejavu-core
   # benchmark comparisons that are built in CI
   libswscale-dev
-  # peers the tests start on loopback
+  # peers the tests start on loopback (vsftpd and sshd with configurations of their own)
   python3-pyftpdlib python3-dbusmock dbus socat xvfb xauth trayer curl
+  vsftpd openssh-server openssh-client openssl
+  # libcurl's manual pages (curl_easy_setopt and the rest)
+  libcurl4-doc
 )
 
 missing=()
@@ -31,4 +34,18 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update
-"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Installing vsftpd and openssh-server must not start them: the tests run their own instances on
+# free loopback ports, and a system service would bind ports 21 and 22 on every interface. The
+# standard policy-rc.d hook tells the package scripts not to start services, for this install
+# only (a policy the machine already has is left as it is).
+policy=/usr/sbin/policy-rc.d
+own_policy=
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" > /dev/null
+  "${sudo_cmd[@]}" chmod 755 "$policy"
+  own_policy=1
+fi
+status=0
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}" || status=$?
+[ -z "$own_policy" ] || "${sudo_cmd[@]}" rm -f "$policy"
+exit $status

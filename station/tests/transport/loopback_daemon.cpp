@@ -19,7 +19,9 @@ int freeLoopbackPort() {
 }
 
 LoopbackDaemon::LoopbackDaemon() {
-  Process.setProcessChannelMode(QProcess::ForwardedChannels);
+  // Complaints are worth seeing when a server does not come up; what it prints is not.
+  Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  Process.setStandardOutputFile(QProcess::nullDevice());
 }
 
 LoopbackDaemon::~LoopbackDaemon() {
