@@ -38,7 +38,8 @@ double medianMicros(int count, const std::function<bool()>& once) {
       return -1;
     }
     micros.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(micros.begin(), micros.end());
   return micros[micros.size() / 2];
@@ -110,9 +111,8 @@ void row(const char* name, const QString& localFile, int kilobytes, int count,
   const double atomic = controlMicros(ftp, FtpAction::Upload, count);
   ftp.RemoteFile = QStringLiteral("missing.jpg");
   const double roundTrip = controlMicros(ftp, FtpAction::DeleteFile, count);
-  std::printf("%-6s %5d KB %12.0f %12.0f %12.0f %10.0f %10.2f %12.2f\n", name, kilobytes,
-              reference, plain, atomic, roundTrip, plain / reference,
-              (atomic - plain) / roundTrip);
+  std::printf("%-6s %5d KB %12.0f %12.0f %12.0f %10.0f %10.2f %12.2f\n", name, kilobytes, reference,
+              plain, atomic, roundTrip, plain / reference, (atomic - plain) / roundTrip);
 }
 
 } // namespace

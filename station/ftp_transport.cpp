@@ -94,8 +94,8 @@ void FtpLogonStep(StationContext& ctx) {
                        VerificationSuffix(ctx));
   } else if (state.FTPState == 1) {
     state.FTPConnected = true;
-    SetStatus(ctx, QStringLiteral(" Connection to FTP Server Established") +
-                       VerificationSuffix(ctx));
+    SetStatus(ctx,
+              QStringLiteral(" Connection to FTP Server Established") + VerificationSuffix(ctx));
   }
   DebugFtpState(ctx);
 }

@@ -14,8 +14,9 @@ namespace vantelo {
 /// This replaces curl_easy_perform, whose own wait sleeps until libcurl's next timer (its
 /// one-second speed check) whenever libcurl watches no socket. libcurl is in that state when a
 /// reply is already there as it looks (after the EPSV reply, before it opens the data
-/// connection), which made every upload to a quick server take a second. Here such a moment is followed by another run
-/// of libcurl after a millisecond, then less often, as libcurl's documentation asks of a host.
+/// connection), which made every upload to a quick server take a second. Here such a moment is
+/// followed by another run of libcurl after a millisecond, then less often, as libcurl's
+/// documentation asks of a host.
 class CurlMultiTransfer {
 public:
   CurlMultiTransfer();

@@ -52,7 +52,7 @@ public:
   /// Check the FTPS server's certificate and name, or the SFTP server's host key. Off only for
   /// test rigs.
   bool Verify = true;
-  QString CAFile;     ///< PEM file of the CAs an FTPS server is checked against; empty: the system's
+  QString CAFile; ///< PEM file of the CAs an FTPS server is checked against; empty: the system's
   QString KnownHosts; ///< the known_hosts file an SFTP host key is checked against ("~/" allowed)
   QString KeyFile;    ///< private key for an SFTP logon; empty: password logon
   /// Upload to a temporary name beside `RemoteFile` and rename it over `RemoteFile` when whole,

@@ -288,8 +288,8 @@ std::vector<std::string> CurlFtpControl::renameCommands(const QString& from,
 }
 
 std::string CurlFtpControl::removeCommand(const QString& name, bool mayFail) const {
-  const std::string command = Protocol == FtpProtocol::Sftp ? "rm " + sftpArgument(name)
-                                                            : "DELE " + name.toStdString();
+  const std::string command =
+      Protocol == FtpProtocol::Sftp ? "rm " + sftpArgument(name) : "DELE " + name.toStdString();
   return mayFail ? '*' + command : command;
 }
 
@@ -374,11 +374,11 @@ FtpError CurlFtpControl::failFromCurl(int curlCode) {
   }
   if (Replies.HostKeyMatch >= 0 && Replies.HostKeyMatch != CURLKHMATCH_OK) {
     const QString known = KnownHosts;
-    return fail(FtpError::HostKeyRejected,
-                Replies.HostKeyMatch == CURLKHMATCH_MISMATCH
-                    ? QStringLiteral("host key of %1 does not match the one in %2")
-                          .arg(serverName(), known)
-                    : QStringLiteral("host key of %1 is not in %2").arg(serverName(), known));
+    return fail(
+        FtpError::HostKeyRejected,
+        Replies.HostKeyMatch == CURLKHMATCH_MISMATCH
+            ? QStringLiteral("host key of %1 does not match the one in %2").arg(serverName(), known)
+            : QStringLiteral("host key of %1 is not in %2").arg(serverName(), known));
   }
   FtpError error = FtpError::TransferFailed;
   for (const auto& [curlError, ftpError] : kCurlErrors) {

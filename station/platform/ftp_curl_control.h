@@ -52,9 +52,9 @@ public:
 private:
   /// How the server takes the rename that completes an atomic upload, as learnt since the logon.
   enum class RenameMode {
-    Over,          ///< renames over the final name
-    DeleteFirst,   ///< refuses to rename over a file: the final name is deleted just before
-    NotSupported,  ///< refuses renames: uploads go to the final name until the next logon
+    Over,         ///< renames over the final name
+    DeleteFirst,  ///< refuses to rename over a file: the final name is deleted just before
+    NotSupported, ///< refuses renames: uploads go to the final name until the next logon
   };
 
   FtpError logon();

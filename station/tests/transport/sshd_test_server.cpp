@@ -34,9 +34,8 @@ bool SshdTestServer::makeKey(const QString& name) const {
 bool SshdTestServer::writeKnownHosts(const QString& path, const QString& publicKeyFile) const {
   // "type key comment": the comment is left out.
   const QList<QByteArray> key = contentsOf(publicKeyFile).split(' ');
-  return key.size() >= 2 &&
-         writeFile(path, "[127.0.0.1]:" + QByteArray::number(Port) + ' ' + key[0] + ' ' + key[1] +
-                             '\n');
+  return key.size() >= 2 && writeFile(path, "[127.0.0.1]:" + QByteArray::number(Port) + ' ' +
+                                                key[0] + ' ' + key[1] + '\n');
 }
 
 bool SshdTestServer::start() {
@@ -59,20 +58,19 @@ bool SshdTestServer::start() {
     return false;
   }
   const QString config = Scratch.filePath(QStringLiteral("sshd_config"));
-  const QString text = QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2\n"
-                                      "PidFile none\nUsePAM no\nPasswordAuthentication yes\n"
-                                      "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                      "AuthorizedKeysFile %3\nStrictModes no\nAllowUsers %4\n"
-                                      "LogLevel ERROR\nSubsystem sftp internal-sftp\n")
-                           .arg(Port)
-                           .arg(Scratch.filePath(QStringLiteral("host_key")), authorized,
-                                User.name());
+  const QString text =
+      QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2\n"
+                     "PidFile none\nUsePAM no\nPasswordAuthentication yes\n"
+                     "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                     "AuthorizedKeysFile %3\nStrictModes no\nAllowUsers %4\n"
+                     "LogLevel ERROR\nSubsystem sftp internal-sftp\n")
+          .arg(Port)
+          .arg(Scratch.filePath(QStringLiteral("host_key")), authorized, User.name());
   if (!writeFile(config, text.toUtf8())) {
     return false;
   }
-  return Daemon.start(kSshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"),
-                              config},
-                      Port);
+  return Daemon.start(
+      kSshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config}, Port);
 }
 
 QString SshdTestServer::remoteHost() const {

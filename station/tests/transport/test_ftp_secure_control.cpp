@@ -165,9 +165,8 @@ private slots:
                              : Local.filePath(QStringLiteral("empty_known_hosts"));
     setImage(ftp, QByteArray(1024, 'k'));
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::HostKeyRejected);
-    const QString expected =
-        changed ? QStringLiteral("host key of %1 does not match the one in %2")
-                : QStringLiteral("host key of %1 is not in %2");
+    const QString expected = changed ? QStringLiteral("host key of %1 does not match the one in %2")
+                                     : QStringLiteral("host key of %1 is not in %2");
     QCOMPARE(ftp.lastErrorDescription(), expected.arg(server.remoteHost(), ftp.KnownHosts));
     QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::HostKeyRejected);
     QVERIFY(!QFile::exists(server.filePath(ftp.RemoteFile)));

@@ -30,8 +30,9 @@ TestLoginUser::TestLoginUser() {
     return;
   }
   Password = QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral("Aa1");
-  Created = runTool(QStringLiteral("chpasswd"), {}, (user + QLatin1Char(':') + Password).toUtf8()) &&
-            runTool(QStringLiteral("chown"), {user, home()});
+  Created =
+      runTool(QStringLiteral("chpasswd"), {}, (user + QLatin1Char(':') + Password).toUtf8()) &&
+      runTool(QStringLiteral("chown"), {user, home()});
 }
 
 TestLoginUser::~TestLoginUser() {
