@@ -11,6 +11,7 @@
 #include "vsftpd_test_server.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -211,6 +212,56 @@ private slots:
              TransportStation::image(station.imagesWritten - 1));
     QVERIFY(!QFile::exists(root + QLatin1Char('/') + station.temporaryName()));
     qInfo("%d uploads, %d reads, missing in %d", uploads, reader.reads(), reader.missing());
+  }
+
+  void theLogonSaysWhetherTheServerWasVerified_data() {
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("debug");
+    QTest::newRow("unknown host key refused") << true << " Connecting to FTP Server: 0"
+                                              << "FTP_AsyncError: 10 host key of %1 is not in %2";
+    QTest::newRow("explicitly not verified")
+        << false << " Connecting to FTP Server: 1 (not verified)"
+        << "";
+  }
+
+  void theLogonSaysWhetherTheServerWasVerified() {
+    QFETCH(bool, verify);
+    QFETCH(QString, status);
+    QFETCH(QString, debug);
+    if (!SshdTestServer::available()) {
+      QSKIP("sshd needs root and /usr/sbin/sshd");
+    }
+    SshdTestServer sftp;
+    QVERIFY(sftp.start());
+    Configured server;
+    sftp.configure(server);
+    PublishingStation station(server);
+    const QTemporaryDir empty;
+    station.settings.FTPKnownHosts = empty.filePath(QStringLiteral("known_hosts"));
+    station.settings.FTPVerify = verify;
+    station.tick();
+    QVERIFY(station.view.captions.contains(status));
+    if (!debug.isEmpty()) {
+      QVERIFY(station.view.debugLines.contains(
+          debug.arg(sftp.remoteHost(), station.settings.FTPKnownHosts)));
+    }
+    for (const QString& line : station.view.debugLines + station.view.captions) {
+      QVERIFY(!line.contains(server.Password));
+    }
+  }
+
+  void anUnknownProtocolIsNeverGuessed() {
+    FtpTestServer ftp;
+    QVERIFY(ftp.start());
+    Configured server;
+    ftp.configure(server);
+    PublishingStation station(server);
+    station.settings.FTPProtocol = QStringLiteral("FTPES");
+    station.tick();
+    QVERIFY(station.view.captions.contains(QStringLiteral(" Connecting to FTP Server: 0")));
+    QVERIFY(!station.view.debugLines.filter(QStringLiteral("FTP: unknown FTPProtocol")).isEmpty());
+    QCOMPARE(ftp.count(QStringLiteral("USER")), 0);
   }
 
   void aServerThatRefusesRenamesIsServedAnotherWay_data() {
