@@ -63,7 +63,7 @@ bool SshdTestServer::start() {
                      "PidFile none\nUsePAM no\nPasswordAuthentication yes\n"
                      "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
                      "AuthorizedKeysFile %3\nStrictModes no\nAllowUsers %4\n"
-                     "LogLevel ERROR\nSubsystem sftp internal-sftp\n")
+                     "LogLevel QUIET\nSubsystem sftp internal-sftp\n")
           .arg(Port)
           .arg(Scratch.filePath(QStringLiteral("host_key")), authorized, User.name());
   if (!writeFile(config, text.toUtf8())) {
