@@ -123,9 +123,10 @@ void CurlFtpControl::EasyDeleter::operator()(CURL* handle) const {
   curl_easy_cleanup(handle);
 }
 
-CurlFtpControl::CurlFtpControl()
-    : Transfer(std::make_unique<CurlMultiTransfer>()), Handle(curl_easy_init()) {
+CurlFtpControl::CurlFtpControl() {
   initialiseCurlOnce();
+  Transfer = std::make_unique<CurlMultiTransfer>();
+  Handle.reset(curl_easy_init());
 }
 
 CurlFtpControl::~CurlFtpControl() = default;
@@ -137,6 +138,7 @@ FtpError CurlFtpControl::setAction(FtpAction action) {
   Running = true;
   LastError = FtpError::None;
   LastErrorDescription.clear();
+  LastCurlCode = CURLE_OK;
   FtpError result = FtpError::None;
   switch (action) {
   case FtpAction::Logon:
