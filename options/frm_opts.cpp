@@ -1,6 +1,7 @@
 #include "options/frm_opts.h"
 
 #include "station/center_form.h"
+#include "station/ftp_transport.h"
 #include "station/station_context.h"
 
 #include <QApplication>
@@ -279,11 +280,21 @@ QWidget* frmOpts::buildFileTab() {
   txtFTPPassword_ = passwordBox("txtFTPPassword", "FTP Password");
   txtFTPRemoteHost_ = textBox("txtFTPRemoteHost", "Remote Host", kTextBoxLimit);
   txtFTPRemoteFile_ = textBox("txtFTPRemoteFile", "Remote File", kTextBoxLimit);
+  cboFTPProtocol_ = named(new QComboBox, QStringLiteral("cboFTPProtocol"));
+  cboFTPProtocol_->setAccessibleName(QStringLiteral("Protocol"));
+  for (const FtpProtocol protocol :
+       {FtpProtocol::Ftp, FtpProtocol::Ftps, FtpProtocol::FtpsImplicit, FtpProtocol::Sftp}) {
+    cboFTPProtocol_->addItem(FtpProtocolSettingName(protocol));
+  }
+  chkFTPAtomicUpload_ = named(new QCheckBox(QStringLiteral("Publish atomically")),
+                              QStringLiteral("chkFTPAtomicUpload"));
   auto* ftp = new QFormLayout(pnlFTP_);
+  ftp->addRow(label("lblProtocol", "Protocol:", cboFTPProtocol_), cboFTPProtocol_);
   ftp->addRow(label("lblUserID", "User ID:", txtFTPUserID_), txtFTPUserID_);
   ftp->addRow(label("lblPassword", "Password:", txtFTPPassword_), txtFTPPassword_);
   ftp->addRow(label("lblRemoteHost", "Remote Host:", txtFTPRemoteHost_), txtFTPRemoteHost_);
   ftp->addRow(label("lblRemoteFile", "Remote File:", txtFTPRemoteFile_), txtFTPRemoteFile_);
+  ftp->addRow(chkFTPAtomicUpload_);
 
   chkWebServer_ =
       named(new QCheckBox(QStringLiteral("Activate Web Server")), QStringLiteral("chkWebServer"));
@@ -309,6 +320,18 @@ QWidget* frmOpts::buildFileTab() {
           [this](bool on) { react([this, on] { FtpStatusClicked(ctx_, form_, on); }); });
   connect(chkWebServer_, &QCheckBox::clicked, this,
           [this](bool on) { react([this, on] { WebServerClicked(ctx_, form_, on); }); });
+  connect(cboFTPProtocol_, &QComboBox::activated, this, [this](int index) {
+    react([this, index] {
+      form_.cboFTPProtocol = cboFTPProtocol_->itemText(index);
+      EnableSave(form_);
+    });
+  });
+  connect(chkFTPAtomicUpload_, &QCheckBox::clicked, this, [this](bool on) {
+    react([this, on] {
+      form_.chkFTPAtomicUpload = on;
+      EnableSave(form_);
+    });
+  });
   const std::pair<QLineEdit*, QString OptionsForm::*> texts[] = {
       {txtOutFile_, &OptionsForm::txtOutFile},
       {txtFTPUserID_, &OptionsForm::txtFTPUserID},
@@ -544,6 +567,10 @@ void frmOpts::showForm() {
   showText(txtFTPPassword_, f.txtFTPPassword);
   showText(txtFTPRemoteHost_, f.txtFTPRemoteHost);
   showText(txtFTPRemoteFile_, f.txtFTPRemoteFile);
+  const std::optional<FtpProtocol> protocol = FtpProtocolFromSetting(f.cboFTPProtocol);
+  cboFTPProtocol_->setCurrentIndex(
+      protocol ? cboFTPProtocol_->findText(FtpProtocolSettingName(*protocol)) : -1);
+  chkFTPAtomicUpload_->setChecked(f.chkFTPAtomicUpload);
   chkWebServer_->setChecked(f.chkWebServer);
   showText(txtPort_, f.txtPort);
 

@@ -86,6 +86,8 @@ private:
   QLineEdit* txtFTPPassword_ = nullptr;
   QLineEdit* txtFTPRemoteHost_ = nullptr;
   QLineEdit* txtFTPRemoteFile_ = nullptr;
+  QComboBox* cboFTPProtocol_ = nullptr;
+  QCheckBox* chkFTPAtomicUpload_ = nullptr;
   QCheckBox* chkWebServer_ = nullptr;
   QLineEdit* txtPort_ = nullptr;
 

@@ -81,6 +81,8 @@ void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port
   settings.FTPPassword = TrimBlanks(form.txtFTPPassword);
   settings.FTPRemoteHost = TrimBlanks(form.txtFTPRemoteHost);
   settings.FTPRemoteFile = TrimBlanks(form.txtFTPRemoteFile);
+  settings.FTPProtocol = form.cboFTPProtocol;
+  settings.FTPAtomicUpload = form.chkFTPAtomicUpload;
 
   settings.RASStatus = form.chkRASStatus;
   settings.LANStatus = form.chkLANStatus;

@@ -59,6 +59,8 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   form.txtFTPPassword = settings.FTPPassword;
   form.txtFTPRemoteHost = settings.FTPRemoteHost;
   form.txtFTPRemoteFile = settings.FTPRemoteFile;
+  form.cboFTPProtocol = settings.FTPProtocol;
+  form.chkFTPAtomicUpload = settings.FTPAtomicUpload;
   form.txtLogonName = settings.RASUserID;
   form.txtLogonPwd = settings.RASPassword;
   form.txtLogonDomain = settings.RASDomainName;

@@ -38,11 +38,13 @@ struct OptionsForm {
   // File Specification
   QString txtOutFile;
   bool chkFTPStatus = false;
-  bool ftpBoxesEnabled = false; ///< the four FTP boxes and their labels
+  bool ftpBoxesEnabled = false; ///< the FTP panel's boxes and their labels
+  QString cboFTPProtocol;       ///< the FTPProtocol text; the list shows none for an unknown one
   QString txtFTPUserID;
   QString txtFTPPassword;
   QString txtFTPRemoteHost;
   QString txtFTPRemoteFile;
+  bool chkFTPAtomicUpload = true;
   bool chkWebServer = false;
   QString txtPort;
 

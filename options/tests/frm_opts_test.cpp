@@ -100,6 +100,7 @@ private slots:
         {"optAutoStart1", "Manual Start"},
         {"cmdBrowse", "&Browse..."},
         {"chkFTPStatus", "Transport via FTP"},
+        {"chkFTPAtomicUpload", "Publish atomically"},
         {"chkWebServer", "Activate Web Server"},
         {"cmdSource", "&Source..."},
         {"cmdFormat", "&Format..."},
@@ -153,9 +154,10 @@ private slots:
                                                  "optLoadmode0",  "optLoadmode1", "optAutoStart0",
                                                  "optAutoStart1"};
     QTest::newRow("File Specification")
-        << 1 << QStringList{"txtOutFile",       "cmdBrowse",      "chkFTPStatus",
-                            "txtFTPUserID",     "txtFTPPassword", "txtFTPRemoteHost",
-                            "txtFTPRemoteFile", "chkWebServer",   "txtPort"};
+        << 1 << QStringList{"txtOutFile",       "cmdBrowse",        "chkFTPStatus",
+                            "cboFTPProtocol",   "txtFTPUserID",     "txtFTPPassword",
+                            "txtFTPRemoteHost", "txtFTPRemoteFile", "chkFTPAtomicUpload",
+                            "chkWebServer",     "txtPort"};
     QTest::newRow("Video") << 2
                            << QStringList{"cboVideoDevice", "cmdSource", "cmdFormat", "cmdDisplay"};
     QTest::newRow("Network Setup")
@@ -211,6 +213,31 @@ private slots:
     QVERIFY(!open.find<QPushButton>("cmdApply").isEnabled());
     QVERIFY(open.find<QPushButton>("cmdOK").isEnabled());
     QVERIFY(open.dialog.isEnabled()); // the busy spell is over
+  }
+
+  void protocolAndAtomicPublishingReachTheSettingsOnApply() {
+    OpenWindow open({{QStringLiteral("FTP Options/FTPProtocol"), QStringLiteral("sftp")},
+                     {QStringLiteral("FTP Options/FTPAtomicUpload"), QStringLiteral("False")}});
+    auto& protocol = open.find<QComboBox>("cboFTPProtocol");
+    QCOMPARE(protocol.currentText(), QStringLiteral("SFTP"));
+    QCOMPARE(protocol.accessibleName(), QStringLiteral("Protocol"));
+    QVERIFY(!open.find<QCheckBox>("chkFTPAtomicUpload").isChecked());
+    open.click("chkFTPStatus");
+    QVERIFY(protocol.isEnabled());
+    QTest::keyClick(&protocol, Qt::Key_Up); // from SFTP to the choice above it
+    open.click("chkFTPAtomicUpload");
+    QVERIFY(open.find<QPushButton>("cmdApply").isEnabled());
+    open.click("cmdApply");
+    QCOMPARE(open.station.settings.FTPProtocol, QStringLiteral("FTPS-implicit"));
+    QVERIFY(open.station.settings.FTPAtomicUpload);
+  }
+
+  void anUnknownStoredProtocolShowsNoChoiceAndIsKept() {
+    OpenWindow open({{QStringLiteral("FTP Options/FTPProtocol"), QStringLiteral("gopher")}});
+    QCOMPARE(open.find<QComboBox>("cboFTPProtocol").currentIndex(), -1);
+    open.click("chkCamera2");
+    open.click("cmdApply");
+    QCOMPARE(open.station.settings.FTPProtocol, QStringLiteral("gopher"));
   }
 
   void okAppliesAndCloses() {

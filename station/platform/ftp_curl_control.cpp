@@ -1,5 +1,6 @@
 #include "station/platform/ftp_curl_control.h"
 
+#include "station/platform/ftp_temporary_name.h"
 #include "station/platform/ftp_url.h"
 
 #include <QDir>

@@ -1,7 +1,5 @@
 #include "station/platform/ftp_url.h"
 
-#include <QCryptographicHash>
-#include <QSysInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -105,16 +103,6 @@ std::optional<std::string> ftpFileUrl(FtpProtocol protocol, const QString& remot
   }
   url->setPath(loginDirectoryOf(protocol) + remoteFile, QUrl::DecodedMode);
   return url->toString(QUrl::FullyEncoded).toStdString();
-}
-
-QString temporaryRemoteFileName(const QString& remoteFile, const QString& localFile) {
-  QCryptographicHash tag(QCryptographicHash::Sha256);
-  tag.addData(QSysInfo::machineUniqueId());
-  tag.addData(localFile.toUtf8());
-  const qsizetype slash = remoteFile.lastIndexOf(QLatin1Char('/'));
-  return remoteFile.left(slash + 1) + QLatin1Char('.') + remoteFile.mid(slash + 1) +
-         QLatin1Char('.') + QString::fromLatin1(tag.result().toHex().left(8)) +
-         QStringLiteral(".part");
 }
 
 } // namespace vantelo

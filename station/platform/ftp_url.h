@@ -24,9 +24,4 @@ std::optional<std::string> ftpFileUrl(FtpProtocol protocol, const QString& remot
 /// True when `remoteFile` can travel as the argument of one FTP command.
 bool isValidRemoteFileName(const QString& remoteFile);
 
-/// The name an atomic upload of `localFile` to `remoteFile` is written under first: a dot-name in
-/// the same remote directory, which directory listings hide, carrying a tag of this machine and
-/// local file so that two stations publishing to one server never share it.
-QString temporaryRemoteFileName(const QString& remoteFile, const QString& localFile);
-
 } // namespace vantelo

@@ -6,7 +6,7 @@
 #include "sshd_test_server.h"
 #include "station/ftp_transport.h"
 #include "station/platform/ftp_curl_control.h"
-#include "station/platform/ftp_url.h"
+#include "station/platform/ftp_temporary_name.h"
 #include "transport_station.h"
 #include "vsftpd_test_server.h"
 
