@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -33,6 +35,27 @@ PathAttributes readAttributes(const QByteArray& localPath) {
     return {false, errno};
   }
   return {S_ISDIR(status.st_mode), 0};
+}
+
+ResolvedPath resolveInside(const QByteArray& homeDir, const QByteArray& localPath) {
+  const auto resolved = [](const QByteArray& path) -> ResolvedPath {
+    char buffer[PATH_MAX];
+    if (::realpath(orRoot(path), buffer) == nullptr) {
+      return {{}, errno};
+    }
+    return {QByteArray(buffer), 0};
+  };
+  const ResolvedPath home = resolved(homeDir);
+  if (home.error != 0) {
+    return home;
+  }
+  ResolvedPath target = resolved(localPath);
+  if (target.error != 0) {
+    return target;
+  }
+  const bool inside = home.path == "/" || target.path == home.path ||
+                      (target.path.startsWith(home.path) && target.path[home.path.size()] == '/');
+  return inside ? target : ResolvedPath{{}, ENOENT};
 }
 
 EntryAttributes readEntry(const QByteArray& directory, const QByteArray& name) {

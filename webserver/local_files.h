@@ -23,6 +23,15 @@ struct PathAttributes {
 };
 PathAttributes readAttributes(const QByteArray& localPath);
 
+/// Where a local path leads with its links followed. A location outside the home directory
+/// (resolved the same way) is refused as ENOENT, so a link out of the tree looks like a missing
+/// file, while links that stay inside it keep working.
+struct ResolvedPath {
+  QByteArray path;
+  int error = 0;
+};
+ResolvedPath resolveInside(const QByteArray& homeDir, const QByteArray& localPath);
+
 /// How a directory entry appears in an index. Dot-files count as hidden and are left out, as are
 /// entries that are neither files nor directories (devices, pipes, sockets). A directory that is
 /// a symbolic link or not writable by its owner carries a further attribute (link, read-only)

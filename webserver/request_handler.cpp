@@ -3,11 +3,10 @@
 #include "webserver/access_log.h"
 #include "webserver/local_files.h"
 #include "webserver/request_rules.h"
+#include "webserver/response_bodies.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QPointer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -16,11 +15,14 @@ namespace vantelo {
 
 namespace {
 
-constexpr qsizetype kChunkSize = 16384;
+const QByteArray kRefusal = "\"..\"'s not accepted in path.";
 
-const QByteArray kOk = "HTTP/1.0 200 OK";
-const QByteArray kServerError = "HTTP/1.0 500 Server Error";
-const QByteArray kRefusal = "Server Error: \"..\"'s not accepted in path.";
+/// How often a crowded server looks for connections that took too long over their request.
+constexpr std::chrono::milliseconds kLongestSweepInterval{1000};
+
+int msec(std::chrono::milliseconds duration) {
+  return static_cast<int>(duration.count());
+}
 
 } // namespace
 
@@ -31,6 +33,7 @@ RequestHandler::RequestHandler(TcpListener& listener, AccessLog& log, TextSource
       Connections(static_cast<std::size_t>(listener.limits().maxConnections) + 1) {
   connect(&listener_, &TcpListener::Connected, this, &RequestHandler::onConnected);
   connect(&listener_, &TcpListener::DataIn, this, &RequestHandler::onDataIn);
+  connect(&listener_, &TcpListener::ReadyToSend, this, &RequestHandler::resume);
   connect(&listener_, &TcpListener::Disconnected, this, &RequestHandler::onDisconnected);
 }
 
@@ -51,7 +54,16 @@ const ConnectionSlot& RequestHandler::slot(int connectionId) const {
   return Connections.at(static_cast<std::size_t>(connectionId));
 }
 
+ConnectionSlot* RequestHandler::slotOf(ConnectionRef connection) {
+  ConnectionSlot& s = Connections[static_cast<std::size_t>(connection.id)];
+  return s.serial == connection.serial ? &s : nullptr;
+}
+
 void RequestHandler::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == crowdedSweep_.timerId()) {
+    cutSlowRequests();
+    return;
+  }
   const auto expired = std::find_if(Connections.begin(), Connections.end(), [&](const auto& s) {
     return s.requestTimer.timerId() == event->timerId();
   });
@@ -64,6 +76,22 @@ void RequestHandler::timerEvent(QTimerEvent* event) {
   listener_.setConnected({id, expired->serial}, false);
 }
 
+void RequestHandler::cutSlowRequests() {
+  const ListenerLimits& limits = listener_.limits();
+  if (listener_.connectionCount() <= limits.crowdedAbove) {
+    crowdedSweep_.stop();
+    return;
+  }
+  for (std::size_t id = 1; id < Connections.size(); ++id) {
+    ConnectionSlot& s = Connections[id];
+    const bool requesting = s.State == SlotState::RequestLine || s.State == SlotState::Headers;
+    if (requesting && s.sinceConnected.elapsed() >= limits.crowdedRequestTimeout.count()) {
+      s.requestTimer.stop();
+      listener_.setConnected({static_cast<int>(id), s.serial}, false);
+    }
+  }
+}
+
 void RequestHandler::onConnected(ConnectionRef connection) {
   ConnectionSlot& s = Connections[static_cast<std::size_t>(connection.id)];
   log_.addLine();
@@ -74,28 +102,35 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   s.serial = connection.serial;
   s.Method.clear();
   s.Path.clear();
-  s.requestTimer.start(static_cast<int>(listener_.limits().requestTimeout.count()), this);
+  s.response.reset();
+  s.sinceConnected.start();
+  const ListenerLimits& limits = listener_.limits();
+  s.requestTimer.start(msec(limits.requestTimeout), this);
+  if (listener_.connectionCount() > limits.crowdedAbove && !crowdedSweep_.isActive()) {
+    crowdedSweep_.start(msec(std::min(kLongestSweepInterval, limits.crowdedRequestTimeout / 4)),
+                        this);
+  }
 }
 
 void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& text, bool /*eol*/) {
-  ConnectionSlot& s = Connections[static_cast<std::size_t>(connection.id)];
-  if (s.serial != connection.serial) {
+  ConnectionSlot* s = slotOf(connection);
+  if (s == nullptr) {
     return;
   }
-  switch (s.State) {
+  switch (s->State) {
   case SlotState::RequestLine: {
     RequestLine request = parseRequestLine(text);
-    s.Method = std::move(request.Method);
-    s.Path = std::move(request.Path);
-    s.State = SlotState::Headers;
-    log_.AppendLog(QLatin1Char('"') + QString::fromUtf8(s.Method + ' ' + s.Path) +
+    s->Method = std::move(request.Method);
+    s->Path = std::move(request.Path);
+    s->State = SlotState::Headers;
+    log_.AppendLog(QLatin1Char('"') + QString::fromUtf8(s->Method + ' ' + s->Path) +
                    QLatin1Char('"'));
     break;
   }
   case SlotState::Headers:
     if (text.isEmpty()) {
-      s.State = SlotState::Done;
-      s.requestTimer.stop();
+      s->State = SlotState::Done;
+      s->requestTimer.stop();
       ProcessRequest(connection);
     }
     break;
@@ -106,158 +141,71 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& text, 
 }
 
 void RequestHandler::onDisconnected(ConnectionRef connection) {
-  ConnectionSlot& s = Connections[static_cast<std::size_t>(connection.id)];
-  if (s.serial != connection.serial) {
+  ConnectionSlot* s = slotOf(connection);
+  if (s == nullptr) {
     return;
   }
-  s.State = SlotState::Idle;
-  s.Method.clear();
-  s.Path.clear();
-  s.requestTimer.stop();
+  s->State = SlotState::Idle;
+  s->Method.clear();
+  s->Path.clear();
+  s->requestTimer.stop();
+  // Nothing more can reach the client; what the response holds (an open file) goes now.
+  s->response.reset();
 }
 
-bool RequestHandler::ProcessRequest(ConnectionRef connection) {
-  const QByteArray path = currentPath(connection);
-  bool alive = true;
+void RequestHandler::ProcessRequest(ConnectionRef connection) {
+  ConnectionSlot* s = slotOf(connection);
+  s->response = std::make_unique<Response>(listener_, connection, responseFor(s->Path));
+  resume(connection);
+}
+
+std::unique_ptr<ResponseBody> RequestHandler::responseFor(const QByteArray& path) {
   if (isRefusedPath(path)) {
-    alive = sendLines(connection, {kServerError, {}, kRefusal});
-  } else {
-    const QByteArray local = localPathFor(QFile::encodeName(homeDir_()), path);
-    const PathAttributes attributes = readAttributes(local);
-    if (attributes.error != 0) {
-      alive = sendError(connection, describeError(attributes.error));
-    } else if (attributes.isDirectory && !path.endsWith('/')) {
-      const QByteArray location = "Location: http://" + hostName_().toUtf8() + path + '/';
-      alive = sendLines(connection, {"HTTP/1.0 302 Found", location, {}, "Document moved."});
-    } else if (attributes.isDirectory) {
-      alive = SendListing(connection, local);
-    } else {
-      alive = SendFile(connection, local);
-    }
+    return serverErrorResponse(kRefusal);
   }
-  if (alive) {
-    listener_.setConnected(connection, false);
+  const QByteArray home = QFile::encodeName(homeDir_());
+  const QByteArray local = localPathFor(home, path);
+  const ResolvedPath resolved = resolveInside(home, local);
+  const PathAttributes attributes =
+      resolved.error != 0 ? PathAttributes{false, resolved.error} : readAttributes(resolved.path);
+  if (attributes.error != 0) {
+    return serverErrorResponse(describeError(attributes.error));
   }
-  return alive;
-}
-
-RequestHandler::SendOutcome RequestHandler::sendAll(ConnectionRef connection, QByteArray data) {
-  QPointer<RequestHandler> alive(this);
-  for (;;) {
-    const int result = listener_.DataToSend(connection, data);
-    if (result == 0) {
-      return SendOutcome::Sent;
-    }
-    if (result != TcpListener::kErrorWouldBlock) {
-      return SendOutcome::Failed;
-    }
-    data.remove(0, listener_.BytesSent(connection));
-    // The buffer is full: wait until the socket drains (or anything else happens) instead of
-    // spinning; every other connection is served meanwhile.
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (alive.isNull()) {
-      return SendOutcome::Gone;
-    }
+  if (attributes.isDirectory && !path.endsWith('/')) {
+    return std::make_unique<FixedLines>(std::initializer_list<QByteArray>{
+        "HTTP/1.0 302 Found", "Location: http://" + hostName_().toUtf8() + path + '/', {},
+        "Document moved."});
   }
-}
-
-bool RequestHandler::SendLine(ConnectionRef connection, const QByteArray& text) {
-  if (sendAll(connection, text + "\r\n") == SendOutcome::Gone) {
-    return false;
+  if (!attributes.isDirectory) {
+    return std::make_unique<FileBody>(resolved.path, contentTypeFor(local));
   }
-  QPointer<RequestHandler> alive(this);
-  QCoreApplication::processEvents();
-  return !alive.isNull();
-}
-
-bool RequestHandler::sendLines(ConnectionRef connection, std::initializer_list<QByteArray> lines) {
-  return std::all_of(lines.begin(), lines.end(),
-                     [&](const QByteArray& line) { return SendLine(connection, line); });
-}
-
-bool RequestHandler::sendError(ConnectionRef connection, const QByteArray& description) {
-  return sendLines(connection, {kServerError, {}, "Server Error: " + description});
-}
-
-bool RequestHandler::SendFile(ConnectionRef connection, const QByteArray& file) {
-  if (!sendLines(connection, {kOk, "Content-Type: " + contentTypeFor(file), {}})) {
-    return false;
-  }
-  auto [reader, openError] = FileReader::open(file);
-  if (!reader) {
-    return sendError(connection, describeError(openError));
-  }
-  QByteArray chunk;
-  for (qint64 remaining = reader->length(); remaining > 0;) {
-    const qsizetype count = static_cast<qsizetype>(std::min<qint64>(remaining, kChunkSize));
-    remaining -= count;
-    if (const int readError = reader->read(chunk, count); readError != 0) {
-      reader.reset();
-      return sendError(connection, describeError(readError));
-    }
-    switch (sendAll(connection, chunk)) {
-    case SendOutcome::Sent:
-      break;
-    case SendOutcome::Failed:
-      reader.reset();
-      return sendError(connection, describeError(ENOTCONN));
-    case SendOutcome::Gone:
-      return false;
-    }
-  }
-  return true;
-}
-
-bool RequestHandler::SendListing(ConnectionRef connection, const QByteArray& directory) {
-  auto [reader, openError] = DirectoryReader::open(directory);
+  auto [reader, openError] = DirectoryReader::open(resolved.path);
   if (!reader && openError == EACCES) {
-    return sendError(connection, describeError(openError));
+    return serverErrorResponse(describeError(openError));
   }
-  const auto otherFailure = [&](int error) {
-    return sendLines(
-        connection,
-        {kServerError, "Content-Type: text/html", {}, "Error: " + describeError(error)});
-  };
   // Nothing of the index has gone out while the directory cannot be opened.
   if (!reader) {
-    return otherFailure(openError);
+    return IndexBody::failure(openError);
   }
-  if (!sendLines(connection, {kOk, "Content-Type: text/html", {}, "<pre>", {}})) {
-    return false;
-  }
-  if (!SendLine(connection,
-                "  <b>Index of: " + htmlEscaped(currentPath(connection)) + "</b><hr size=0>")) {
-    return false;
-  }
-  while (const std::optional<QByteArray> name = reader->next()) {
-    const EntryAttributes entry = readEntry(directory, *name);
-    const QByteArray shown = htmlEscaped(*name);
-    bool alive = true;
-    switch (entry.look) {
-    case EntryLook::LeftOut:
-      break;
-    case EntryLook::Failed:
-      return otherFailure(entry.error);
-    case EntryLook::PlainDirectory:
-      alive = SendLine(connection, "    <b><a href=" + shown + ">[" + shown + "]</a></b>");
-      break;
-    case EntryLook::Listed:
-      alive = SendLine(connection, "    <a href=" + shown + ">" + shown + "</a>");
-      break;
-    }
-    if (!alive) {
-      return false;
-    }
-  }
-  if (reader->error() != 0) {
-    return otherFailure(reader->error());
-  }
-  return SendLine(connection, "</pre>");
+  return std::make_unique<IndexBody>(std::move(*reader), resolved.path, path);
 }
 
-QByteArray RequestHandler::currentPath(ConnectionRef connection) const {
-  const ConnectionSlot& s = Connections[static_cast<std::size_t>(connection.id)];
-  return s.serial == connection.serial ? s.Path : QByteArray();
+void RequestHandler::resume(ConnectionRef connection) {
+  ConnectionSlot* s = slotOf(connection);
+  if (s == nullptr || !s->response) {
+    return;
+  }
+  switch (s->response->resume()) {
+  case Response::Progress::WaitingForRoom:
+    break;
+  case Response::Progress::Yielded:
+    QMetaObject::invokeMethod(
+        this, [this, connection] { resume(connection); }, Qt::QueuedConnection);
+    break;
+  case Response::Progress::Finished:
+    s->response.reset();
+    break;
+  }
 }
 
 } // namespace vantelo

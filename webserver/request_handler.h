@@ -1,14 +1,16 @@
 #pragma once
 
+#include "webserver/response.h"
 #include "webserver/tcp_listener.h"
 
 #include <QBasicTimer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace vantelo {
@@ -24,6 +26,9 @@ struct ConnectionSlot {
   QByteArray Method;
   QByteArray Path;
   QBasicTimer requestTimer;
+  QElapsedTimer sinceConnected;
+  /// The response on its way, from the end of the request until everything is handed over.
+  std::unique_ptr<Response> response;
 };
 
 /// The request side of the web server: reacts to the listener's events, keeps one slot per
@@ -45,32 +50,29 @@ protected:
   void timerEvent(QTimerEvent* event) override;
 
 private:
-  /// How handing data over ended; Gone means the handler was destroyed while it yielded (the
-  /// window was unloaded from inside the nested event loop) and nothing may be touched.
-  enum class SendOutcome { Sent, Failed, Gone };
-
   void onConnected(ConnectionRef connection);
   void onDataIn(ConnectionRef connection, const QByteArray& text, bool eol);
   void onDisconnected(ConnectionRef connection);
 
-  // Every step that yields returns false once the handler is gone, and its callers unwind.
-  bool ProcessRequest(ConnectionRef connection);
-  bool SendLine(ConnectionRef connection, const QByteArray& text);
-  bool sendLines(ConnectionRef connection, std::initializer_list<QByteArray> lines);
-  SendOutcome sendAll(ConnectionRef connection, QByteArray data);
-  bool SendListing(ConnectionRef connection, const QByteArray& directory);
-  bool SendFile(ConnectionRef connection, const QByteArray& file);
-  bool sendError(ConnectionRef connection, const QByteArray& description);
+  /// Maps the slot's Path onto the file system and starts the response.
+  void ProcessRequest(ConnectionRef connection);
+  std::unique_ptr<ResponseBody> responseFor(const QByteArray& path);
+  /// Moves the connection's response on as far as its socket takes it.
+  void resume(ConnectionRef connection);
+  /// While the server is crowded, connections that have not completed their request in the
+  /// shorter time are closed.
+  void cutSlowRequests();
+  /// The slot while it still belongs to this connection.
+  ConnectionSlot* slotOf(ConnectionRef connection);
   /// "[mm-dd-yyyy hh:mm:ss]" of the current local time.
   const QString& logTimestamp();
-  /// The slot's Path while the slot still belongs to this connection, else empty.
-  QByteArray currentPath(ConnectionRef connection) const;
 
   TcpListener& listener_;
   AccessLog& log_;
   TextSource homeDir_;
   TextSource hostName_;
   std::vector<ConnectionSlot> Connections;
+  QBasicTimer crowdedSweep_;
   qint64 stampSecond_ = -1;
   QString stamp_;
 };

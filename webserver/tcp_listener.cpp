@@ -1,26 +1,37 @@
 #include "webserver/tcp_listener.h"
 
 #include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimerEvent>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <deque>
+#include <functional>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 namespace vantelo {
 
 namespace {
 
-/// What the socket may hold of unread input; the line splitting takes it from there, so a
-/// client that sends without end cannot grow the process.
-constexpr qint64 kReadBufferSize = 16 * 1024;
+/// What one read takes of a client's input; the line splitting takes it from there, so a client
+/// that sends without end cannot grow the process.
+constexpr std::size_t kReadSize = 16 * 1024;
+/// Input left unread when a connection closes makes the system answer with a reset, which can
+/// destroy the response in the client's buffer; this much is read away first.
+constexpr int kMostReadsBeforeClose = 4;
 /// Room for bursts of connections on top of the ones being served.
 constexpr int kListenBacklog = 1024;
 /// Handed-over pieces shorter than this are joined into one; longer ones (file chunks) are kept
@@ -37,178 +48,267 @@ QString dottedAddress(const QHostAddress& address) {
   return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
+QString peerOf(int descriptor) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+    return {};
+  }
+  return dottedAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+}
+
 int msec(std::chrono::milliseconds duration) {
   return static_cast<int>(duration.count());
 }
 
 } // namespace
 
+/// Accepts and hands each descriptor on; the listener keeps the sockets itself.
+class TcpListener::Acceptor : public QTcpServer {
+public:
+  explicit Acceptor(std::function<void(int)> accepted) : accepted_(std::move(accepted)) {}
+
+protected:
+  void incomingConnection(qintptr descriptor) override {
+    accepted_(static_cast<int>(descriptor));
+  }
+
+private:
+  std::function<void(int)> accepted_;
+};
+
 /// One accepted socket and what the listener keeps for it.
 class TcpListener::Connection : public QObject {
 public:
-  Connection(TcpListener& owner, QTcpSocket* socket, ConnectionRef ref)
-      : QObject(&owner), owner_(owner), socket_(socket), ref_(ref),
-        remoteHost_(dottedAddress(socket->peerAddress())) {
-    socket_->setParent(this);
-    socket_->setReadBufferSize(kReadBufferSize);
-    // What goes out is already gathered into few large writes (see `gathered`); holding a
-    // partial segment back for an acknowledgement would only add the client's delayed-ACK time.
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  Connection(TcpListener& owner, int descriptor, ConnectionRef ref, QString remoteHost)
+      : QObject(&owner), owner_(owner), fd_(descriptor), ref_(ref),
+        remoteHost_(std::move(remoteHost)), reading_(descriptor, QSocketNotifier::Read),
+        writing_(descriptor, QSocketNotifier::Write) {
+    writing_.setEnabled(false);
+    connect(&reading_, &QSocketNotifier::activated, this, [this] { readable(); });
+    connect(&writing_, &QSocketNotifier::activated, this, [this] { flush(); });
   }
 
-  QTcpSocket* socket() const { return socket_; }
+  ~Connection() override { closeDescriptor(); }
+
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
   ConnectionRef ref() const { return ref_; }
   const QString& remoteHost() const { return remoteHost_; }
 
   QByteArray eol;
   QByteArray pending;
-  /// Data handed over and not yet passed to the socket. A response is written line by line with
-  /// a yield after each; passing every line to the system on its own costs a system call and a
-  /// segment each, so the lines are gathered and go out together when the response closes, when
-  /// the next data would not fit, or when the event loop is about to wait. File chunks are kept
-  /// as the caller's own (shared) bytes and go out with the lines in one vectored send.
-  std::vector<QByteArray> gathered;
-  qsizetype gatheredBytes = 0;
+  qsizetype bytesSent = 0;
   /// Listed for the push before the event loop waits.
   bool awaitingPush = false;
-  qsizetype bytesSent = 0;
   bool delivering = false;
+  /// The response is complete: what was handed over goes out, then the connection closes.
   bool closing = false;
+  /// The end is decided; `Disconnected` follows on a later turn.
+  bool ending = false;
+  /// Released: the slot is free and the record goes with the delivery that holds it.
   bool ended = false;
 
   /// Handed over and not yet taken by the system: what the send buffer limit bounds.
-  qint64 unsent() const { return gatheredBytes + socket_->bytesToWrite(); }
+  qint64 unsent() const { return queuedBytes_; }
 
+  /// Data handed over waits here; a response is made of short lines and 16 KB chunks, and the
+  /// lines are gathered so that they go out together in one vectored send with the chunks (the
+  /// caller's own shared bytes, never copied).
   void gather(const QByteArray& data) {
-    gatheredBytes += data.size();
+    queuedBytes_ += data.size();
+    handedOver_ = true;
     // Short lines are joined, so the pieces stay few whatever a response is made of.
-    if (data.size() < kJoinBelow && !gathered.empty() && gathered.back().size() < kJoinBelow) {
-      gathered.back() += data;
+    if (data.size() < kJoinBelow && !queue_.empty() && queue_.back().size() < kJoinBelow) {
+      queue_.back() += data;
     } else {
-      gathered.push_back(data);
+      queue_.push_back(data);
     }
   }
 
-  /// Passes the gathered data on to the system as far as it takes it; the rest waits in the
-  /// socket's own buffer. @return false when the socket refused it (it has ended).
-  bool pushGathered() {
-    if (gathered.empty()) {
-      return true;
+  /// Passes what the system takes on to it and arranges for the rest: a write event while any
+  /// is left, the close once a closing connection has none, the end on a send failure.
+  void flush() {
+    if (ending) {
+      return;
     }
-    const std::vector<QByteArray> out = std::exchange(gathered, {});
-    gatheredBytes = 0;
-    qsizetype direct = sendDirect(out);
-    bool queued = false;
-    for (const QByteArray& piece : out) {
-      const qsizetype skip = std::min(direct, piece.size());
-      direct -= skip;
-      const qint64 rest = piece.size() - skip;
-      if (rest == 0) {
-        continue;
+    if (!send()) {
+      owner_.releaseLater(this);
+      return;
+    }
+    writing_.setEnabled(!queue_.empty());
+    if (!queue_.empty()) {
+      if (!stallTimer_.isActive()) {
+        stallTimer_.start(msec(owner_.limits_.requestTimeout), this);
       }
-      if (socket_->write(piece.constData() + skip, rest) != rest) {
-        return false;
-      }
-      queued = true;
+      return;
     }
-    if (queued) {
-      socket_->flush();
-      wrote();
-    }
-    return true;
-  }
-
-  /// While the socket's buffer is empty, nothing of the connection is queued in front of the
-  /// data, so it may go to the system at once: this spares the copies into one block and into
-  /// the socket's buffer, and the arming of its write notifier, which costs the event loop a
-  /// wake-up each time. Whatever the system does not take, or any failure, is left to the
-  /// socket, which reports it. @return the bytes the system took.
-  qsizetype sendDirect(const std::vector<QByteArray>& pieces) {
-    const qintptr descriptor = socket_->socketDescriptor();
-    if (descriptor < 0 || socket_->bytesToWrite() > 0 ||
-        socket_->state() != QAbstractSocket::ConnectedState) {
-      return 0;
-    }
-    std::array<iovec, kMostPiecesPerSend> vector{};
-    const std::size_t count = std::min(pieces.size(), vector.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      // sendmsg only reads through the pointer.
-      vector[i].iov_base = const_cast<char*>(pieces[i].constData());
-      vector[i].iov_len = static_cast<std::size_t>(pieces[i].size());
-    }
-    msghdr message{};
-    message.msg_iov = vector.data();
-    message.msg_iovlen = count;
-    const ssize_t sent =
-        ::sendmsg(static_cast<int>(descriptor), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    return sent > 0 ? static_cast<qsizetype>(sent) : 0;
-  }
-
-  void wrote() {
-    if (!stallTimer_.isActive()) {
-      sinceProgress_.start();
-      stallTimer_.start(msec(owner_.limits_.requestTimeout), this);
+    stallTimer_.stop();
+    if (closing) {
+      readAwayInput();
+      owner_.releaseLater(this);
     }
   }
 
-  void progressed() {
-    sinceProgress_.restart();
-    if (socket_->bytesToWrite() == 0) {
-      stallTimer_.stop();
-    }
+  /// The caller found the buffer full; `ReadyToSend` goes out once there is room again.
+  void wantRoom() { wantsRoom_ = true; }
+
+  void stopNotifiers() {
+    reading_.setEnabled(false);
+    writing_.setEnabled(false);
+    stallTimer_.stop();
   }
 
-  /// The socket object outlives this record: it may be inside one of its own signals.
-  void detachSocket() {
-    socket_->disconnect();
-    socket_->abort();
-    socket_->setParent(nullptr);
-    socket_->deleteLater();
+  void closeDescriptor() {
+    if (fd_ >= 0) {
+      stopNotifiers();
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
 
 protected:
-  // A client that stops reading would keep its response (and the responses nested under it)
-  // waiting for buffer room for ever; once it has made no progress for the time-out it is cut.
+  // A client that stops reading keeps its response waiting for buffer room; once it has taken
+  // nothing for the time-out it is cut, and its slot is free for others.
   void timerEvent(QTimerEvent* event) override {
     if (event->timerId() != stallTimer_.timerId()) {
       QObject::timerEvent(event);
       return;
     }
     stallTimer_.stop();
-    if (socket_->bytesToWrite() == 0) {
+    if (queue_.empty() || ending) {
       return;
     }
     const auto stalled = std::chrono::milliseconds(sinceProgress_.elapsed());
     if (stalled >= owner_.limits_.requestTimeout) {
-      socket_->abort();
+      owner_.releaseLater(this);
     } else {
       stallTimer_.start(msec(owner_.limits_.requestTimeout - stalled), this);
     }
   }
 
 private:
+  /// @return false when the connection failed (reset, or closed by the client).
+  bool send() {
+    bool progressed = false;
+    while (!queue_.empty()) {
+      std::array<iovec, kMostPiecesPerSend> vector{};
+      std::size_t count = 0;
+      std::size_t offered = 0;
+      for (auto piece = queue_.begin(); piece != queue_.end() && count < vector.size();
+           ++piece, ++count) {
+        const qsizetype skip = count == 0 ? frontOffset_ : 0;
+        // sendmsg only reads through the pointer.
+        vector[count].iov_base = const_cast<char*>(piece->constData() + skip);
+        vector[count].iov_len = static_cast<std::size_t>(piece->size() - skip);
+        offered += vector[count].iov_len;
+      }
+      msghdr message{};
+      message.msg_iov = vector.data();
+      message.msg_iovlen = count;
+      const ssize_t sent = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent < 0 && errno == EINTR) {
+        continue;
+      }
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        break;
+      }
+      if (sent < 0) {
+        return false;
+      }
+      consume(static_cast<qsizetype>(sent));
+      progressed = progressed || sent > 0;
+      if (static_cast<std::size_t>(sent) < offered) {
+        break;
+      }
+    }
+    if (progressed) {
+      sinceProgress_.start();
+    }
+    if (wantsRoom_ && queuedBytes_ < owner_.limits_.sendBufferLimit) {
+      wantsRoom_ = false;
+      // Never from inside a call of the request side: it resumes on a turn of its own.
+      QMetaObject::invokeMethod(
+          &owner_,
+          [listener = &owner_, ref = ref_] {
+            if (listener->find(ref) != nullptr) {
+              emit listener->ReadyToSend(ref);
+            }
+          },
+          Qt::QueuedConnection);
+    }
+    return true;
+  }
+
+  void consume(qsizetype sent) {
+    queuedBytes_ -= sent;
+    sent += frontOffset_;
+    while (!queue_.empty() && sent >= queue_.front().size()) {
+      sent -= queue_.front().size();
+      queue_.pop_front();
+    }
+    frontOffset_ = sent;
+  }
+
+  void readable() {
+    char buffer[kReadSize];
+    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      return;
+    }
+    if (got < 0) {
+      owner_.releaseLater(this);
+      return;
+    }
+    if (got == 0) {
+      // The client has shut its sending side. Once a response is on its way that is no end:
+      // the client still reads it, and only a reset or a failed send ends it early.
+      reading_.setEnabled(false);
+      if (!handedOver_ && !closing) {
+        owner_.releaseLater(this);
+      }
+      return;
+    }
+    pending.append(buffer, got);
+    owner_.deliverInput(this);
+  }
+
+  void readAwayInput() {
+    char buffer[kReadSize];
+    for (int i = 0; i < kMostReadsBeforeClose; ++i) {
+      if (::read(fd_, buffer, sizeof buffer) <= 0) {
+        return;
+      }
+    }
+  }
+
   TcpListener& owner_;
-  QTcpSocket* socket_;
+  int fd_;
   ConnectionRef ref_;
   QString remoteHost_;
+  QSocketNotifier reading_;
+  QSocketNotifier writing_;
+  std::deque<QByteArray> queue_;
+  /// What of the first piece has gone out already.
+  qsizetype frontOffset_ = 0;
+  qsizetype queuedBytes_ = 0;
+  bool handedOver_ = false;
+  bool wantsRoom_ = false;
   QBasicTimer stallTimer_;
   QElapsedTimer sinceProgress_;
 };
 
 TcpListener::TcpListener(const ListenerLimits& limits, QObject* parent)
-    : QObject(parent), limits_(limits), server_(std::make_unique<QTcpServer>()),
+    : QObject(parent), limits_(limits),
+      server_(std::make_unique<Acceptor>([this](int descriptor) { accept(descriptor); })),
       slots_(static_cast<std::size_t>(limits.maxConnections) + 1, nullptr) {
   server_->setListenBacklogSize(kListenBacklog);
-  connect(server_.get(), &QTcpServer::newConnection, this, &TcpListener::acceptPending);
 }
 
 TcpListener::~TcpListener() {
-  server_->disconnect(this);
   for (Connection* connection : slots_) {
-    if (connection != nullptr) {
-      connection->detachSocket();
-      delete connection;
-    }
+    delete connection;
   }
 }
 
@@ -248,32 +348,37 @@ void TcpListener::setEOL(ConnectionRef connection, const QByteArray& eol) {
 
 int TcpListener::DataToSend(ConnectionRef connection, const QByteArray& data) {
   Connection* found = find(connection);
-  if (found == nullptr || found->closing) {
+  if (found == nullptr || found->closing || found->ending) {
     return kErrorNotConnected;
   }
   found->bytesSent = 0;
   // Before reporting a full buffer, let the system take what it can of what was gathered.
-  if (found->unsent() + data.size() > limits_.sendBufferLimit && !found->pushGathered()) {
-    return kErrorNotConnected;
+  if (found->unsent() + data.size() > limits_.sendBufferLimit) {
+    found->flush();
+    if (found->ending) {
+      return kErrorNotConnected;
+    }
   }
   const qint64 room = limits_.sendBufferLimit - found->unsent();
   const qsizetype take = std::clamp<qsizetype>(room, 0, data.size());
   found->bytesSent = take;
   if (take > 0) {
-    gather(found, take == data.size() ? data : data.left(take));
+    const bool first = found->unsent() == 0;
+    found->gather(take == data.size() ? data : data.left(take));
+    if (first) {
+      awaitPush(found);
+    }
   }
-  return take == data.size() ? 0 : kErrorWouldBlock;
+  if (take < data.size()) {
+    found->wantRoom();
+    return kErrorWouldBlock;
+  }
+  return 0;
 }
 
-void TcpListener::gather(Connection* connection, const QByteArray& data) {
-  const bool first = connection->gathered.empty();
-  connection->gather(data);
-  if (!first) {
-    return;
-  }
-  if (!hookDispatcher()) {
-    connection->pushGathered();
-  } else if (!connection->awaitingPush) {
+void TcpListener::awaitPush(Connection* connection) {
+  hookDispatcher();
+  if (!connection->awaitingPush) {
     connection->awaitingPush = true;
     awaitingPush_.push_back(connection->ref());
     // The loop may also be kept turning without ever waiting (a busy wait that processes
@@ -292,17 +397,14 @@ void TcpListener::timerEvent(QTimerEvent* event) {
   }
 }
 
-bool TcpListener::hookDispatcher() {
+void TcpListener::hookDispatcher() {
   if (!dispatcherHooked_) {
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
-    if (dispatcher == nullptr) {
-      return false;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+      connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+              &TcpListener::pushAllGathered);
+      dispatcherHooked_ = true;
     }
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-            &TcpListener::pushAllGathered);
-    dispatcherHooked_ = true;
   }
-  return true;
 }
 
 void TcpListener::pushAllGathered() {
@@ -310,7 +412,7 @@ void TcpListener::pushAllGathered() {
   for (const ConnectionRef ref : std::exchange(awaitingPush_, {})) {
     if (Connection* found = find(ref)) {
       found->awaitingPush = false;
-      found->pushGathered();
+      found->flush();
     }
   }
 }
@@ -331,44 +433,37 @@ void TcpListener::setConnected(ConnectionRef connection, bool connected) {
     return;
   }
   found->closing = true;
-  found->pushGathered();
-  found->socket()->disconnectFromHost();
+  found->flush();
 }
 
-void TcpListener::acceptPending() {
-  while (QTcpSocket* socket = server_->nextPendingConnection()) {
-    const auto freeSlot = std::find(slots_.begin() + 1, slots_.end(), nullptr);
-    if (freeSlot == slots_.end()) {
-      delete socket;
-      continue;
-    }
-    const int id = static_cast<int>(freeSlot - slots_.begin());
-    auto* connection = new Connection(*this, socket, {id, nextSerial_++});
-    *freeSlot = connection;
-    connect(socket, &QTcpSocket::readyRead, connection,
-            [this, connection] { deliverInput(connection); });
-    connect(socket, &QTcpSocket::bytesWritten, connection,
-            [connection] { connection->progressed(); });
-    connect(socket, &QTcpSocket::disconnected, connection,
-            [this, connection] { release(connection); });
-    emit Connected(connection->ref());
-    // The client may have sent its request before it was accepted, or gone again already.
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-      release(connection);
-    } else if (socket->bytesAvailable() > 0) {
-      deliverInput(connection);
-    }
+void TcpListener::accept(int descriptor) {
+  const QString host = peerOf(descriptor);
+  const auto freeSlot = std::find(slots_.begin() + 1, slots_.end(), nullptr);
+  if (freeSlot == slots_.end() || host.isEmpty() ||
+      perAddress_.value(host) >= limits_.maxPerAddress) {
+    ::close(descriptor);
+    return;
   }
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+  // What goes out is already gathered into few large writes; holding a partial segment back for
+  // an acknowledgement would only add the client's delayed-ACK time.
+  const int on = 1;
+  ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  const int id = static_cast<int>(freeSlot - slots_.begin());
+  auto* connection = new Connection(*this, descriptor, {id, nextSerial_++}, host);
+  *freeSlot = connection;
+  ++perAddress_[host];
+  ++open_;
+  emit Connected(connection->ref());
 }
 
 void TcpListener::deliverInput(Connection* connection) {
-  // Handlers yield to the event loop; input arriving meanwhile waits for the outer delivery.
   if (connection->delivering) {
     return;
   }
   QPointer<Connection> alive(connection);
   connection->delivering = true;
-  while (!connection->ended) {
+  while (!connection->ending) {
     QByteArray& pending = connection->pending;
     const QByteArray& eol = connection->eol;
     QByteArray line;
@@ -384,11 +479,7 @@ void TcpListener::deliverInput(Connection* connection) {
       pending.remove(0, limits_.lineLimit);
     }
     if (!complete && line.isEmpty()) {
-      if (connection->socket()->bytesAvailable() == 0) {
-        break;
-      }
-      pending += connection->socket()->readAll();
-      continue;
+      break;
     }
     emit DataIn(connection->ref(), line, complete);
     if (alive.isNull()) {
@@ -401,16 +492,32 @@ void TcpListener::deliverInput(Connection* connection) {
   }
 }
 
-void TcpListener::release(Connection* connection) {
-  if (connection->ended) {
+void TcpListener::releaseLater(Connection* connection) {
+  if (connection->ending) {
     return;
   }
+  connection->ending = true;
+  connection->stopNotifiers();
+  QMetaObject::invokeMethod(
+      this,
+      [this, ref = connection->ref()] {
+        if (Connection* found = find(ref)) {
+          release(found);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TcpListener::release(Connection* connection) {
   connection->ended = true;
+  connection->closeDescriptor();
   slots_[static_cast<std::size_t>(connection->ref().id)] = nullptr;
-  connection->socket()->disconnect(connection);
+  if (--perAddress_[connection->remoteHost()] == 0) {
+    perAddress_.remove(connection->remoteHost());
+  }
+  --open_;
   emit Disconnected(connection->ref());
-  // A socket inside its own readyRead further up the stack must outlive that signal; a deferred
-  // delete could run in a nested event loop before it returns, so the delivery deletes it.
+  // A record whose input is being delivered further up the stack goes when that delivery ends.
   if (!connection->delivering) {
     connection->deleteLater();
   }

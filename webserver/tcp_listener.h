@@ -2,7 +2,7 @@
 
 #include <QBasicTimer>
 #include <QByteArray>
-#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -11,17 +11,27 @@
 #include <vector>
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace vantelo {
+
+/// Most connections the listener keeps from one client address; a further one is closed at once.
+/// Well above what a browser or a benchmark opens, well below the connection limit, so that one
+/// host cannot take every slot.
+constexpr int kMostConnectionsPerAddress = 256;
 
 /// Limits of the listener and of request handling; tests make them small.
 struct ListenerLimits {
   /// Concurrent connections served; identifiers run 1..maxConnections, a further one is closed
   /// at once without a response.
   int maxConnections = 1000;
+  /// Concurrent connections from one client address, closed like one beyond `maxConnections`.
+  int maxPerAddress = kMostConnectionsPerAddress;
   /// Time a connection gets to complete its request, and the longest a send may stall.
   std::chrono::milliseconds requestTimeout{60000};
+  /// While more connections than this are open, a connection gets only `crowdedRequestTimeout`
+  /// to complete its request.
+  int crowdedAbove = 800;
+  std::chrono::milliseconds crowdedRequestTimeout{10000};
   /// Longest line delivered in one `DataIn`; a longer one arrives in pieces.
   qsizetype lineLimit = 4096;
   /// Bytes a connection may hold unsent before `DataToSend` takes only part.
@@ -36,14 +46,17 @@ struct ConnectionRef {
   quint64 serial = 0;
 };
 
-/// The TCP listener of the web server, a layer over QTcpServer/QTcpSocket with the members the
-/// request handling uses: events for accepted connections, incoming lines and ends, and a
-/// bounded send buffer per connection that takes only part of the data when full.
+/// The TCP listener of the web server, over non-blocking sockets of its own (QTcpServer only
+/// accepts): events for accepted connections, incoming lines, room to send again and ends, and a
+/// bounded send buffer per connection that takes only part of the data when full. No member
+/// ever waits or turns the event loop, and none emits an event while it runs: a caller can
+/// always finish what it is doing before the next event reaches it.
 class TcpListener : public QObject {
   Q_OBJECT
 
 public:
-  /// `DataToSend` took only `BytesSent` bytes: the send buffer is full, yield and retry.
+  /// `DataToSend` took only `BytesSent` bytes: the send buffer is full; `ReadyToSend` follows
+  /// once it has room.
   static constexpr int kErrorWouldBlock = 25036;
   /// `DataToSend` on a connection that has ended (or was never there).
   static constexpr int kErrorNotConnected = 25057;
@@ -77,6 +90,8 @@ public:
   qint64 pendingBytes(ConnectionRef connection) const;
   /// Writing False: sends what was handed over, then closes; `Disconnected` follows.
   void setConnected(ConnectionRef connection, bool connected);
+  /// Connections open now.
+  int connectionCount() const { return open_; }
 
   const ListenerLimits& limits() const { return limits_; }
 
@@ -86,24 +101,34 @@ protected:
 signals:
   void Connected(vantelo::ConnectionRef connection);
   void DataIn(vantelo::ConnectionRef connection, const QByteArray& text, bool eol);
+  /// A connection whose `DataToSend` took only part has room again.
+  void ReadyToSend(vantelo::ConnectionRef connection);
+  /// The connection has ended: closed after its data went out, reset, or cut for stalling. A
+  /// client that only shuts its sending side ends the connection only while nothing was handed
+  /// over to it; otherwise it still receives everything.
   void Disconnected(vantelo::ConnectionRef connection);
 
 private:
+  class Acceptor;
   class Connection;
 
-  void acceptPending();
-  void gather(Connection* connection, const QByteArray& data);
-  /// Gathered data goes out at the latest when the event loop is about to wait.
-  bool hookDispatcher();
+  void accept(int descriptor);
+  void hookDispatcher();
   void pushAllGathered();
+  void awaitPush(Connection* connection);
   void deliverInput(Connection* connection);
+  /// Ends the connection now: from a top-level event only, since `Disconnected` goes out at once.
   void release(Connection* connection);
+  /// Ends the connection on a later turn of the event loop.
+  void releaseLater(Connection* connection);
   Connection* find(ConnectionRef connection) const;
 
   ListenerLimits limits_;
   quint16 localPort_ = 0;
   std::unique_ptr<QTcpServer> server_;
   std::vector<Connection*> slots_;
+  QHash<QString, int> perAddress_;
+  int open_ = 0;
   quint64 nextSerial_ = 1;
   /// Connections holding gathered data, pushed when the event loop is about to wait.
   std::vector<ConnectionRef> awaitingPush_;

@@ -1,0 +1,63 @@
+#include "webserver/response.h"
+
+#include <algorithm>
+
+namespace vantelo {
+
+namespace {
+
+/// Bytes one response hands over in one turn of the event loop before it lets the others and
+/// the rest of the station have theirs.
+constexpr qsizetype kTurnShare = 128 * 1024;
+/// What a step counts against the share even when it produces nothing, so that an index of a
+/// huge directory of hidden entries yields as well.
+constexpr qsizetype kLeastStepCost = 128;
+
+} // namespace
+
+void PendingLines::add(std::initializer_list<QByteArray> lines) {
+  for (const QByteArray& line : lines) {
+    lines_.push_back(line + "\r\n");
+  }
+}
+
+std::optional<ResponsePiece> PendingLines::take() {
+  if (lines_.empty()) {
+    return std::nullopt;
+  }
+  ResponsePiece piece{std::move(lines_.front()), false};
+  lines_.pop_front();
+  return piece;
+}
+
+Response::Response(TcpListener& listener, ConnectionRef connection,
+                   std::unique_ptr<ResponseBody> body)
+    : listener_(listener), connection_(connection), body_(std::move(body)) {}
+
+Response::Progress Response::resume() {
+  for (qsizetype spent = 0; spent < kTurnShare;) {
+    if (!current_) {
+      current_ = body_->next();
+      if (!current_) {
+        listener_.setConnected(connection_, false);
+        return Progress::Finished;
+      }
+    }
+    const qsizetype size = current_->bytes.size();
+    spent += std::max(size, kLeastStepCost);
+    if (size > 0) {
+      const int result = listener_.DataToSend(connection_, current_->bytes);
+      if (result == TcpListener::kErrorWouldBlock) {
+        current_->bytes.remove(0, listener_.BytesSent(connection_));
+        return Progress::WaitingForRoom;
+      }
+      if (result != 0 && current_->isChunk) {
+        body_->chunkFailed();
+      }
+    }
+    current_.reset();
+  }
+  return Progress::Yielded;
+}
+
+} // namespace vantelo

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "webserver/tcp_listener.h"
+
+#include <QByteArray>
+
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+// A response as a small state machine owned by its connection: it hands over what the socket
+// takes and, when the send buffer is full, keeps its place and returns; `ReadyToSend` resumes
+// it. No response ever waits or turns the event loop, so responses progress side by side and
+// none can hold another, the capture tick or the stack.
+
+namespace vantelo {
+
+/// One piece of a response as it is handed over: a line with its CR LF, or a file chunk.
+struct ResponsePiece {
+  QByteArray bytes;
+  bool isChunk = false;
+};
+
+/// Where a response's bytes come from, piece by piece.
+class ResponseBody {
+public:
+  virtual ~ResponseBody() = default;
+  /// The next piece; nothing when the response is complete. A piece may be empty when a step
+  /// produced nothing to send (an entry left out of an index).
+  virtual std::optional<ResponsePiece> next() = 0;
+  /// Handing over the last chunk failed, for another reason than a full buffer.
+  virtual void chunkFailed() {}
+};
+
+/// Lines waiting to go out ahead of whatever a body produces next.
+class PendingLines {
+public:
+  /// Each line gets its CR LF.
+  void add(std::initializer_list<QByteArray> lines);
+  std::optional<ResponsePiece> take();
+
+private:
+  std::deque<QByteArray> lines_;
+};
+
+/// A response of fixed lines: a refusal, a redirect, an error.
+class FixedLines : public ResponseBody {
+public:
+  FixedLines(std::initializer_list<QByteArray> lines) { lines_.add(lines); }
+  explicit FixedLines(PendingLines lines) : lines_(std::move(lines)) {}
+  std::optional<ResponsePiece> next() override { return lines_.take(); }
+
+private:
+  PendingLines lines_;
+};
+
+class Response {
+public:
+  enum class Progress {
+    /// The send buffer is full; `ReadyToSend` of the connection resumes the response.
+    WaitingForRoom,
+    /// This turn's share is done; the response goes on in a later turn of the event loop.
+    Yielded,
+    /// Everything is handed over and the connection is closing.
+    Finished,
+  };
+
+  Response(TcpListener& listener, ConnectionRef connection, std::unique_ptr<ResponseBody> body);
+
+  /// Hands over pieces until the buffer is full, the turn's share is used or the body ends. A
+  /// line that cannot be handed over for another reason than a full buffer is dropped.
+  Progress resume();
+
+private:
+  TcpListener& listener_;
+  ConnectionRef connection_;
+  std::unique_ptr<ResponseBody> body_;
+  /// The piece being handed over, less what the listener has taken of it.
+  std::optional<ResponsePiece> current_;
+};
+
+} // namespace vantelo

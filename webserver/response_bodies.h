@@ -1,0 +1,62 @@
+#pragma once
+
+#include "webserver/local_files.h"
+#include "webserver/response.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <optional>
+
+// The responses that read the file system as they go: a file in 16384-byte chunks and a
+// directory index line by line, so neither is ever held whole.
+
+namespace vantelo {
+
+/// "HTTP/1.0 500 Server Error", (empty), "Server Error: " + description.
+std::unique_ptr<ResponseBody> serverErrorResponse(const QByteArray& description);
+
+/// The status line and Content-Type line, then the file's bytes; the file is opened once those
+/// lines are handed over, and a failure to open, to read or to hand over a chunk ends the body
+/// with the error response.
+class FileBody : public ResponseBody {
+public:
+  /// @param file the resolved path to read. @param contentType chosen by the requested path.
+  FileBody(QByteArray file, const QByteArray& contentType);
+  std::optional<ResponsePiece> next() override;
+  void chunkFailed() override;
+
+private:
+  void failWith(int error);
+
+  QByteArray file_;
+  PendingLines lines_;
+  bool opened_ = false;
+  std::optional<FileReader> reader_;
+  qint64 remaining_ = 0;
+  QByteArray chunk_;
+};
+
+/// The index of a directory that could be opened: its head and heading, one line per entry in
+/// the order the file system gives them, then "</pre>"; a failure on the way ends it with the
+/// index's own error lines.
+class IndexBody : public ResponseBody {
+public:
+  /// @param path the request's Path, shown in the heading.
+  IndexBody(DirectoryReader reader, QByteArray directory, const QByteArray& path);
+  std::optional<ResponsePiece> next() override;
+
+  /// The error lines of an index: also the whole response when the directory cannot be opened
+  /// for another reason than a denied access.
+  static std::unique_ptr<ResponseBody> failure(int error);
+
+private:
+  void failWith(int error);
+
+  DirectoryReader reader_;
+  QByteArray directory_;
+  PendingLines lines_;
+  bool ended_ = false;
+};
+
+} // namespace vantelo
