@@ -16,6 +16,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -32,6 +33,13 @@ constexpr std::size_t kReadSize = 16 * 1024;
 /// Input left unread when a connection closes makes the system answer with a reset, which can
 /// destroy the response in the client's buffer; this much is read away first.
 constexpr int kMostReadsBeforeClose = 4;
+/// What the system may hold of a connection's unsent data. Left to itself it grows a socket's
+/// buffer to megabytes for a client that does not read, which a thousand such clients turn into
+/// gigabytes of kernel memory; this still keeps a fast client's line full.
+constexpr int kSystemSendBuffer = 128 * 1024;
+/// After this many connections at once, the memory they held is handed back to the system once
+/// the last of them has gone; the allocator would otherwise keep the flood's peak for ever.
+constexpr int kTrimAfterPeak = 64;
 /// Room for bursts of connections on top of the ones being served.
 constexpr int kListenBacklog = 1024;
 /// Handed-over pieces shorter than this are joined into one; longer ones (file chunks) are kept
@@ -449,11 +457,12 @@ void TcpListener::accept(int descriptor) {
   // an acknowledgement would only add the client's delayed-ACK time.
   const int on = 1;
   ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  ::setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &kSystemSendBuffer, sizeof kSystemSendBuffer);
   const int id = static_cast<int>(freeSlot - slots_.begin());
   auto* connection = new Connection(*this, descriptor, {id, nextSerial_++}, host);
   *freeSlot = connection;
   ++perAddress_[host];
-  ++open_;
+  peakSinceTrim_ = std::max(peakSinceTrim_, ++open_);
   emit Connected(connection->ref());
 }
 
@@ -520,6 +529,11 @@ void TcpListener::release(Connection* connection) {
   // A record whose input is being delivered further up the stack goes when that delivery ends.
   if (!connection->delivering) {
     connection->deleteLater();
+  }
+  if (open_ == 0 && peakSinceTrim_ >= kTrimAfterPeak) {
+    peakSinceTrim_ = 0;
+    // After the records have gone, which is after this event.
+    QMetaObject::invokeMethod(this, [] { ::malloc_trim(0); }, Qt::QueuedConnection);
   }
 }
 

@@ -129,6 +129,7 @@ private:
   std::vector<Connection*> slots_;
   QHash<QString, int> perAddress_;
   int open_ = 0;
+  int peakSinceTrim_ = 0;
   quint64 nextSerial_ = 1;
   /// Connections holding gathered data, pushed when the event loop is about to wait.
   std::vector<ConnectionRef> awaitingPush_;

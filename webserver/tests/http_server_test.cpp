@@ -76,6 +76,7 @@ private slots:
 
 private:
   TestServer server_;
+  QTemporaryDir outside_;
   QByteArray big_;
 };
 
@@ -115,6 +116,13 @@ void HttpServerTest::initTestCase() {
   QVERIFY(QFile::setPermissions(server_.path("special/ro"),
                                 QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup));
   QVERIFY(QFile::link(server_.path("special/plain"), server_.path("special/link")));
+  // Links that leave the home directory, and links that stay inside it.
+  writeFile(outside_.filePath("passwd"), "secret");
+  writeFile(outside_.filePath("tree/secret.txt"), "secret");
+  QVERIFY(QFile::link(outside_.filePath("passwd"), server_.path("pw")));
+  QVERIFY(QFile::link(outside_.filePath("tree"), server_.path("outdir")));
+  QVERIFY(QFile::link(server_.path("cam.jpg"), server_.path("inlink.jpg")));
+  QVERIFY(QFile::link(server_.path("idx"), server_.path("special/indir")));
   QCOMPARE(::mkfifo(QFile::encodeName(server_.path("special/fifo")).constData(), 0600), 0);
 }
 
@@ -160,6 +168,14 @@ void HttpServerTest::responses_data() {
   QTest::newRow("tab") << get("/cam\t.jpg") << kRefusal;
   QTest::newRow("DEL") << get("/cam\x7f.jpg") << kRefusal;
   QTest::newRow("missing file") << get("/missing.jpg") << serverError("No such file or directory");
+  QTest::newRow("link to a file outside")
+      << get("/pw") << serverError("No such file or directory");
+  QTest::newRow("through a directory link outside")
+      << get("/outdir/secret.txt") << serverError("No such file or directory");
+  QTest::newRow("index of a directory link outside")
+      << get("/outdir/") << serverError("No such file or directory");
+  QTest::newRow("link inside") << get("/inlink.jpg") << camOk;
+  QTest::newRow("through a directory link inside") << get("/special/indir/cam.jpg") << camOk;
   QTest::newRow("below a file") << get("/cam.jpg/x") << serverError("Not a directory");
 }
 
@@ -184,6 +200,7 @@ void HttpServerTest::indexEntryAttributes() {
   // directory carries a further attribute and is listed like a file.
   const QList<QByteArray> expected{
       "    <a href=a&amp;b&lt;c&gt;.txt>a&amp;b&lt;c&gt;.txt</a>\r",
+      "    <a href=indir>indir</a>\r",
       "    <a href=link>link</a>\r",
       "    <a href=q&quot;&#39;.txt>q&quot;&#39;.txt</a>\r",
       "    <a href=ro>ro</a>\r",

@@ -2,21 +2,35 @@
 
 #include <QtGlobal>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace vantelo::test {
 
-SlowReader::SlowReader(quint16 port, const QByteArray& request)
+namespace {
+
+sockaddr_in loopback(const char* address, quint16 port) {
+  sockaddr_in socketAddress{};
+  socketAddress.sin_family = AF_INET;
+  socketAddress.sin_port = htons(port);
+  ::inet_pton(AF_INET, address, &socketAddress.sin_addr);
+  return socketAddress;
+}
+
+} // namespace
+
+SlowReader::SlowReader(quint16 port, const QByteArray& request, const char* from)
     : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
   const int small = 4096;
   ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  const sockaddr_in source = loopback(from, 0);
+  const sockaddr_in server = loopback(SlowReader::kFirstAddress, port);
+  if (::bind(fd_, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
+      ::connect(fd_, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0 ||
       ::send(fd_, request.constData(), static_cast<std::size_t>(request.size()), 0) !=
           request.size()) {
     qFatal("the slow reader cannot reach the server");
@@ -40,6 +54,23 @@ QByteArray SlowReader::readToEnd() {
 bool SlowReader::closedWithoutData() const {
   char byte = 0;
   return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+bool SlowReader::readSome(QByteArray& into, qsizetype most) {
+  const qsizetype before = into.size();
+  into.resize(before + most);
+  const ssize_t got =
+      ::recv(fd_, into.data() + before, static_cast<std::size_t>(most), MSG_DONTWAIT);
+  into.resize(before + std::max<qsizetype>(got, 0));
+  return got != 0 && (got > 0 || errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+void SlowReader::shutdownSending() {
+  ::shutdown(fd_, SHUT_WR);
+}
+
+void SlowReader::hangUp() {
+  ::shutdown(fd_, SHUT_RDWR);
 }
 
 } // namespace vantelo::test

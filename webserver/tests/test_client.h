@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 
@@ -20,14 +21,18 @@ namespace vantelo::test {
 using namespace std::chrono_literals;
 
 /// Runs the event loop until the condition holds or the time is up. @return the condition.
+/// The loop waits for events as the station's own does (processing with a time limit would spin
+/// instead); a timer wakes it often enough to see a condition that changes without an event.
 template <typename Condition>
 bool pollUntil(Condition condition, std::chrono::milliseconds timeout = 10s) {
   QDeadlineTimer deadline(timeout);
+  QTimer wake;
+  wake.start(20ms);
   while (!condition()) {
     if (deadline.hasExpired()) {
       return false;
     }
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
