@@ -1,18 +1,28 @@
 // The program vantelo as a process: a second start exits at once with status 0 and leaves the
 // first alone; SIGTERM ends the first like File Exit, with its settings saved and a JPEG written;
 // a SIGTERM during the splash ends the program once its start-up is over.
+#include "webserver/tests/slow_reader.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
 /// A private settings store and runtime directory for one station on a virtual camera.
 struct ProgramHome {
-  ProgramHome() {
+  /// @param moreSettings further lines of the "Settings" section.
+  explicit ProgramHome(const QString& moreSettings = {}) {
     QDir(root.path()).mkpath(QStringLiteral("config/Palomir"));
     QDir(root.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(root.filePath(QStringLiteral("run")),
@@ -20,8 +30,8 @@ struct ProgramHome {
     QFile ini(store);
     if (ini.open(QIODevice::WriteOnly)) {
       ini.write(QStringLiteral("[Settings]\nAutoStart=True\nSoundSetting=0\nCaptureRate=1\n"
-                               "TargetDirectoryOfImage=%1\n")
-                    .arg(image)
+                               "TargetDirectoryOfImage=%1\n%2")
+                    .arg(image, moreSettings)
                     .toUtf8());
     }
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
@@ -75,6 +85,31 @@ void StopAndExpectSettingsSaved(QProcess& station, const ProgramHome& home) {
   QVERIFY(saved.contains(QStringLiteral("CaptureRate=1")));
 }
 
+/// A port nothing listens on now, for the station's web server. The setting is a 16-bit signed
+/// integer, so the system's own pick (above 32767) would not do.
+quint16 FreePort() {
+  for (int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 10000);
+       port < 32768; port += 7) {
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::Any, static_cast<quint16>(port))) {
+      return static_cast<quint16>(port);
+    }
+  }
+  return 0;
+}
+
+bool Accepts(quint16 port) {
+  QTcpSocket probe;
+  probe.connectToHost(QHostAddress::LocalHost, port);
+  return probe.waitForConnected(1000);
+}
+
+/// Each picture is written to a new file renamed over the old one, so its inode tells them apart.
+ino_t InodeOf(const QString& path) {
+  struct stat status {};
+  return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
 } // namespace
 
 class ProgramTest : public QObject {
@@ -111,6 +146,53 @@ private slots:
       return;
     }
     QVERIFY(!QFile::exists(home.image)); // the cycle never ran
+  }
+
+  // Web clients that ask for a large file in the picture directory and never read hold nothing
+  // of the station: responses wait without the capture tick, so the pictures keep coming.
+  void picturesKeepTheirPaceWhileClientsHoldTheWebServer() {
+    const quint16 port = FreePort();
+    QVERIFY(port != 0);
+    ProgramHome home(QStringLiteral("WebServer=True\nWebServerPort=%1\n").arg(port));
+    QFile big(home.root.filePath(QStringLiteral("big.bin")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.write(QByteArray(20 * 1024 * 1024, 'v')) == 20 * 1024 * 1024);
+    big.close();
+    QProcess station;
+    home.start(station);
+    QVERIFY(station.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.image), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Accepts(port), 10000);
+
+    std::vector<std::unique_ptr<vantelo::test::SlowReader>> clients;
+    for (int i = 0; i < 300; ++i) {
+      clients.push_back(std::make_unique<vantelo::test::SlowReader>(
+          port, "GET /big.bin HTTP/1.0\r\n\r\n",
+          i % 2 == 0 ? vantelo::test::SlowReader::kFirstAddress
+                     : vantelo::test::SlowReader::kSecondAddress));
+    }
+    int pictures = 0;
+    qint64 longestGap = 0;
+    ino_t last = InodeOf(home.image);
+    QElapsedTimer window;
+    QElapsedTimer sincePicture;
+    window.start();
+    sincePicture.start();
+    while (window.elapsed() < 20000) {
+      QTest::qWait(50);
+      const ino_t now = InodeOf(home.image);
+      if (now != 0 && now != last) {
+        last = now;
+        ++pictures;
+        longestGap = std::max(longestGap, sincePicture.restart());
+      }
+    }
+    longestGap = std::max(longestGap, sincePicture.elapsed());
+    clients.clear();
+    // One picture a second or two; a tick held by the clients would leave a gap of many.
+    QVERIFY2(pictures >= 8, qPrintable(QString::number(pictures)));
+    QVERIFY2(longestGap < 5000, qPrintable(QString::number(longestGap)));
+    StopAndExpectSettingsSaved(station, home);
   }
 };
 
