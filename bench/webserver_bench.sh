@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares the station's web server with single-worker nginx serving the same files from the same
-# directory, with ApacheBench, alternating runs; then holds 200 idle connections open against the
-# station's server while ab runs. Our responses end with the connection's close and carry no
+# directory, with ApacheBench, alternating runs; then the tail latency (p99 and the longest
+# request) of both at 50 and 200 concurrent clients; then holds 200 idle connections open against
+# the station's server while ab runs. Our responses end with the connection's close and carry no
 # length, which ab reads correctly (wrk would count them as read errors).
 #
 #   bash bench/webserver_bench.sh [BUILD_DIR]   (default build/web)
@@ -82,18 +83,20 @@ wait_port() {
 wait_port "$ours_port"
 wait_port "$nginx_port"
 
-# One ab run: prints "rps failed p50 p90 p99" for the URL.
+# One ab run: prints "rps failed p50 p90 p99 max" for the URL, at CONCURRENCY clients or the
+# second argument's.
 run_ab() {
   local out
-  out=$(ab -q -n "$requests" -c "$concurrency" "$1" 2>&1)
-  local rps failed non2xx p50 p90 p99
+  out=$(ab -q -n "$requests" -c "${2:-$concurrency}" "$1" 2>&1)
+  local rps failed non2xx p50 p90 p99 max
   rps=$(awk '/^Requests per second/ {print $4}' <<<"$out")
   failed=$(awk '/^Failed requests/ {print $3}' <<<"$out")
   non2xx=$(awk '/^Non-2xx responses/ {print $3}' <<<"$out")
   p50=$(awk '$1 == "50%" {print $2}' <<<"$out")
   p90=$(awk '$1 == "90%" {print $2}' <<<"$out")
   p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
-  echo "$rps $((failed + ${non2xx:-0})) $p50 $p90 $p99"
+  max=$(awk '$1 == "100%" {print $2}' <<<"$out")
+  echo "$rps $((failed + ${non2xx:-0})) $p50 $p90 $p99 $max"
 }
 
 open_connections() {
@@ -108,7 +111,7 @@ for file in cam.jpg big.bin; do
     for server in ours nginx; do
       port=$ours_port
       [ "$server" = nginx ] && port=$nginx_port
-      read -r rps failed p50 p90 p99 < <(run_ab "http://127.0.0.1:$port/$file")
+      read -r rps failed p50 p90 p99 _ < <(run_ab "http://127.0.0.1:$port/$file")
       printf '%-8s %-6s %-5s %10s %7s %5s %5s %5s\n' "$file" "$server" "$round" "$rps" "$failed" "$p50" "$p90" "$p99"
       total[$server]=$(awk -v a="${total[$server]}" -v b="$rps" 'BEGIN {print a + b}')
       [ "$failed" -eq 0 ] || status=1
@@ -118,6 +121,28 @@ for file in cam.jpg big.bin; do
   echo "$file: ours / nginx requests per second = $ratio (target >= 0.50)"
   awk -v r="$ratio" 'BEGIN {exit !(r >= 0.5)}' || status=1
   unset total
+done
+
+# Tail latency: responses progress side by side, so no client waits for others to finish. The
+# goal is a p99 within twice nginx's (ab counts whole milliseconds, so at least 2 ms) and no
+# request over 1 s. From one address, -c 200 stays below the per-address connection limit.
+printf '%-8s %-6s %5s %7s %6s %6s\n' file server c failed p99ms maxms
+for c in 50 200; do
+  declare -A p99s=()
+  for server in nginx ours; do
+    port=$ours_port
+    [ "$server" = nginx ] && port=$nginx_port
+    read -r _ failed _ _ p99 max < <(run_ab "http://127.0.0.1:$port/cam.jpg" "$c")
+    printf '%-8s %-6s %5s %7s %6s %6s\n' cam.jpg "$server" "$c" "$failed" "$p99" "$max"
+    p99s[$server]=$p99
+    [ "$failed" -eq 0 ] || status=1
+  done
+  awk -v o="${p99s[ours]}" -v n="${p99s[nginx]}" 'BEGIN {b = 2 * (n > 1 ? n : 1); exit !(o <= b)}' || {
+    echo "-c $c: our p99 ${p99s[ours]} ms is over twice nginx's ${p99s[nginx]} ms"
+    status=1
+  }
+  [ "$max" -le 1000 ] || { echo "-c $c: our longest request took $max ms"; status=1; }
+  unset p99s
 done
 
 # Slow-client soak: 200 connections that never send a request stay open while ab runs.
@@ -132,7 +157,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 echo "idle connections held: $(open_connections)"
-read -r rps failed p50 p90 p99 < <(run_ab "http://127.0.0.1:$ours_port/cam.jpg")
+read -r rps failed p50 p90 p99 _ < <(run_ab "http://127.0.0.1:$ours_port/cam.jpg")
 echo "soak (200 idle): $rps req/s, $failed failed, p50 $p50 ms, p99 $p99 ms"
 [ "$failed" -eq 0 ] || status=1
 kill "$idle_pid"

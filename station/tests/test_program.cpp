@@ -3,6 +3,7 @@
 // a SIGTERM during the splash ends the program once its start-up is over.
 #include "webserver/tests/slow_reader.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -149,7 +151,8 @@ private slots:
   }
 
   // Web clients that ask for a large file in the picture directory and never read hold nothing
-  // of the station: responses wait without the capture tick, so the pictures keep coming.
+  // of the station: a response whose client does not read waits without holding the capture
+  // tick that happened to start it, so the pictures keep coming.
   void picturesKeepTheirPaceWhileClientsHoldTheWebServer() {
     const quint16 port = FreePort();
     QVERIFY(port != 0);
@@ -164,13 +167,13 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.image), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(Accepts(port), 10000);
 
-    std::vector<std::unique_ptr<vantelo::test::SlowReader>> clients;
-    for (int i = 0; i < 300; ++i) {
-      clients.push_back(std::make_unique<vantelo::test::SlowReader>(
-          port, "GET /big.bin HTTP/1.0\r\n\r\n",
-          i % 2 == 0 ? vantelo::test::SlowReader::kFirstAddress
-                     : vantelo::test::SlowReader::kSecondAddress));
-    }
+    // A new client every 10 ms, each dropped after 3 s: about 300 are open at any time, and
+    // some always arrive while a tick processes events.
+    struct Client {
+      QDeadlineTimer until;
+      std::unique_ptr<vantelo::test::SlowReader> reader;
+    };
+    std::deque<Client> clients;
     int pictures = 0;
     qint64 longestGap = 0;
     ino_t last = InodeOf(home.image);
@@ -178,8 +181,16 @@ private slots:
     QElapsedTimer sincePicture;
     window.start();
     sincePicture.start();
-    while (window.elapsed() < 20000) {
-      QTest::qWait(50);
+    for (int i = 0; window.elapsed() < 20000; ++i) {
+      while (!clients.empty() && clients.front().until.hasExpired()) {
+        clients.pop_front();
+      }
+      clients.push_back({QDeadlineTimer(3000),
+                         std::make_unique<vantelo::test::SlowReader>(
+                             port, "GET /big.bin HTTP/1.0\r\n\r\n",
+                             i % 2 == 0 ? vantelo::test::SlowReader::kFirstAddress
+                                        : vantelo::test::SlowReader::kSecondAddress)});
+      QTest::qWait(10);
       const ino_t now = InodeOf(home.image);
       if (now != 0 && now != last) {
         last = now;
