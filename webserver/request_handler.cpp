@@ -44,8 +44,7 @@ const QString& RequestHandler::logTimestamp() {
   if (now != stampSecond_) {
     stampSecond_ = now;
     stamp_ = QLatin1Char('[') +
-             QDateTime::fromSecsSinceEpoch(now).toString(u"MM-dd-yyyy HH:mm:ss") +
-             QLatin1Char(']');
+             QDateTime::fromSecsSinceEpoch(now).toString(u"MM-dd-yyyy HH:mm:ss") + QLatin1Char(']');
   }
   return stamp_;
 }
@@ -172,9 +171,11 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const QByteArray& path
     return serverErrorResponse(describeError(attributes.error));
   }
   if (attributes.isDirectory && !path.endsWith('/')) {
-    return std::make_unique<FixedLines>(std::initializer_list<QByteArray>{
-        "HTTP/1.0 302 Found", "Location: http://" + hostName_().toUtf8() + path + '/', {},
-        "Document moved."});
+    return std::make_unique<FixedLines>(
+        std::initializer_list<QByteArray>{"HTTP/1.0 302 Found",
+                                          "Location: http://" + hostName_().toUtf8() + path + '/',
+                                          {},
+                                          "Document moved."});
   }
   if (!attributes.isDirectory) {
     return std::make_unique<FileBody>(resolved.path, contentTypeFor(local));

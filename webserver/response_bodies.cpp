@@ -74,8 +74,8 @@ void FileBody::failWith(int error) {
 
 IndexBody::IndexBody(DirectoryReader reader, QByteArray directory, const QByteArray& path)
     : reader_(std::move(reader)), directory_(std::move(directory)) {
-  lines_.add({kOk, kHtml, {}, "<pre>", {},
-              "  <b>Index of: " + htmlEscaped(path) + "</b><hr size=0>"});
+  lines_.add(
+      {kOk, kHtml, {}, "<pre>", {}, "  <b>Index of: " + htmlEscaped(path) + "</b><hr size=0>"});
 }
 
 std::unique_ptr<ResponseBody> IndexBody::failure(int error) {

@@ -77,9 +77,7 @@ public:
   explicit Acceptor(std::function<void(int)> accepted) : accepted_(std::move(accepted)) {}
 
 protected:
-  void incomingConnection(qintptr descriptor) override {
-    accepted_(static_cast<int>(descriptor));
-  }
+  void incomingConnection(qintptr descriptor) override { accepted_(static_cast<int>(descriptor)); }
 
 private:
   std::function<void(int)> accepted_;
@@ -533,7 +531,8 @@ void TcpListener::release(Connection* connection) {
   if (open_ == 0 && peakSinceTrim_ >= kTrimAfterPeak) {
     peakSinceTrim_ = 0;
     // After the records have gone, which is after this event.
-    QMetaObject::invokeMethod(this, [] { ::malloc_trim(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { ::malloc_trim(0); }, Qt::QueuedConnection);
   }
 }
 

@@ -185,11 +185,11 @@ private slots:
       while (!clients.empty() && clients.front().until.hasExpired()) {
         clients.pop_front();
       }
-      clients.push_back({QDeadlineTimer(3000),
-                         std::make_unique<vantelo::test::SlowReader>(
-                             port, "GET /big.bin HTTP/1.0\r\n\r\n",
-                             i % 2 == 0 ? vantelo::test::SlowReader::kFirstAddress
-                                        : vantelo::test::SlowReader::kSecondAddress)});
+      clients.push_back(
+          {QDeadlineTimer(3000), std::make_unique<vantelo::test::SlowReader>(
+                                     port, "GET /big.bin HTTP/1.0\r\n\r\n",
+                                     i % 2 == 0 ? vantelo::test::SlowReader::kFirstAddress
+                                                : vantelo::test::SlowReader::kSecondAddress)});
       QTest::qWait(10);
       const ino_t now = InodeOf(home.image);
       if (now != 0 && now != last) {

@@ -247,8 +247,8 @@ void HttpLoadTest::nonReadingFloodKeepsStackAndHeapBounded() {
     }
     if (opened < kClients) {
       const char* from = opened % 2 == 0 ? SlowReader::kFirstAddress : SlowReader::kSecondAddress;
-      held.push_back({QDeadlineTimer(2s), std::make_unique<SlowReader>(server.port,
-                                                                       get("/big.bin"), from)});
+      held.push_back(
+          {QDeadlineTimer(2s), std::make_unique<SlowReader>(server.port, get("/big.bin"), from)});
       ++opened;
     }
     mostOpen = std::max(mostOpen, server.listener.connectionCount());

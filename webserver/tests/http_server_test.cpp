@@ -168,8 +168,7 @@ void HttpServerTest::responses_data() {
   QTest::newRow("tab") << get("/cam\t.jpg") << kRefusal;
   QTest::newRow("DEL") << get("/cam\x7f.jpg") << kRefusal;
   QTest::newRow("missing file") << get("/missing.jpg") << serverError("No such file or directory");
-  QTest::newRow("link to a file outside")
-      << get("/pw") << serverError("No such file or directory");
+  QTest::newRow("link to a file outside") << get("/pw") << serverError("No such file or directory");
   QTest::newRow("through a directory link outside")
       << get("/outdir/secret.txt") << serverError("No such file or directory");
   QTest::newRow("index of a directory link outside")
