@@ -2,6 +2,7 @@
 #include "webserver/tests/test_client.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -238,6 +239,8 @@ void HttpLoadTest::nonReadingFloodKeepsStackAndHeapBounded() {
   std::deque<Held> held;
   int opened = 0;
   int mostOpen = 0;
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   QTimer opener;
   opener.setTimerType(Qt::PreciseTimer);
   opener.setInterval(5);
@@ -245,11 +248,12 @@ void HttpLoadTest::nonReadingFloodKeepsStackAndHeapBounded() {
     while (!held.empty() && held.front().until.hasExpired()) {
       held.pop_front();
     }
-    if (opened < kClients) {
+    // A late timer opens the clients that are due, so the flood keeps its rate on a busy machine.
+    const int due = std::min<int>(kClients, static_cast<int>(sinceStart.elapsed() / 5) + 1);
+    for (; opened < due; ++opened) {
       const char* from = opened % 2 == 0 ? SlowReader::kFirstAddress : SlowReader::kSecondAddress;
       held.push_back(
           {QDeadlineTimer(2s), std::make_unique<SlowReader>(server.port, get("/big.bin"), from)});
-      ++opened;
     }
     mostOpen = std::max(mostOpen, server.listener.connectionCount());
   });
