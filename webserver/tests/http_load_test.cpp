@@ -272,8 +272,13 @@ void HttpLoadTest::nonReadingFloodKeepsStackAndHeapBounded() {
   // What stays is the access log's lines.
   QVERIFY2(heapGrowth < 4 * 1024 * 1024,
            qPrintable(QStringLiteral("heap grew %1 bytes").arg(heapGrowth)));
+#ifndef __SANITIZE_ADDRESS__
+  // AddressSanitizer's allocator holds freed memory back on purpose.
   const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
   QVERIFY2(rssGrowth < 16 * 1024, qPrintable(QStringLiteral("RSS grew %1 kB").arg(rssGrowth)));
+#else
+  Q_UNUSED(rssBefore);
+#endif
   QCOMPARE(fetch(server.port, get("/cam.jpg")), ok("image/jpeg", "picture"));
 }
 
