@@ -312,8 +312,8 @@ void HttpServerTest::clientLeavingMidResponse() {
 }
 
 void HttpServerTest::stalledReaderIsCut() {
-  // The response waits for buffer room in a nested event loop; once the client has taken
-  // nothing for the time-out the connection is cut and the response unwinds.
+  // The response waits for buffer room; once the client has taken nothing for the time-out the
+  // connection is cut, the response is dropped and the slot is free again.
   TestServer quick({.requestTimeout = 300ms});
   writeFile(quick.path("big.bin"), big_);
   SlowReader reader(quick.port, get("/big.bin"));

@@ -45,8 +45,8 @@ void SlowReaderTest::slowReaderGetsWholeFileWithBoundedBuffer() {
     finished.store(true);
   });
 
-  // The response waits for room in a nested event loop, so the sampling runs as timer events
-  // inside it; so does a second client, which must be served meanwhile.
+  // While the response waits for room, the sampling runs as timer events, and a second client
+  // must be served meanwhile.
   qint64 mostPending = 0;
   QByteArray otherResponse;
   QTimer sampler;

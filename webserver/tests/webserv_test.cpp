@@ -219,8 +219,8 @@ void WebservTest::stopStartAndUnload() {
 }
 
 void WebservTest::unloadDuringResponse() {
-  // The options can be applied while a response waits for a slow client in a nested event loop;
-  // unloading the window then must unwind that response without touching what is gone.
+  // The options can be applied while a response waits for a slow client; unloading the window
+  // then must drop that response and close its connection.
   writeFile(dir_.filePath("cam/big.bin"), patternBytes(8 * 1024 * 1024));
   RecordingMessageBox box;
   auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
