@@ -19,10 +19,13 @@ private slots:
   void initTestCase();
   void curlFetchesThePicture();
   void pythonHttpClientFetchesThePicture();
+  void socatShuttingItsSendingSideGetsThePicture();
 
 private:
-  /// Runs a client process while the server keeps answering in this event loop.
-  QByteArray run(const QString& program, const QStringList& arguments);
+  /// Runs a client process while the server keeps answering in this event loop; `input` is its
+  /// whole standard input.
+  QByteArray run(const QString& program, const QStringList& arguments,
+                 const QByteArray& input = {});
 
   TestServer server_;
   QByteArray picture_;
@@ -41,9 +44,12 @@ void RealClientsTest::initTestCase() {
   QVERIFY(picture_.startsWith("\xff\xd8"));
 }
 
-QByteArray RealClientsTest::run(const QString& program, const QStringList& arguments) {
+QByteArray RealClientsTest::run(const QString& program, const QStringList& arguments,
+                                const QByteArray& input) {
   QProcess process;
   process.start(program, arguments);
+  process.write(input);
+  process.closeWriteChannel();
   if (!pollUntil([&] { return process.state() == QProcess::NotRunning; }, 30s)) {
     process.kill();
     process.waitForFinished();
@@ -75,6 +81,15 @@ void RealClientsTest::pythonHttpClientFetchesThePicture() {
   const QByteArray output =
       run(QStringLiteral("/usr/bin/python3"), {"-c", script.arg(server_.port)});
   QCOMPARE(output, "200 image/jpeg\n" + picture_);
+}
+
+void RealClientsTest::socatShuttingItsSendingSideGetsThePicture() {
+  // socat shuts its sending side once its input ends, right after the request, and then reads.
+  const QByteArray response =
+      run(QStringLiteral("socat"),
+          {"-t", "10", "-", QStringLiteral("TCP:127.0.0.1:%1").arg(server_.port)},
+          "GET /pic.jpg HTTP/1.0\r\n\r\n");
+  QCOMPARE(response, "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n" + picture_);
 }
 
 QTEST_GUILESS_MAIN(RealClientsTest)
