@@ -25,7 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -426,11 +426,11 @@ void VideoCap::processEvents() {
 }
 
 void VideoCap::waitProcessingEvents(int milliseconds) {
-  const QDeadlineTimer deadline(milliseconds);
-  while (!deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                    static_cast<int>(deadline.remainingTime()));
-  }
+  // Waits for events rather than polling: processing events with a time limit returns as soon as
+  // none is pending, so a loop of it kept a core busy for the whole dwell.
+  QEventLoop dwell;
+  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &dwell, &QEventLoop::quit);
+  dwell.exec();
 }
 
 void VideoCap::pressClickVid() {

@@ -1,7 +1,7 @@
 // The main window VideoCap on the real library's virtual camera: the program entry with and
 // without LoadInTray, minimising to the tray and back, Options holding the ticks, the Help
 // menu's items, About and Debug Window opened twice, Exit, the button faces reused at every
-// change, and the live preview in ImageBox.
+// change, the live preview in ImageBox, and the switch box's dwell.
 #include "station/video_cap.h"
 
 #include "options/frm_opts.h"
@@ -28,6 +28,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <ctime>
 
 using namespace vantelo;
 using namespace vantelo::test;
@@ -114,6 +116,13 @@ struct Station {
   std::function<void()> optionsDialog = [] {};
   std::unique_ptr<VideoCap> window;
 };
+
+/// Processor time this thread has used.
+qint64 ThreadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 template <typename Window> qsizetype OpenWindows() {
   qsizetype count = 0;
@@ -294,6 +303,23 @@ private slots:
     station.trigger("Menu_HelpDebug");
     QVERIFY(station.window->context().state.DebugMode);
     QCOMPARE(OpenWindows<frmDebug>(), 1);
+  }
+
+  // The switch box's dwell serves events while it lasts, and waits for them rather than polling
+  // for them, so it costs the processor next to nothing.
+  void switchBoxDwellServesEventsWithoutSpinning() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    bool served = false;
+    QTimer::singleShot(50, [&] { served = true; });
+    QElapsedTimer dwell;
+    dwell.start();
+    const qint64 cpuBefore = ThreadCpuMs();
+    station.window->waitProcessingEvents(500);
+    const qint64 cpu = ThreadCpuMs() - cpuBefore;
+    QVERIFY(served);
+    QVERIFY(dwell.elapsed() >= 500);
+    QVERIFY2(cpu < 250, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
   }
 
   void aboutOpensOnce() {
