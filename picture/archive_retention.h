@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace vantelo {
+
+/// The archive's two limits; 0 leaves that limit out.
+struct RetentionLimits {
+  int32_t keepDays = 0;  ///< days kept, today included
+  int64_t maxBytes = 0;  ///< bytes of archive pictures kept at most
+};
+
+/// What one pass did.
+struct RetentionResult {
+  int removedPictures = 0;
+  int64_t keptBytes = 0; ///< bytes of archive pictures left
+  QStringList failures;  ///< one line per picture that could not be removed
+};
+
+/// Brings the archive under `archiveDirectory` within `limits`: first every picture of a day
+/// older than the kept days goes, then the oldest pictures until the rest fit the size. Only day
+/// directories and pictures with the archive's own names are touched; other files and
+/// directories stay, symbolic links are neither followed nor removed, and a day directory is
+/// removed only once it is empty (never today's, which the grab may be writing into). A picture
+/// that cannot be removed is named in the result and the pass goes on.
+RetentionResult PruneArchive(const QString& archiveDirectory, const RetentionLimits& limits,
+                             QDate today);
+
+} // namespace vantelo
