@@ -31,6 +31,11 @@ enum class Read {
 /// Where a missing key's default comes from.
 enum class Default { Literal, DataDirectory, DataDirectoryImage };
 
+/// When SaveSettings writes a key. Keys added after the first stores were written stay out of
+/// the file while they hold their default and the file does not have them, so a station that
+/// never set them saves the same file as before they existed.
+enum class Save { Always, WhenSetOrStored };
+
 struct Key {
   const char* section;
   const char* name;
@@ -38,12 +43,14 @@ struct Key {
   const char* defaultText;
   Default defaultFrom = Default::Literal;
   Read read = Read::AsType;
+  Save save = Save::Always;
 };
 
 constexpr const char* kSettings = "Settings";
 constexpr const char* kFtp = "FTP Options";
 constexpr const char* kRas = "RAS Options";
 constexpr const char* kCamera = "Camera Settings";
+constexpr const char* kPicture = "Picture";
 
 /// The placeholder address anonymous FTP servers expect as a password: 20 characters.
 constexpr const char* kAnonymousPassword = "user@vantelo.invalid";
@@ -94,6 +101,20 @@ const Key kKeys[] = {
     {kCamera, "CommPort", &Settings::CommPort, "1"},
     {kCamera, "AVESWT", &Settings::AVESWT, "False"},
     {kCamera, "Cycle", &Settings::Cycle, "5"},
+    {kPicture, "Caption", &Settings::Caption, "", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kPicture, "CaptionPosition", &Settings::CaptionPosition, "bottom", Default::Literal,
+     Read::Trimmed, Save::WhenSetOrStored},
+    {kPicture, "CaptionSize", &Settings::CaptionSize, "0", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kPicture, "ArchiveDirectory", &Settings::ArchiveDirectory, "", Default::Literal,
+     Read::Trimmed, Save::WhenSetOrStored},
+    {kPicture, "ArchiveKeepDays", &Settings::ArchiveKeepDays, "7", Default::Literal,
+     Read::AsType, Save::WhenSetOrStored},
+    {kPicture, "ArchiveMaxMB", &Settings::ArchiveMaxMB, "1024", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kPicture, "AlignToClock", &Settings::AlignToClock, "False", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
 };
 
 /// SaveSettings writes the "Settings" section in an order of its own; the other sections follow
@@ -140,6 +161,13 @@ const char* const kSaveOrder[] = {
     "CommPort",
     "AVESWT",
     "Cycle",
+    "Caption",
+    "CaptionPosition",
+    "CaptionSize",
+    "ArchiveDirectory",
+    "ArchiveKeepDays",
+    "ArchiveMaxMB",
+    "AlignToClock",
 };
 static_assert(std::size(kSaveOrder) == std::size(kKeys));
 
@@ -212,6 +240,23 @@ QString defaultOf(const Key& key, const QString& dataDirectory) {
   return QString::fromLatin1(key.defaultText);
 }
 
+/// Whether the store holds `key` at all: a missing key answers each default with that default.
+bool storeHolds(const SettingsStore& store, const QString& section, const QString& key) {
+  return store.read(section, key, QStringLiteral("0")) == store.read(section, key,
+                                                                      QStringLiteral("1"));
+}
+
+/// A limit below 0 means nothing; it is taken as the default rather than as "no limit".
+void correctArchiveLimits(Settings& settings) {
+  const Settings defaults;
+  if (settings.ArchiveKeepDays < 0) {
+    settings.ArchiveKeepDays = defaults.ArchiveKeepDays;
+  }
+  if (settings.ArchiveMaxMB < 0) {
+    settings.ArchiveMaxMB = defaults.ArchiveMaxMB;
+  }
+}
+
 QString dialUpEntryName(const QString& number, const DialUpControl& dialup) {
   const auto index = TextToInt16(number);
   if (!index || *index < 0 || *index >= dialup.entryCount()) {
@@ -233,6 +278,7 @@ void LoadSettings(Settings& settings, StationState& state, const SettingsStore& 
   if (settings.CaptureRate < 1 || settings.CaptureRate > 32000) {
     settings.CaptureRate = 30;
   }
+  correctArchiveLimits(settings);
   state.LinkUp = settings.LANStatus;
   state.DialUpEntryName = dialUpEntryName(settings.RASDialUpNumber, dialup);
 }
@@ -240,8 +286,14 @@ void LoadSettings(Settings& settings, StationState& state, const SettingsStore& 
 bool SaveSettings(const Settings& settings, SettingsStore& store) {
   for (const char* name : kSaveOrder) {
     const Key& key = keyNamed(name);
-    if (!store.write(QString::fromLatin1(key.section), QString::fromLatin1(key.name),
-                     textOf(key, settings))) {
+    const QString section = QString::fromLatin1(key.section);
+    const QString keyName = QString::fromLatin1(key.name);
+    const QString text = textOf(key, settings);
+    if (key.save == Save::WhenSetOrStored && text == QString::fromLatin1(key.defaultText) &&
+        !storeHolds(store, section, keyName)) {
+      continue;
+    }
+    if (!store.write(section, keyName, text)) {
       return false;
     }
   }

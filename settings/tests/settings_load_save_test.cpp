@@ -162,6 +162,17 @@ private slots:
     row("verify off", "FTP Options", "FTPVerify", "False", "False");
     row("atomic word stays on", "FTP Options", "FTPAtomicUpload", "off", "True");
     row("protocol kept as text", "FTP Options", "FTPProtocol", "SFTP", "SFTP");
+    row("caption kept with blanks", "Picture", "Caption", " %H:%M Garden ", " %H:%M Garden ");
+    row("caption position trimmed", "Picture", "CaptionPosition", " top ", "top");
+    row("caption size abc keeps start", "Picture", "CaptionSize", "abc", "0");
+    row("archive directory trimmed", "Picture", "ArchiveDirectory", " /srv/archive ",
+        "/srv/archive");
+    row("keep days abc is the default", "Picture", "ArchiveKeepDays", "abc", "7");
+    row("keep days below 0 is the default", "Picture", "ArchiveKeepDays", "-3", "7");
+    row("keep days 0 is no limit", "Picture", "ArchiveKeepDays", "0", "0");
+    row("archive size below 0 is the default", "Picture", "ArchiveMaxMB", "-1", "1024");
+    row("archive size 0 is no limit", "Picture", "ArchiveMaxMB", "0", "0");
+    row("align true", "Picture", "AlignToClock", "true", "True");
   }
   void storedTextLoadsAndIsWrittenBack() {
     QFETCH(QString, section);
@@ -175,6 +186,32 @@ private slots:
     LoadSettings(s, state, store, NoDialUpControl());
     QVERIFY(SaveSettings(s, store));
     QCOMPARE(store.read(section, key, QStringLiteral("<missing>")), written);
+  }
+
+  // A station that never set the picture keys saves the file it always saved; once a key is in
+  // the file, going back to its default is written too, or the old value would come back.
+  void pictureKeysAreWrittenOnceSetOrStored() {
+    Settings s;
+    StationState state;
+    IniSettingsStore store(path_);
+    LoadSettings(s, state, store, NoDialUpControl());
+    QVERIFY(SaveSettings(s, store));
+    QVERIFY(!contentsOf(path_).contains("[Picture]"));
+
+    s.Caption = QStringLiteral("%H:%M");
+    s.ArchiveKeepDays = 30;
+    QVERIFY(SaveSettings(s, store));
+    QVERIFY(contentsOf(path_).contains("[Picture]\nCaption=%H:%M\nArchiveKeepDays=30\n"));
+
+    s.Caption.clear();
+    s.ArchiveKeepDays = 7;
+    QVERIFY(SaveSettings(s, store));
+    Settings reloaded;
+    LoadSettings(reloaded, state, IniSettingsStore(path_), NoDialUpControl());
+    QCOMPARE(reloaded.Caption, QString());
+    QCOMPARE(reloaded.ArchiveKeepDays, 7);
+    QCOMPARE(reloaded.AlignToClock, false);
+    QCOMPARE(reloaded.CaptionPosition, QStringLiteral("bottom"));
   }
 
   void linkUpFollowsLanStatus() {
