@@ -2,12 +2,15 @@
 
 #include "korrin32.h"
 #include "settings/settings.h"
+#include "station/clock_alignment.h"
 #include "station/grab_and_save.h"
+#include "station/picture_keeping.h"
 #include "station/platform/sound_control.h"
 #include "station/station_context.h"
 #include "station/station_view.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vantelo {
 
@@ -29,6 +32,7 @@ void TurnOn(StationContext& ctx) {
   const bool fastTicks = IsQuickCamKind(state.CameraKind) && state.PreviewRate > 0;
   ctx.view.setTimerInterval(fastTicks ? kOrdinaryTickMs / state.PreviewRate : kOrdinaryTickMs);
   state.Countdown = 0;
+  state.AlignedCaptureDue = QDateTime();
   SetStatus(ctx, QStringLiteral(" Initializing..."));
 }
 
@@ -58,6 +62,30 @@ void Capture(StationContext& ctx) {
   }
   GrabAndSave(ctx, true);
   ctx.view.setSnapshotButtonFace(SnapshotFace::SnapshotUp);
+  KeepArchiveWithinLimits(ctx);
+}
+
+/// With AlignToClock and an interval that divides an hour or a day: the whole seconds left until
+/// the capture due on the clock, 0 when it is due (or overdue, after a late tick), and then the
+/// next one is set. The first tick after turning on, or after a change of interval, sets the due
+/// moment without capturing. Nothing otherwise: the countdown counts ticks.
+std::optional<int32_t> SecondsToCaptureOnTheClock(StationContext& ctx) {
+  StationState& state = ctx.state;
+  const int32_t interval = int32_t{ctx.settings.CaptureRate} * int32_t{ctx.settings.Scale};
+  if (!ctx.settings.AlignToClock || !DividesHourOrDay(interval)) {
+    return std::nullopt;
+  }
+  const QDateTime now = ctx.now();
+  if (!state.AlignedCaptureDue.isValid() || state.AlignedInterval != interval) {
+    state.AlignedInterval = interval;
+    state.AlignedCaptureDue = NextAlignedMoment(now, interval);
+  }
+  const qint64 msecondsLeft = now.msecsTo(state.AlignedCaptureDue);
+  if (msecondsLeft > 0) {
+    return static_cast<int32_t>((msecondsLeft + 999) / 1000);
+  }
+  state.AlignedCaptureDue = NextAlignedMoment(now, interval);
+  return 0;
 }
 
 } // namespace
@@ -85,6 +113,8 @@ void ToggleCapture(StationContext& ctx) {
 void SnapshotClick(StationContext& ctx) {
   ctx.view.setSnapshotButtonFace(SnapshotFace::SnapshotDn);
   ctx.state.Countdown = 0;
+  // On the clock, the capture is due now; the one after it keeps to the clock.
+  ctx.state.AlignedCaptureDue = ctx.now();
 }
 
 void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
@@ -115,14 +145,25 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
   if (state.ImagePending) {
     steps.FtpTransferStep(ctx);
   }
-  if (state.Countdown != 0) {
+  const std::optional<int32_t> onTheClock = SecondsToCaptureOnTheClock(ctx);
+  if (onTheClock) {
+    state.Countdown = static_cast<int16_t>(std::min<int32_t>(*onTheClock, INT16_MAX));
+  }
+  const int32_t secondsLeft = onTheClock.value_or(state.Countdown);
+  if (secondsLeft != 0) {
     if (!state.ImagePending && state.FTPConnected) {
       SetStatus(ctx, QStringLiteral(" Image transfer in progress..."));
     }
-    SetStatus(ctx, QStringLiteral(" Next capture in %1 seconds").arg(state.Countdown));
+    SetStatus(ctx, QStringLiteral(" Next capture in %1 seconds").arg(secondsLeft));
     GrabAndSave(ctx, false);
   } else {
     SetStatus(ctx, QStringLiteral(" Writing captured image to disk..."));
+  }
+  if (onTheClock) {
+    if (*onTheClock == 0) {
+      Capture(ctx);
+    }
+    return;
   }
   if (state.Countdown > 0) {
     --state.Countdown;

@@ -31,7 +31,10 @@ struct TransportSteps {
 };
 
 /// One tick of tmrMain: hold-off, events, debug list, link check, dial-up step, FTP logon,
-/// capture file check, FTP transfer, then the countdown or a capture.
+/// capture file check, FTP transfer, then the countdown or a capture. With AlignToClock and an
+/// interval that divides an hour or a day, the countdown counts the clock's seconds to the next
+/// multiple of the interval and the capture falls on it; a tick that comes late captures at once.
+/// After a capture the archive's retention gets its turn.
 void TmrMainTick(StationContext& ctx, const TransportSteps& steps);
 
 /// CaptureRate x Scale in the cycle's 16-bit arithmetic, limited to 32767 where it would not fit.

@@ -3,6 +3,7 @@
 #include "korrin32.h"
 #include "ostrel32.h"
 #include "settings/settings.h"
+#include "station/picture_keeping.h"
 #include "station/startup.h"
 #include "station/station_context.h"
 #include "station/station_view.h"
@@ -106,9 +107,10 @@ private:
   bool& busy_;
 };
 
-/// Writes the converted image; in switch-box mode names it after the camera just taken and moves
-/// the box on to the next one first.
+/// Writes the converted image with its caption and archives it; in switch-box mode names it after
+/// the camera just taken and moves the box on to the next one first.
 void WriteImage(StationContext& ctx, int32_t width, int32_t height) {
+  const QDateTime takenAt = ctx.now(); // before the switch box's dwell wait
   StationState& state = ctx.state;
   const Settings& settings = ctx.settings;
   std::vector<uint8_t> cameraPath;
@@ -123,6 +125,7 @@ void WriteImage(StationContext& ctx, int32_t width, int32_t height) {
     path = &cameraPath;
   }
   const char* pathText = reinterpret_cast<const char*>(path->data());
+  CaptionWrittenPicture(ctx, width, height, takenAt);
   state.LastResult = CompressImageToJPEG(state.PictureBuffer.data(), width, height,
                                          settings.CaptureQuality, pathText);
   if (state.LastResult != OSTREL32_OK) {
@@ -132,6 +135,7 @@ void WriteImage(StationContext& ctx, int32_t width, int32_t height) {
     return;
   }
   state.ImagePending = true;
+  ArchiveWrittenPicture(ctx, QFile::decodeName(pathText), takenAt);
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "station/picture_keeping.h"
 #include "station/station_state.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <functional>
 
 namespace vantelo {
 
@@ -17,7 +21,8 @@ class StationView;   // station/station_view.h: the main window as the procedure
 
 /// Everything a procedure of the capture side works on: the station state, the settings and the
 /// platform components of the main window. The main window builds one for the whole run; tests
-/// build one over fakes. The context owns only the state; the rest belongs to whoever made it.
+/// build one over fakes. The context owns the state and the archive's keeping; the rest belongs
+/// to whoever made it.
 struct StationContext {
   StationState state;
   Settings& settings;
@@ -30,6 +35,10 @@ struct StationContext {
   StationView& view;
   /// Directory of the executable, without a trailing "/": camera.wav and the help are found here.
   QString programDirectory;
+  /// The local time of the station's clock: the time on the pictures, the archive's names and the
+  /// captures on the clock. Tests set a clock of their own.
+  std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+  PictureKeeping pictures{};
 };
 
 /// Shows a status text: the caption of stbStatus, StatusText, and, while the main window is

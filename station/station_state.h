@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -44,6 +45,10 @@ struct StationState {
   bool FTPConnected = false;    ///< the FTP logon has completed
   bool ImagePending = false;    ///< a JPEG has been written and waits for upload
   int16_t Countdown = 0;        ///< timer ticks left until the next capture
+  /// With AlignToClock: the clock moment the next capture is due (invalid until the cycle sets
+  /// it), and the interval in seconds it was set for.
+  QDateTime AlignedCaptureDue;
+  int32_t AlignedInterval = 0;
 
   int32_t CaptureWindowHandle = 0; ///< the capture window every capture call names
   int32_t DrawDibHandle = 0;       ///< DrawDib handle opened through the media library
