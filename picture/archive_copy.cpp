@@ -65,7 +65,10 @@ ArchivedPicture CopyAtomically(const QString& picturePath, const QString& target
   }
   const QByteArray bytes = source.readAll();
   QSaveFile copy(target);
-  if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+  // commit() does not report a failed flush of the last buffered bytes (a full disk) and would
+  // put an empty picture in place: flush first and look.
+  if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush() ||
+      !copy.commit()) {
     return Failed(QStringLiteral("cannot write %1: %2").arg(target, copy.errorString()));
   }
   return {target, QString()};

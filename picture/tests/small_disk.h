@@ -19,6 +19,9 @@ public:
   QString path() const { return where_.path(); }
   /// Remounts the disk read-only; false when that is refused.
   bool makeReadOnly();
+  /// Fills the disk with a file of its own until not one more byte fits; false when it could
+  /// not even start.
+  bool fill();
 
 private:
   QTemporaryDir where_;

@@ -99,17 +99,15 @@ private slots:
     REQUIRE_SMALL_DISK(disk);
     QTemporaryDir dir;
     const QString picture = dir.filePath(QStringLiteral("tarnix.jpg"));
-    WriteFile(picture, QByteArray(readOnly ? 1000 : 200000, 'j'));
+    WriteFile(picture, QByteArray(1000, 'j'));
     QVERIFY(QDir(disk.path()).mkdir(QStringLiteral("2026-12-18")));
-    if (readOnly) {
-      QVERIFY(disk.makeReadOnly());
-    }
+    QVERIFY(readOnly ? disk.makeReadOnly() : disk.fill());
 
     const ArchivedPicture copy = ArchivePicture(picture, disk.path(), kTakenAt);
     QVERIFY(copy.path.isEmpty());
     QVERIFY(!copy.error.isEmpty());
     QVERIFY(EntriesOf(disk.path() + QStringLiteral("/2026-12-18")).isEmpty());
-    QCOMPARE(ContentsOf(picture).size(), readOnly ? 1000 : 200000);
+    QCOMPARE(ContentsOf(picture).size(), 1000);
   }
 
   void dayEntryThatIsALinkIsNotWrittenThrough() {

@@ -23,6 +23,10 @@ endfunction()
 
 station_test(test_capture_cycle)
 station_test(test_grab_and_save LIBS PkgConfig::STATION_TEST_TURBOJPEG)
+# Captions and the archive through the grab and the cycle; the archive's small disks come from
+# the picture library's test fixture.
+station_test(test_picture_keeping LIBS PkgConfig::STATION_TEST_TURBOJPEG)
+target_sources(test_picture_keeping PRIVATE ${PROJECT_SOURCE_DIR}/picture/tests/small_disk.cpp)
 station_test(test_startup)
 station_test(test_switch_box)
 station_test(test_center_form LIBS vantelo_tray)

@@ -44,6 +44,33 @@ struct RunningStation : TestStation {
   }
 };
 
+/// A running station on the clock: each tick comes one second after the last on a clock of the
+/// test's own, 0.4 s past the second, as a 1000 ms timer started at an odd moment would.
+struct ClockStation : RunningStation {
+  ClockStation(int16_t rate, int16_t scale, const QDateTime& start)
+      : RunningStation(rate, scale), clock(start) {
+    settings.AlignToClock = true;
+    ctx->now = [this] { return clock; };
+  }
+  /// Ticks, a second apart, up to and including the tick at `last`; records each capture's time.
+  void tickUntil(const QDateTime& last) {
+    while (clock <= last) {
+      if (tick()) {
+        captures << clock.toString(QStringLiteral("hh:mm:ss"));
+      }
+      clock = clock.addSecs(1);
+    }
+  }
+  QDateTime clock;
+  QStringList captures;
+};
+
+const QDate kDay(2026, 12, 18);
+
+QDateTime At(int hour, int minute, int second) {
+  return QDateTime(kDay, QTime(hour, minute, second, 400));
+}
+
 } // namespace
 
 class CaptureCycleTest : public QObject {
@@ -265,6 +292,68 @@ private slots:
     SetStatus(*station.ctx, QStringLiteral(" Initializing..."));
     QCOMPARE(station.view.trayRefreshes, 1);
     QCOMPARE(station.view.captions.last(), QStringLiteral(" Initializing..."));
+  }
+
+  void capturesFallOnTheClockFromAnyStart_data() {
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("last");
+    QTest::addColumn<QStringList>("captures");
+    QTest::addColumn<StatusByTick>("statusAtTick");
+    QTest::newRow("every 5 minutes from 12:03:17")
+        << 5 << 60 << At(12, 3, 17) << At(12, 14, 59)
+        << QStringList{QStringLiteral("12:05:00"), QStringLiteral("12:10:00")}
+        << StatusByTick{{1, QStringLiteral(" Next capture in 103 seconds")},
+                        {103, QStringLiteral(" Next capture in 1 seconds")},
+                        {104, QStringLiteral(" Writing captured image to disk...")},
+                        {105, QStringLiteral(" Next capture in 299 seconds")}};
+    QTest::newRow("every 15 seconds across midnight")
+        << 15 << 1 << At(23, 59, 51) << At(23, 59, 51).addSecs(39)
+        << QStringList{QStringLiteral("00:00:00"), QStringLiteral("00:00:15"),
+                       QStringLiteral("00:00:30")}
+        << StatusByTick{{1, QStringLiteral(" Next capture in 9 seconds")}};
+    QTest::newRow("every 2 hours, a divisor of the day")
+        << 120 << 60 << At(10, 30, 0) << At(12, 0, 0) << QStringList{QStringLiteral("12:00:00")}
+        << StatusByTick{{1, QStringLiteral(" Next capture in 5400 seconds")}};
+    QTest::newRow("7 minutes divide no hour: ticks are counted")
+        << 7 << 60 << At(12, 3, 17) << At(12, 10, 18)
+        << QStringList{QStringLiteral("12:03:17"), QStringLiteral("12:10:18")}
+        << StatusByTick{{2, QStringLiteral(" Next capture in 420 seconds")}};
+  }
+  void capturesFallOnTheClockFromAnyStart() {
+    QFETCH(int, rate);
+    QFETCH(int, scale);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, last);
+    QFETCH(StatusByTick, statusAtTick);
+    ClockStation station(static_cast<int16_t>(rate), static_cast<int16_t>(scale), start);
+    for (auto it = statusAtTick.cbegin(); it != statusAtTick.cend(); ++it) {
+      station.tickUntil(start.addSecs(it.key() - 1));
+      QCOMPARE(station.ctx->state.StatusText, it.value());
+    }
+    station.tickUntil(last);
+    QTEST(station.captures, "captures");
+  }
+
+  void lateTickSnapshotAndNewIntervalKeepToTheClock() {
+    ClockStation station(1, 60, At(12, 0, 30));
+    station.tickUntil(At(12, 0, 50));
+    QVERIFY(station.captures.isEmpty());
+
+    // A slow upload held the tick past 12:01: it captures at once, the next one at 12:02.
+    station.clock = At(12, 1, 25);
+    station.tickUntil(At(12, 2, 10));
+
+    SnapshotClick(*station.ctx);
+    station.tickUntil(At(12, 3, 10));
+
+    station.settings.CaptureRate = 5;
+    station.tickUntil(At(12, 10, 0));
+    QCOMPARE(station.captures,
+             QStringList({QStringLiteral("12:01:25"), QStringLiteral("12:02:00"),
+                          QStringLiteral("12:02:11"), QStringLiteral("12:03:00"),
+                          QStringLiteral("12:05:00"), QStringLiteral("12:10:00")}));
   }
 };
 
