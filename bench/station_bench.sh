@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The station against ffmpeg, side by side in the same run: each writes the same kind of
-# 320 x 240 test picture every 2 s for 60 s. Reports CPU seconds and peak RSS per written
-# JPEG, and the station's RSS in the first and the last 10 s (it must not grow).
+# 320 x 240 test picture every 2 s for 60 s. A second station beside them keeps its pictures
+# (a caption with the time and the dated archive with its retention), so the same run prints
+# what the caption and the archive cost per picture. Reports CPU seconds and peak RSS per
+# written JPEG, and the station's RSS in the first and the last 10 s (it must not grow).
 #   bench/station_bench.sh [build-dir] [seconds]   (default build/normal, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,15 +20,26 @@ cmake --build "$build" --target vantelo
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config/Palomir" "$work/run" "$work/station" "$work/ffmpeg"
-chmod 700 "$work/run"
-cat >"$work/config/Palomir/Vantelo.ini" <<INI
+# One station per name, each with its own settings, lock and picture directory.
+configure() { # name [extra [Picture] lines]
+  mkdir -p "$work/$1/config/Palomir" "$work/$1/run" "$work/$1/pictures"
+  chmod 700 "$work/$1/run"
+  cat >"$work/$1/config/Palomir/Vantelo.ini" <<INI
 [Settings]
 AutoStart=True
 CaptureRate=1
 SoundSetting=0
-TargetDirectoryOfImage=$work/station/tarnix.jpg
+TargetDirectoryOfImage=$work/$1/pictures/tarnix.jpg
+${2:-}
 INI
+}
+configure station
+configure keeping "[Picture]
+Caption=%Y-%m-%d %H:%M:%S  Garden
+ArchiveDirectory=$work/keeping/archive
+ArchiveKeepDays=1
+ArchiveMaxMB=1"
+mkdir -p "$work/ffmpeg"
 
 # Every finished write of a picture is one event on its name: the station's encoder renames a
 # complete temporary file over it (moved_to), ffmpeg rewrites it in place (close_write). Counting
@@ -37,15 +50,21 @@ watch() { # directory log: returns once the watch is in place
   until grep -q 'Watches established' "$2.err"; do sleep 0.05; done
 }
 watchers=()
-watch "$work/station" "$work/station.events"
+watch "$work/station/pictures" "$work/station.events"
+watch "$work/keeping/pictures" "$work/keeping.events"
 watch "$work/ffmpeg" "$work/ffmpeg.events"
 
 # One second of capture is CaptureRate + 1 ticks apart, so rate 1 writes every 2 ticks; the tick
 # is 1 s. ffmpeg writes at the same pace: one picture every 2 s.
-XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data \
-  QT_QPA_PLATFORM=offscreen KORRIN32_DRIVERS=virtual:rgb24-320x240 \
-  "$build/station/vantelo" 2>/dev/null &
+run_station() { # name: starts it in the background
+  XDG_CONFIG_HOME=$work/$1/config XDG_RUNTIME_DIR=$work/$1/run XDG_DATA_HOME=$work/$1/data \
+    QT_QPA_PLATFORM=offscreen KORRIN32_DRIVERS=virtual:rgb24-320x240 \
+    "$build/station/vantelo" 2>/dev/null &
+}
+run_station station
 station=$!
+run_station keeping
+keeping=$!
 ffmpeg -loglevel error -re -f lavfi -i "testsrc=size=320x240:rate=0.5" -t "$seconds" \
   -update 1 -y "$work/ffmpeg/test.jpg" &
 ffmpeg_pid=$!
@@ -64,6 +83,7 @@ end=$((start + seconds * 1000000))
 rss_first=0 rss_last=0
 while (($(now_us) < end)); do
   sample "$station" station
+  sample "$keeping" keeping
   sample "$ffmpeg_pid" ffmpeg
   rss=$(awk '/VmRSS/ {print $2}' "/proc/$station/status")
   elapsed=$(($(now_us) - start))
@@ -82,8 +102,16 @@ report() { # name writes
       n, w, t / hz, (w ? t / hz / w : 0), p, (w ? p / w : 0) }'
 }
 report station "$(writes tarnix.jpg "$work/station.events")"
+report keeping "$(writes tarnix.jpg "$work/keeping.events")"
 report ffmpeg "$(writes test.jpg "$work/ffmpeg.events")"
+per_jpeg() { # name writes: CPU ticks per JPEG
+  awk -v t="${cpu[$1]:-0}" -v w="$2" 'BEGIN { printf "%.6f", (w ? t / w : 0) }'
+}
+awk -v off="$(per_jpeg station "$(writes tarnix.jpg "$work/station.events")")" \
+  -v on="$(per_jpeg keeping "$(writes tarnix.jpg "$work/keeping.events")")" 'BEGIN {
+  if (off > 0) printf "caption and archive: %+.1f%% CPU per JPEG (budget +20%%)\n", (on / off - 1) * 100 }'
+echo "archive: $(find "$work/keeping/archive" -name '*.jpg' | wc -l) pictures kept"
 echo "over ${window_ms} ms"
 echo "station RSS: first 10 s peak ${rss_first} KiB, last 10 s peak ${rss_last} KiB"
-kill -TERM "$station"; wait "$station" || true
+kill -TERM "$station" "$keeping"; wait "$station" "$keeping" || true
 wait "$ffmpeg_pid" 2>/dev/null || true
