@@ -23,14 +23,13 @@ QString SystemError(int error) {
 }
 
 bool Exists(const QByteArray& path) {
-  struct stat info{};
+  struct stat info {};
   return ::lstat(path.constData(), &info) == 0 || errno != ENOENT;
 }
 
 /// Errors of link(2) that say this file system or this pair of places cannot share the file.
 bool LinkNotPossible(int error) {
-  return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP ||
-         error == ENOSYS;
+  return error == EXDEV || error == EPERM || error == EMLINK || error == ENOTSUP || error == ENOSYS;
 }
 
 ArchivedPicture Failed(const QString& what) {
@@ -50,7 +49,7 @@ QString DayDirectory(const QString& archiveDirectory, QDate day, QString& error)
     error = QStringLiteral("cannot create %1: %2").arg(path, SystemError(errno));
     return {};
   }
-  struct stat info{};
+  struct stat info {};
   if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     error = QStringLiteral("%1 is not a directory of the archive").arg(path);
     return {};
@@ -85,8 +84,7 @@ ArchivedPicture ArchivePicture(const QString& picturePath, const QString& archiv
   }
   const QByteArray source = QFile::encodeName(picturePath);
   for (int number = 0; number < kMaxPicturesPerSecond; ++number) {
-    const QString target =
-        day + QLatin1Char('/') + ArchivePictureName(takenAt.time(), number);
+    const QString target = day + QLatin1Char('/') + ArchivePictureName(takenAt.time(), number);
     const QByteArray native = QFile::encodeName(target);
     if (::link(source.constData(), native.constData()) == 0) {
       return {target, QString()};

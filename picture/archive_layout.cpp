@@ -26,8 +26,7 @@ std::optional<QDate> ArchiveDayOf(const QString& name) {
 
 QString ArchivePictureName(QTime time, int second) {
   const QString stem = time.toString(kTimeFormat);
-  return second == 0 ? stem + QStringLiteral(".jpg")
-                     : stem + QStringLiteral("-%1.jpg").arg(second);
+  return second == 0 ? stem + QStringLiteral(".jpg") : stem + QStringLiteral("-%1.jpg").arg(second);
 }
 
 std::optional<PictureOrder> ArchivePictureOrderOf(const QString& name) {

@@ -23,9 +23,8 @@ struct Picture {
 
 /// Real entries only: a symbolic link is never listed, so nothing is reached through one.
 QFileInfoList RealEntries(const QString& directory, QDir::Filters kind) {
-  return QDir(directory).entryInfoList(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks |
-                                           QDir::Hidden,
-                                       QDir::Name);
+  return QDir(directory).entryInfoList(
+      kind | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
 }
 
 std::vector<Picture> ArchivePictures(const QString& archiveDirectory) {
@@ -66,8 +65,8 @@ RetentionResult PruneArchive(const QString& archiveDirectory, const RetentionLim
     }
     QFile file(picture.path);
     if (!file.remove()) {
-      result.failures << QStringLiteral("cannot remove %1: %2").arg(picture.path,
-                                                                     file.errorString());
+      result.failures
+          << QStringLiteral("cannot remove %1: %2").arg(picture.path, file.errorString());
       continue;
     }
     ++result.removedPictures;

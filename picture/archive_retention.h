@@ -10,8 +10,8 @@ namespace vantelo {
 
 /// The archive's two limits; 0 leaves that limit out.
 struct RetentionLimits {
-  int32_t keepDays = 0;  ///< days kept, today included
-  int64_t maxBytes = 0;  ///< bytes of archive pictures kept at most
+  int32_t keepDays = 0; ///< days kept, today included
+  int64_t maxBytes = 0; ///< bytes of archive pictures kept at most
 };
 
 /// What one pass did.

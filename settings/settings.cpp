@@ -107,10 +107,10 @@ const Key kKeys[] = {
      Read::Trimmed, Save::WhenSetOrStored},
     {kPicture, "CaptionSize", &Settings::CaptionSize, "0", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
-    {kPicture, "ArchiveDirectory", &Settings::ArchiveDirectory, "", Default::Literal,
-     Read::Trimmed, Save::WhenSetOrStored},
-    {kPicture, "ArchiveKeepDays", &Settings::ArchiveKeepDays, "7", Default::Literal,
-     Read::AsType, Save::WhenSetOrStored},
+    {kPicture, "ArchiveDirectory", &Settings::ArchiveDirectory, "", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kPicture, "ArchiveKeepDays", &Settings::ArchiveKeepDays, "7", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
     {kPicture, "ArchiveMaxMB", &Settings::ArchiveMaxMB, "1024", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
     {kPicture, "AlignToClock", &Settings::AlignToClock, "False", Default::Literal, Read::AsType,
@@ -242,8 +242,8 @@ QString defaultOf(const Key& key, const QString& dataDirectory) {
 
 /// Whether the store holds `key` at all: a missing key answers each default with that default.
 bool storeHolds(const SettingsStore& store, const QString& section, const QString& key) {
-  return store.read(section, key, QStringLiteral("0")) == store.read(section, key,
-                                                                      QStringLiteral("1"));
+  return store.read(section, key, QStringLiteral("0")) ==
+         store.read(section, key, QStringLiteral("1"));
 }
 
 /// A limit below 0 means nothing; it is taken as the default rather than as "no limit".

@@ -68,13 +68,13 @@ struct Settings {
   // [Picture]: caption, dated archive and clock alignment, all off while their keys are absent.
   // The archive's limits start at their defaults, so a text that does not convert keeps the
   // archive bounded.
-  QString Caption;              ///< text drawn on each written picture, strftime fields; empty off
-  QString CaptionPosition;      ///< "top" puts the caption at the top, anything else bottom
-  int16_t CaptionSize = 0;      ///< caption text height in pixels; 0 from the picture height
-  QString ArchiveDirectory;     ///< root of the dated archive (trimmed); empty = no archive
-  int32_t ArchiveKeepDays = 7;  ///< days the archive keeps, today included; 0 = no age limit
-  int32_t ArchiveMaxMB = 1024;  ///< MiB the archive's pictures may take; 0 = no size limit
-  bool AlignToClock = false;    ///< captures on the clock's multiples of the interval
+  QString Caption;             ///< text drawn on each written picture, strftime fields; empty off
+  QString CaptionPosition;     ///< "top" puts the caption at the top, anything else bottom
+  int16_t CaptionSize = 0;     ///< caption text height in pixels; 0 from the picture height
+  QString ArchiveDirectory;    ///< root of the dated archive (trimmed); empty = no archive
+  int32_t ArchiveKeepDays = 7; ///< days the archive keeps, today included; 0 = no age limit
+  int32_t ArchiveMaxMB = 1024; ///< MiB the archive's pictures may take; 0 = no size limit
+  bool AlignToClock = false;   ///< captures on the clock's multiples of the interval
 };
 
 /// Fills `settings` from `store`, key by key in the table's order: a missing key gets its

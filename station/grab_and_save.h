@@ -16,8 +16,9 @@ struct FrameFormat {
 
 /// Grabs the current frame into PictureBuffer and converts it to 24 bits; with `write`, also
 /// writes it as a JPEG with its caption (to the camera's own file in switch-box mode, moving the
-/// box on), marks it pending for upload and places it into the archive. A JPEG that cannot be written is not marked pending and the
-/// status line names its path. Guards itself against re-entry.
+/// box on), marks it pending for upload and places it into the archive. A JPEG that cannot be
+/// written is not marked pending and the status line names its path. Guards itself against
+/// re-entry.
 void GrabAndSave(StationContext& ctx, bool write);
 
 } // namespace vantelo

@@ -31,13 +31,13 @@ QByteArray ContentsOf(const QString& path) {
 }
 
 ino_t InodeOf(const QString& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 QStringList EntriesOf(const QString& directory) {
-  return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                   QDir::System, QDir::Name);
+  return QDir(directory).entryList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 } // namespace
@@ -60,9 +60,9 @@ private slots:
       QCOMPARE(InodeOf(copy.path), InodeOf(picture));
     }
     const QString day = archive + QStringLiteral("/2026-12-18/");
-    QCOMPARE(written, QStringList({day + QStringLiteral("070509.jpg"),
-                                   day + QStringLiteral("070509-1.jpg"),
-                                   day + QStringLiteral("070509-2.jpg")}));
+    QCOMPARE(written,
+             QStringList({day + QStringLiteral("070509.jpg"), day + QStringLiteral("070509-1.jpg"),
+                          day + QStringLiteral("070509-2.jpg")}));
 
     // The encoder puts the next picture in place by a rename: the archived one stays as it was.
     const QString next = dir.filePath(QStringLiteral("next.jpg"));

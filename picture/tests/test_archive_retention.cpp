@@ -21,16 +21,19 @@ constexpr int kPictureBytes = 1000;
 
 /// The archive's own pictures, oldest first.
 const QStringList kPictures = {
-    QStringLiteral("2026-12-10/070000.jpg"),   QStringLiteral("2026-12-11/100000.jpg"),
-    QStringLiteral("2026-12-16/080000.jpg"),   QStringLiteral("2026-12-16/080000-1.jpg"),
+    QStringLiteral("2026-12-10/070000.jpg"), QStringLiteral("2026-12-11/100000.jpg"),
+    QStringLiteral("2026-12-16/080000.jpg"), QStringLiteral("2026-12-16/080000-1.jpg"),
     QStringLiteral("2026-12-18/090000.jpg"),
 };
 
 /// Files in the archive that it did not write, though some look close.
 const QStringList kForeign = {
-    QStringLiteral("readme.txt"),          QStringLiteral("2026-12-10/notes.txt"),
-    QStringLiteral("2026-13-45/070000.jpg"), QStringLiteral("keep/070000.jpg"),
-    QStringLiteral("2026-12-16/080000.jpeg"), QStringLiteral("2026-12-16/backup/070000.jpg"),
+    QStringLiteral("readme.txt"),
+    QStringLiteral("2026-12-10/notes.txt"),
+    QStringLiteral("2026-13-45/070000.jpg"),
+    QStringLiteral("keep/070000.jpg"),
+    QStringLiteral("2026-12-16/080000.jpeg"),
+    QStringLiteral("2026-12-16/backup/070000.jpg"),
     QStringLiteral("2026-12-16/07000.jpg"),
 };
 

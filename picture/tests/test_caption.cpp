@@ -61,8 +61,8 @@ private slots:
                                    << QStringLiteral("2026-12-18 07:05:09  Garden");
     QTest::newRow("no fields") << QStringLiteral("Garden") << QStringLiteral("Garden");
     QTest::newRow("a literal percent") << QStringLiteral("100%% %H") << QStringLiteral("100% 07");
-    QTest::newRow("text beyond ASCII") << QStringLiteral("Grüße um %H:%M")
-                                       << QStringLiteral("Grüße um 07:05");
+    QTest::newRow("text beyond ASCII")
+        << QStringLiteral("Grüße um %H:%M") << QStringLiteral("Grüße um 07:05");
     QTest::newRow("a field alone") << QStringLiteral("%j") << QStringLiteral("352");
   }
   void fieldsAreFilledInFromTheTimeOfTheGrab() {

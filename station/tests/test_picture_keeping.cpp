@@ -55,7 +55,7 @@ int LightPixels(const Decoded& jpeg, int from, int to) {
 }
 
 ino_t InodeOf(const QString& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
