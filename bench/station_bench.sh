@@ -47,7 +47,7 @@ mkdir -p "$work/ffmpeg"
 watch() { # directory log: returns once the watch is in place
   inotifywait -m -e close_write,moved_to --format '%f' "$1" >"$2" 2>"$2.err" &
   watchers+=($!)
-  until grep -q 'Watches established' "$2.err"; do sleep 0.05; done
+  until grep -qs 'Watches established' "$2.err"; do sleep 0.05; done
 }
 watchers=()
 watch "$work/station/pictures" "$work/station.events"
