@@ -153,13 +153,22 @@ private slots:
     PictureStation station;
     station.ctx->state.DebugMode = true;
     station.settings.ArchiveDirectory = disk.path() + QStringLiteral("/archive");
-    for (int i = 0; i < 3; ++i) {
+    station.settings.CaptureRate = 1;
+    station.settings.SoundSetting = -1; // each capture plays the shutter
+    station.ctx->state.VideoReady = true;
+    ToggleCapture(*station.ctx);
+    int captures = 0;
+    for (int tick = 0; tick < 6; ++tick) {
       QFile::remove(station.imagePath());
-      station.ctx->state.ImagePending = false;
-      GrabAndSave(*station.ctx, true);
-      QVERIFY(station.ctx->state.ImagePending);
-      QCOMPARE(DecodeJpeg(station.imagePath()).width, kWidth);
+      const qsizetype plays = station.sound.log.count(QStringLiteral("Play"));
+      TmrMainTick(*station.ctx, NoTransport());
+      if (station.sound.log.count(QStringLiteral("Play")) > plays) {
+        ++captures;
+        QCOMPARE(DecodeJpeg(station.imagePath()).width, kWidth);
+      }
     }
+    QCOMPARE(captures, 3);
+    QCOMPARE(station.ctx->state.CapturePaused, int16_t{0});
     QCOMPARE(station.view.debugLines.filter(QStringLiteral("Archive: ")).size(), 1);
   }
 
