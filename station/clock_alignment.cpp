@@ -7,6 +7,11 @@ namespace {
 constexpr int32_t kSecondsPerHour = 3600;
 constexpr int32_t kSecondsPerDay = 86400;
 
+qint64 FloorDivide(qint64 value, qint64 divisor) {
+  const qint64 quotient = value / divisor;
+  return value % divisor < 0 ? quotient - 1 : quotient;
+}
+
 } // namespace
 
 bool DividesHourOrDay(int32_t intervalSeconds) {
@@ -15,12 +20,14 @@ bool DividesHourOrDay(int32_t intervalSeconds) {
 }
 
 QDateTime NextAlignedMoment(const QDateTime& now, int32_t intervalSeconds) {
-  const int32_t secondOfDay = now.time().msecsSinceStartOfDay() / 1000;
-  const int32_t next = (secondOfDay / intervalSeconds + 1) * intervalSeconds;
-  if (next >= kSecondsPerDay) {
-    return QDateTime(now.date().addDays(1), QTime(0, 0));
-  }
-  return QDateTime(now.date(), QTime::fromMSecsSinceStartOfDay(next * 1000));
+  // Counted on the wall clock as it reads now. When daylight saving time begins or ends before
+  // the next moment, the capture falls where the clock turns (the same instant on both of its
+  // readings, each a multiple of the interval), so captures neither stop for the repeated hour
+  // nor bunch up, and the one after keeps to the new reading.
+  const qint64 offset = now.offsetFromUtc();
+  const qint64 wallClock = now.toSecsSinceEpoch() + offset;
+  const qint64 next = (FloorDivide(wallClock, intervalSeconds) + 1) * intervalSeconds;
+  return QDateTime::fromSecsSinceEpoch(next - offset);
 }
 
 } // namespace vantelo
