@@ -2,6 +2,7 @@
 
 #include "station/center_form.h"
 #include "station/ftp_transport.h"
+#include "station/picture_options.h"
 #include "station/station_context.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -76,6 +78,17 @@ QSlider* slider(const char* name, const char* accessibleName, SliderRange range)
   s->setTickInterval(kTickInterval);
   s->setAccessibleName(QLatin1String(accessibleName));
   return s;
+}
+
+/// A number box whose lowest value reads as `zeroText` ("Auto", "No limit").
+QSpinBox* spinBox(const char* name, const char* accessibleName, SliderRange range,
+                  const char* zeroText, const char* suffix) {
+  auto* box = named(new QSpinBox, QLatin1String(name));
+  box->setRange(range.minimum, range.maximum);
+  box->setSpecialValueText(QLatin1String(zeroText));
+  box->setSuffix(QLatin1String(suffix));
+  box->setAccessibleName(QLatin1String(accessibleName));
+  return box;
 }
 
 /// A slider with its scale labels spread evenly beneath it and its value panel beside it.
@@ -167,6 +180,7 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
   tabs_->addTab(buildVideoTab(), QStringLiteral("Video "));
   tabs_->addTab(buildNetworkTab(), QStringLiteral("Network Setup "));
   tabs_->addTab(buildSwitchBoxTab(), QStringLiteral("Switch Box Control "));
+  tabs_->addTab(buildPictureTab(), QStringLiteral("Picture"));
 
   cmdOK_ = named(new QPushButton(QStringLiteral("OK")), QStringLiteral("cmdOK"));
   cmdCancel_ = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cmdCancel"));
@@ -545,11 +559,95 @@ void frmOpts::react(const std::function<void()>& reaction) {
   showForm();
 }
 
+QWidget* frmOpts::buildPictureTab() {
+  auto* tab = named(new QWidget, QStringLiteral("tabPicture"));
+
+  auto* captionFrame =
+      named(new QGroupBox(QStringLiteral("Caption")), QStringLiteral("fraCaption"));
+  txtCaption_ = textBox("txtCaption", "Caption");
+  txtCaption_->setPlaceholderText(QStringLiteral("%Y-%m-%d %H:%M:%S  Garden"));
+  auto* positionFrame =
+      optionPair("Position", "optCaptionPosition", optCaptionPosition_, "Top", "Bottom");
+  spnCaptionSize_ = spinBox("spnCaptionSize", "Caption size", kCaptionSizeRange, "Auto", " pixels");
+  auto* captionForm = new QFormLayout;
+  captionForm->addRow(label("lblCaption", "Text (empty: none):", txtCaption_), txtCaption_);
+  captionForm->addRow(label("lblCaptionSize", "Text height:", spnCaptionSize_), spnCaptionSize_);
+  auto* captionLayout = new QHBoxLayout(captionFrame);
+  captionLayout->addLayout(captionForm, 1);
+  captionLayout->addWidget(positionFrame);
+
+  auto* archiveFrame =
+      named(new QGroupBox(QStringLiteral("Dated Archive")), QStringLiteral("fraArchive"));
+  txtArchiveDirectory_ = textBox("txtArchiveDirectory", "Archive directory");
+  auto* btnBrowseArchive =
+      named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowseArchive"));
+  btnBrowseArchive->setAutoDefault(false);
+  btnBrowseArchive->setAccessibleName(QStringLiteral("Browse archive directory"));
+  auto* directoryRow = new QHBoxLayout;
+  directoryRow->addWidget(txtArchiveDirectory_, 1);
+  directoryRow->addWidget(btnBrowseArchive);
+  spnArchiveKeepDays_ =
+      spinBox("spnArchiveKeepDays", "Days kept", kArchiveKeepDaysRange, "No limit", " days");
+  spnArchiveMaxMB_ =
+      spinBox("spnArchiveMaxMB", "Archive size", kArchiveMaxMBRange, "No limit", " MB");
+  auto* archiveForm = new QFormLayout(archiveFrame);
+  archiveForm->addRow(
+      label("lblArchiveDirectory", "Directory (empty: none):", txtArchiveDirectory_), directoryRow);
+  archiveForm->addRow(label("lblArchiveKeepDays", "Keep:", spnArchiveKeepDays_),
+                      spnArchiveKeepDays_);
+  archiveForm->addRow(label("lblArchiveMaxMB", "At most:", spnArchiveMaxMB_), spnArchiveMaxMB_);
+
+  chkAlignToClock_ = named(new QCheckBox(QStringLiteral("Capture on the clock (:00, :05, ...)")),
+                           QStringLiteral("chkAlignToClock"));
+
+  auto* layout = new QVBoxLayout(tab);
+  layout->addWidget(captionFrame);
+  layout->addWidget(archiveFrame);
+  layout->addWidget(chkAlignToClock_);
+  layout->addStretch();
+
+  // Every change is taken over by Apply; until then it only enables OK and Apply.
+  const auto changed = [this](const std::function<void()>& write) {
+    react([this, &write] {
+      write();
+      EnableSave(form_);
+    });
+  };
+  connect(txtCaption_, &QLineEdit::textEdited, this, [changed, this](const QString& text) {
+    changed([this, &text] { form_.txtCaption = text; });
+  });
+  for (size_t i = 0; i < optCaptionPosition_.size(); ++i) {
+    connect(optCaptionPosition_[i], &QRadioButton::clicked, this,
+            [changed, this, i] { changed([this, i] { form_.optCaptionTop = i == 0; }); });
+  }
+  connect(spnCaptionSize_, &QSpinBox::valueChanged, this,
+          [changed, this](int value) { changed([this, value] { form_.spnCaptionSize = value; }); });
+  connect(txtArchiveDirectory_, &QLineEdit::textEdited, this, [changed, this](const QString& text) {
+    changed([this, &text] { form_.txtArchiveDirectory = text; });
+  });
+  connect(btnBrowseArchive, &QPushButton::clicked, this, [changed, this] {
+    if (const auto directory = choosers_.directory(*this, txtArchiveDirectory_->text())) {
+      changed([this, &directory] { form_.txtArchiveDirectory = *directory; });
+    }
+  });
+  connect(spnArchiveKeepDays_, &QSpinBox::valueChanged, this, [changed, this](int value) {
+    changed([this, value] { form_.spnArchiveKeepDays = value; });
+  });
+  connect(spnArchiveMaxMB_, &QSpinBox::valueChanged, this, [changed, this](int value) {
+    changed([this, value] { form_.spnArchiveMaxMB = value; });
+  });
+  connect(chkAlignToClock_, &QCheckBox::clicked, this,
+          [changed, this](bool on) { changed([this, on] { form_.chkAlignToClock = on; }); });
+  return tab;
+}
+
 void frmOpts::showForm() {
   const QSignalBlocker blockers[] = {
       QSignalBlocker(sldCapRate_),     QSignalBlocker(sldCapQuality_),
       QSignalBlocker(sldCycle_),       QSignalBlocker(VScrollCommPort_),
-      QSignalBlocker(cboVideoDevice_), QSignalBlocker(cboDialUpDevice_)};
+      QSignalBlocker(cboVideoDevice_), QSignalBlocker(cboDialUpDevice_),
+      QSignalBlocker(spnCaptionSize_), QSignalBlocker(spnArchiveKeepDays_),
+      QSignalBlocker(spnArchiveMaxMB_)};
   const OptionsForm& f = form_;
   sldCapRate_->setValue(f.sldCapRate);
   pnlCapRate_->setText(f.pnlCapRate);
@@ -599,6 +697,14 @@ void frmOpts::showForm() {
   }
   sldCycle_->setValue(f.sldCycle);
   pnlCycle_->setText(f.pnlCycle);
+
+  showText(txtCaption_, f.txtCaption);
+  showPair(optCaptionPosition_, f.optCaptionTop);
+  spnCaptionSize_->setValue(f.spnCaptionSize);
+  showText(txtArchiveDirectory_, f.txtArchiveDirectory);
+  spnArchiveKeepDays_->setValue(f.spnArchiveKeepDays);
+  spnArchiveMaxMB_->setValue(f.spnArchiveMaxMB);
+  chkAlignToClock_->setChecked(f.chkAlignToClock);
 
   cmdOK_->setEnabled(f.cmdOKEnabled);
   cmdApply_->setEnabled(f.cmdApplyEnabled);

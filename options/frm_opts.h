@@ -19,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QSlider;
+class QSpinBox;
 class QTabWidget;
 
 namespace vantelo {
@@ -56,6 +57,7 @@ private:
   QWidget* buildVideoTab();
   QWidget* buildNetworkTab();
   QWidget* buildSwitchBoxTab();
+  QWidget* buildPictureTab();
 
   /// Runs a reaction and shows the form it left.
   void react(const std::function<void()>& reaction);
@@ -112,6 +114,14 @@ private:
   std::array<QCheckBox*, 8> chkCamera_{};
   QSlider* sldCycle_ = nullptr;
   QLabel* pnlCycle_ = nullptr;
+
+  QLineEdit* txtCaption_ = nullptr;
+  std::array<QRadioButton*, 2> optCaptionPosition_{};
+  QSpinBox* spnCaptionSize_ = nullptr;
+  QLineEdit* txtArchiveDirectory_ = nullptr;
+  QSpinBox* spnArchiveKeepDays_ = nullptr;
+  QSpinBox* spnArchiveMaxMB_ = nullptr;
+  QCheckBox* chkAlignToClock_ = nullptr;
 
   QPushButton* cmdOK_ = nullptr;
   QPushButton* cmdCancel_ = nullptr;

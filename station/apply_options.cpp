@@ -6,6 +6,7 @@
 #include "settings/value_conversion.h"
 #include "station/dialup_link.h"
 #include "station/ftp_transport.h"
+#include "station/picture_options.h"
 #include "station/platform/dialup_control.h"
 #include "station/platform/message_box.h"
 #include "station/startup.h"
@@ -91,6 +92,7 @@ void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port
   settings.RASDomainName = TrimBlanks(form.txtLogonDomain);
 
   settings.WebServerPort = port;
+  TakeOverPictureOptions(form, settings);
 }
 
 /// The port Apply and OK take over, or none after telling the user which ports are allowed.

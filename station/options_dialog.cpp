@@ -6,6 +6,7 @@
 #include "settings/value_conversion.h"
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
+#include "station/picture_options.h"
 #include "station/platform/dialup_control.h"
 #include "station/platform/message_box.h"
 #include "station/station_context.h"
@@ -68,6 +69,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   form.chkLANStatus = settings.LANStatus;
   form.chkAVESWT = settings.AVESWT;
   form.txtDirectory = settings.Directory;
+  FillPictureOptions(settings, form);
 
   form.sldCycle = Clamped(settings.Cycle, kCycleRange);
   form.txtCommPort = settings.CommPort;

@@ -75,6 +75,15 @@ struct OptionsForm {
   int sldCycle = kCycleRange.minimum;
   QString pnlCycle;
 
+  // Picture (station/picture_options.h)
+  QString txtCaption;
+  bool optCaptionTop = false; ///< optCaptionPosition (0) "Top"; else (1) "Bottom"
+  int spnCaptionSize = 0;     ///< 0: from the picture height
+  QString txtArchiveDirectory;
+  int spnArchiveKeepDays = 0; ///< 0: no limit by age
+  int spnArchiveMaxMB = 0;    ///< 0: no limit by size
+  bool chkAlignToClock = false;
+
   bool cmdOKEnabled = false;
   bool cmdApplyEnabled = false;
 };

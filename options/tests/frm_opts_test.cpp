@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -83,8 +84,8 @@ private slots:
   void captionsTabsAndButtons() {
     OpenWindow open;
     QCOMPARE(open.dialog.windowTitle(), QStringLiteral(" Vantelo Options..."));
-    const QStringList tabs = {"General ", "File Specification", "Video ", "Network Setup ",
-                              "Switch Box Control "};
+    const QStringList tabs = {"General ",       "File Specification",  "Video ",
+                              "Network Setup ", "Switch Box Control ", "Picture"};
     QCOMPARE(open.dialog.tabs().count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i) {
       QCOMPARE(open.dialog.tabs().tabText(i), tabs[i]);
@@ -238,6 +239,35 @@ private slots:
     open.click("chkCamera2");
     open.click("cmdApply");
     QCOMPARE(open.station.settings.FTPProtocol, QStringLiteral("gopher"));
+  }
+
+  void pictureTabShowsAndAppliesThePictureKeys() {
+    OpenWindow open({{QStringLiteral("Picture/Caption"), QStringLiteral("%H:%M Garden")},
+                     {QStringLiteral("Picture/ArchiveKeepDays"), QStringLiteral("30")}});
+    QCOMPARE(open.find<QLineEdit>("txtCaption").text(), QStringLiteral("%H:%M Garden"));
+    QVERIFY(open.find<QRadioButton>("optCaptionPosition1").isChecked());
+    QCOMPARE(open.find<QSpinBox>("spnCaptionSize").text(), QStringLiteral("Auto"));
+    QCOMPARE(open.find<QSpinBox>("spnArchiveKeepDays").value(), 30);
+    QCOMPARE(open.find<QSpinBox>("spnArchiveMaxMB").value(), 1024);
+
+    open.click("optCaptionPosition0");
+    QTest::keyClicks(&open.find<QLineEdit>("txtArchiveDirectory"), " /srv/archive ");
+    open.find<QSpinBox>("spnArchiveMaxMB").setValue(0);
+    open.click("chkAlignToClock");
+    QVERIFY(open.find<QPushButton>("cmdApply").isEnabled());
+    open.click("cmdApply");
+
+    const Settings& settings = open.station.settings;
+    QCOMPARE(settings.Caption, QStringLiteral("%H:%M Garden"));
+    QCOMPARE(settings.CaptionPosition, QStringLiteral("top"));
+    QCOMPARE(settings.ArchiveDirectory, QStringLiteral("/srv/archive"));
+    QCOMPARE(settings.ArchiveKeepDays, 30);
+    QCOMPARE(settings.ArchiveMaxMB, 0);
+    QVERIFY(settings.AlignToClock);
+    const auto& stored = open.station.store.values;
+    QCOMPARE(stored.value(QStringLiteral("Picture/CaptionPosition")), QStringLiteral("top"));
+    QCOMPARE(stored.value(QStringLiteral("Picture/AlignToClock")), QStringLiteral("True"));
+    QVERIFY(!stored.contains(QStringLiteral("Picture/CaptionSize"))); // untouched and never set
   }
 
   void okAppliesAndCloses() {

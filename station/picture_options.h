@@ -1,0 +1,20 @@
+#pragma once
+
+#include "station/options_form.h"
+
+namespace vantelo {
+
+struct Settings;
+
+/// The ranges of the Picture tab's spin boxes; 0 is "from the picture" or "no limit".
+inline constexpr SliderRange kCaptionSizeRange{0, 240};
+inline constexpr SliderRange kArchiveKeepDaysRange{0, 36500};
+inline constexpr SliderRange kArchiveMaxMBRange{0, 1 << 30};
+
+/// Opening: the Picture tab's controls show the [Picture] settings.
+void FillPictureOptions(const Settings& settings, OptionsForm& form);
+
+/// Apply: the Picture tab's controls become the [Picture] settings.
+void TakeOverPictureOptions(const OptionsForm& form, Settings& settings);
+
+} // namespace vantelo
