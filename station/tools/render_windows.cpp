@@ -24,7 +24,9 @@
 #include <QMenu>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -82,9 +84,11 @@ int main(int argc, char** argv) {
   {
     vantelo::frmOpts options(window.context(), store);
     options.show();
-    const char* tabs[] = {"options_general", "options_file", "options_video", "options_network",
-                          "options_switch_box"};
-    for (int i = 0; i < options.tabs().count(); ++i) {
+    const char* tabs[] = {"options_general", "options_file",       "options_video",
+                          "options_network", "options_switch_box", "options_picture"};
+    const int named = static_cast<int>(std::size(tabs));
+    ok = options.tabs().count() == named && ok; // a new tab needs a file name here
+    for (int i = 0; i < std::min(options.tabs().count(), named); ++i) {
       options.tabs().setCurrentIndex(i);
       ok = Save(options, output, tabs[i]) && ok;
     }
