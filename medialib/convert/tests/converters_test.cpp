@@ -123,6 +123,44 @@ TEST_P(GreyLengths, EveryByteValueConvertsThroughTheTables) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GreyLengths, testing::Values(1, 15, 16, 17, 31, 256, 1000, 4099));
 
+// Every length up to three 96-byte steps (each tail of the 16- and 32-pixel steps) and whole
+// frames, from sources and into destinations at odd addresses.
+std::vector<int> quick6Lengths() {
+  std::vector<int> lengths;
+  for (int n = 1; n <= 200; ++n) {
+    lengths.push_back(n);
+  }
+  lengths.insert(lengths.end(), {19200, 76800, 76831});
+  return lengths;
+}
+
+class Quick6Lengths : public testing::TestWithParam<int> {
+protected:
+  static void SetUpTestSuite() { StartServer(); }
+};
+
+TEST_P(Quick6Lengths, RandomBytesGiveTheirInvertedLevels) {
+  const auto n = static_cast<std::size_t>(GetParam());
+  const std::size_t offset = n % 3;
+  std::mt19937 rng(static_cast<unsigned>(n));
+  Bytes src(n + offset);
+  for (auto& b : src) {
+    b = static_cast<std::uint8_t>(rng());
+  }
+  Bytes dst(3 * n + offset + 32, kUntouched);
+  ASSERT_EQ(MIPTQuick6to24(src.data() + offset, static_cast<int32_t>(n), dst.data() + offset),
+            static_cast<int32_t>(3 * n));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_EQ(dst[offset + 3 * i + k], sixBitLevel(src[offset + i])) << i;
+    }
+  }
+  EXPECT_TRUE(allEqual(dst, 0, offset, kUntouched));
+  EXPECT_TRUE(allEqual(dst, offset + 3 * n, dst.size(), kUntouched));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Quick6Lengths, testing::ValuesIn(quick6Lengths()));
+
 class Rgb555Lengths : public testing::TestWithParam<int> {};
 
 // Random words through the wide steps and their tails; a tail shorter than a group is counted

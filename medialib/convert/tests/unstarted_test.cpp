@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,4 +15,12 @@ TEST(GreyBeforeStartServer, EveryPixelIsBlackButTheCountsHold) {
   dst.assign(12, 0xAA);
   EXPECT_EQ(MIPTQuick6to24(src.data(), 4, dst.data()), 12);
   EXPECT_EQ(dst, std::vector<std::uint8_t>(12, 0));
+  // Long enough for the wide steps, which must not take the levels from anywhere but the table.
+  std::vector<std::uint8_t> frame(1000);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    frame[i] = static_cast<std::uint8_t>(i * 37);
+  }
+  dst.assign(3000, 0xAA);
+  EXPECT_EQ(MIPTQuick6to24(frame.data(), 1000, dst.data()), 3000);
+  EXPECT_EQ(dst, std::vector<std::uint8_t>(3000, 0));
 }
