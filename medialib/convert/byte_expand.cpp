@@ -2,6 +2,8 @@
 
 #include "convert/byte_vectors.h"
 
+#include <bit>
+
 // A table lookup per pixel is a load per pixel, which costs several times a memcpy of the
 // output. GCC's generic vectors turn a 16- or 64-entry lookup into byte shuffles (pshufb with
 // SSSE3 and AVX2, tbl on Arm): 16 pixels per step. Each loop's tail, and every pixel where the
@@ -62,6 +64,36 @@ void lookupLow6(const std::uint8_t* __restrict in, std::size_t count,
   }
 }
 
+// 4 x (63 - v) is the complement of 4 x v in a byte's top six bits, so a level is a shift and an
+// and-not, with no table: a 16-bit shift moves each byte's top two bits into its neighbour's
+// bottom two, which the mask clears.
+template <std::size_t kVectorBytes>
+[[gnu::always_inline]] inline void invertedLevels6Bytes(const std::uint8_t* __restrict in,
+                                                        std::size_t count,
+                                                        std::uint8_t* __restrict out) {
+  std::size_t i = 0;
+#ifdef KORRIN_BYTE_VECTORS
+  if constexpr (kVectorBytes > 0) {
+    using Bytes = typename VectorTypes<kVectorBytes>::Bytes;
+    using Words = typename VectorTypes<kVectorBytes>::Words;
+    const auto level = [](Bytes bytes) {
+      return ~std::bit_cast<Bytes>(std::bit_cast<Words>(bytes) << 2) & 0xFC;
+    };
+    for (; i + kVectorBytes <= count; i += kVectorBytes) {
+      TriplicateStep<kVectorBytes>::convert(in + i, out + 3 * i, level);
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    storeThree(invertedLevel6(in[i]), out + 3 * i);
+  }
+}
+
+KORRIN_WIDE_KERNEL(invertedLevels6,
+                   (const std::uint8_t* __restrict in, std::size_t count,
+                    std::uint8_t* __restrict out),
+                   (in, count, out), invertedLevels6Bytes)
+
 KORRIN_VECTOR_CLONES
 void lookupNibbles(const std::uint8_t* __restrict in, std::size_t count,
                    const std::uint8_t* __restrict table, std::uint8_t* __restrict out) {
@@ -94,6 +126,10 @@ void triplicate(std::span<const std::uint8_t> source, std::uint8_t* out) {
 void lookupLow6Triplicate(std::span<const std::uint8_t> source,
                           const std::array<std::uint8_t, 64>& table, std::uint8_t* out) {
   lookupLow6(source.data(), source.size(), table.data(), out);
+}
+
+void invertedLevels6Triplicate(std::span<const std::uint8_t> source, std::uint8_t* out) {
+  invertedLevels6(source.data(), source.size(), out);
 }
 
 void lookupNibblesTriplicate(std::span<const std::uint8_t> source,

@@ -5,6 +5,8 @@
 #include "convert/vector_clones.h"
 
 #ifdef KORRIN_BYTE_VECTORS
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,6 +64,28 @@ template <class Vector>
   return Bytes16{} + value;
 }
 
+/// The 32-byte vector of two 16-byte halves, low first (from memory, one load and one insert).
+[[gnu::always_inline]] inline Bytes32 joined(Bytes16 low, Bytes16 high) {
+  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+
+/// Shuffle indices that write each byte three times: output lane `lane` (its 16 bytes from
+/// 16 x lane on) read from the 16 source bytes from byte `window` on, as the `half`-th 16 bytes of
+/// a vector.
+constexpr std::array<std::uint8_t, 16> triplicateIndices(std::size_t lane, std::size_t window,
+                                                         std::size_t half) {
+  std::array<std::uint8_t, 16> indices{};
+  for (std::size_t t = 0; t < 16; ++t) {
+    indices[t] = static_cast<std::uint8_t>(16 * half + (16 * lane + t) / 3 - window);
+  }
+  return indices;
+}
+
+template <class Vector> constexpr Vector vectorOf(const std::array<std::uint8_t, 16>& bytes) {
+  return std::bit_cast<Vector>(bytes);
+}
+
 /// 16 bytes each written three times, as the 48 bytes of 16 grey pixels.
 struct Triplicated {
   Bytes16 first;
@@ -70,11 +94,59 @@ struct Triplicated {
 };
 
 [[gnu::always_inline]] inline Triplicated triplicated(Bytes16 v) {
-  constexpr Bytes16 first = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5};
-  constexpr Bytes16 second = {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
-  constexpr Bytes16 third = {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
+  constexpr auto first = vectorOf<Bytes16>(triplicateIndices(0, 0, 0));
+  constexpr auto second = vectorOf<Bytes16>(triplicateIndices(1, 0, 0));
+  constexpr auto third = vectorOf<Bytes16>(triplicateIndices(2, 0, 0));
   return {__builtin_shuffle(v, first), __builtin_shuffle(v, second), __builtin_shuffle(v, third)};
 }
+
+/// kBytes source bytes, each written three times, as three vectors of kBytes: 3 x kBytes output
+/// bytes. Each 16-byte output lane reads its six pixels from a 16-byte window of the source,
+/// loaded into the lane itself, so no shuffle crosses a lane (with AVX2, the window loads are
+/// broadcasts and inserts, done by the load unit).
+template <std::size_t kBytes> struct TriplicateStep {
+  using Bytes = typename VectorTypes<kBytes>::Bytes;
+  static constexpr std::size_t kHalves = kBytes / 16;
+
+  /// First source byte of the window of output lane n: the lane's pixels 16n / 3 to
+  /// (16n + 15) / 3 all lie within the 16 bytes from there.
+  static constexpr std::size_t window(std::size_t n) { return 16 * (n / 3); }
+
+  static constexpr std::array<Bytes, 3> masks() {
+    std::array<Bytes, 3> all{};
+    for (std::size_t v = 0; v < 3; ++v) {
+      std::array<std::uint8_t, kBytes> bytes{};
+      for (std::size_t h = 0; h < kHalves; ++h) {
+        const std::size_t n = kHalves * v + h;
+        const auto lane = triplicateIndices(n, window(n), h);
+        for (std::size_t t = 0; t < 16; ++t) {
+          bytes[16 * h + t] = lane[t];
+        }
+      }
+      all[v] = std::bit_cast<Bytes>(bytes);
+    }
+    return all;
+  }
+
+  [[gnu::always_inline]] static Bytes windows(const std::uint8_t* in, std::size_t v) {
+    if constexpr (kHalves == 1) {
+      return load16(in + window(v));
+    } else {
+      return joined(load16(in + window(2 * v)), load16(in + window(2 * v + 1)));
+    }
+  }
+
+  /// Writes the 3 x kBytes bytes of the kBytes source bytes at in, each passed through
+  /// `level` (a function of Bytes, byte by byte) after the shuffle.
+  template <class Level>
+  [[gnu::always_inline]] static void convert(const std::uint8_t* in, std::uint8_t* out,
+                                             Level level) {
+    static constexpr std::array<Bytes, 3> kMasks = masks();
+    for (std::size_t v = 0; v < 3; ++v) {
+      storeVector(out + kBytes * v, level(__builtin_shuffle(windows(in, v), kMasks[v])));
+    }
+  }
+};
 
 } // namespace korrin::convert
 #endif

@@ -33,7 +33,17 @@ std::size_t quick6ToBgr24(std::span<const std::uint8_t> source,
   const auto& grey6 = engine::greyTables().grey6;
   std::array<std::uint8_t, 64> byValue{};
   std::reverse_copy(grey6.begin(), grey6.end(), byValue.begin());
-  lookupLow6Triplicate(source, byValue, destination.data());
+  // StartServer's table is computed faster than any lookup; another table (all zeros before
+  // StartServer) is looked up.
+  bool computable = true;
+  for (std::size_t v = 0; v < byValue.size(); ++v) {
+    computable = computable && byValue[v] == invertedLevel6(static_cast<std::uint8_t>(v));
+  }
+  if (computable) {
+    invertedLevels6Triplicate(source, destination.data());
+  } else {
+    lookupLow6Triplicate(source, byValue, destination.data());
+  }
   return outputSize;
 }
 

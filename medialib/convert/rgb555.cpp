@@ -62,10 +62,7 @@ template <std::size_t kBytes> struct Rgb555Step {
     if constexpr (kHalves == 1) {
       return load16(in + 2 * windowPixel(v, 0));
     } else {
-      return __builtin_shufflevector(load16(in + 2 * windowPixel(v, 0)),
-                                     load16(in + 2 * windowPixel(v, 1)), 0, 1, 2, 3, 4, 5, 6, 7, 8,
-                                     9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                                     25, 26, 27, 28, 29, 30, 31);
+      return joined(load16(in + 2 * windowPixel(v, 0)), load16(in + 2 * windowPixel(v, 1)));
     }
   }
 
