@@ -8,7 +8,9 @@
 #include <QSaveFile>
 
 #include <optional>
+#include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantelo {
@@ -66,31 +68,54 @@ QString IniSettingsStore::read(const QString& section, const QString& key,
   return IniDocument::parse(*text).value(section, key).value_or(defaultText);
 }
 
-bool IniSettingsStore::write(const QString& section, const QString& key, const QString& text) {
-  if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(text)) {
-    return false;
+bool IniSettingsStore::fail(QString reason) {
+  lastError_ = std::move(reason);
+  return false;
+}
+
+bool IniSettingsStore::writeAll(const QList<SettingsWrite>& writes) {
+  for (const SettingsWrite& write : writes) {
+    if (holdsLineBreak(write.section) || holdsLineBreak(write.key) || holdsLineBreak(write.text)) {
+      return fail(QStringLiteral("%1 in [%2] holds a line break").arg(write.key, write.section));
+    }
   }
+  const QString path = QDir::toNativeSeparators(filePath_);
   const auto current = readStoreFile(filePath_);
-  if (!current || !makePrivateDirectory(QFileInfo(filePath_).path())) {
-    return false;
+  if (!current) {
+    return fail(QStringLiteral("%1 cannot be read").arg(path));
+  }
+  // Root may write any file, so the owner's write bit is asked, not access(2): a store made
+  // read-only stays as it is for everyone.
+  struct stat info {};
+  if (stat(QFile::encodeName(filePath_).constData(), &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
+    return fail(QStringLiteral("%1 is read-only").arg(path));
+  }
+  if (!makePrivateDirectory(QFileInfo(filePath_).path())) {
+    return fail(QStringLiteral("the folder of %1 cannot be made").arg(path));
   }
   IniDocument document = IniDocument::parse(*current);
-  document.setValue(section, key, text);
+  for (const SettingsWrite& write : writes) {
+    document.setValue(write.section, write.key, write.text);
+  }
 
   QSaveFile file(filePath_);
   // The temporary file is made private before the first byte of a password reaches it.
   if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kPrivateFile)) {
-    return false;
+    return fail(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
   }
   // QSaveFile::commit() neither notices a failed flush of its buffer (a full disk would go
   // unseen and a truncated store be renamed into place) nor syncs the data before the rename
   // (a crash could leave an empty store), so both happen here.
   const QByteArray bytes = document.toText();
   if (file.write(bytes) != bytes.size() || !file.flush() || fsync(file.handle()) != 0) {
+    const QString reason = file.errorString();
     file.cancelWriting();
-    return false;
+    return fail(QStringLiteral("%1 cannot be written: %2").arg(path, reason));
   }
-  return file.commit();
+  if (!file.commit()) {
+    return fail(QStringLiteral("%1 cannot be replaced: %2").arg(path, file.errorString()));
+  }
+  return true;
 }
 
 } // namespace vantelo

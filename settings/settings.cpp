@@ -3,10 +3,12 @@
 #include "settings/settings_store.h"
 #include "settings/user_data_directory.h"
 #include "settings/value_conversion.h"
-#include "station/platform/dialup_control.h"
-#include "station/station_state.h"
 
+#include <algorithm>
+#include <array>
+#include <numeric>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace vantelo {
@@ -39,6 +41,7 @@ enum class Save { Always, WhenSetOrStored };
 struct Key {
   const char* section;
   const char* name;
+  int savePlace; ///< the key's place, from 1, in the save of its section
   Member member;
   const char* defaultText;
   Default defaultFrom = Default::Literal;
@@ -56,129 +59,108 @@ constexpr const char* kPicture = "Picture";
 constexpr const char* kAnonymousPassword = "user@vantelo.invalid";
 static_assert(std::string_view(kAnonymousPassword).size() == 20);
 
-/// Every key in the order LoadSettings reads them.
-const Key kKeys[] = {
-    {kSettings, "VideoDeviceNumber", &Settings::VideoDeviceNumber, "0"},
-    {kSettings, "AutoStart", &Settings::AutoStart, "False"},
-    {kSettings, "CaptureQuality", &Settings::CaptureQuality, "25"},
-    {kSettings, "TargetDirectoryOfImage", &Settings::TargetDirectoryOfImage, "",
+/// Every key in the order LoadSettings reads them. SaveSettings writes the sections in the order
+/// the table first names them, and the keys of each section by their save place (the number after
+/// the name): "Settings" has an order of its own, the other sections follow the load order.
+constexpr Key kKeys[] = {
+    {kSettings, "VideoDeviceNumber", 1, &Settings::VideoDeviceNumber, "0"},
+    {kSettings, "AutoStart", 2, &Settings::AutoStart, "False"},
+    {kSettings, "CaptureQuality", 8, &Settings::CaptureQuality, "25"},
+    {kSettings, "TargetDirectoryOfImage", 3, &Settings::TargetDirectoryOfImage, "",
      Default::DataDirectoryImage, Read::Trimmed},
-    {kSettings, "SoundSetting", &Settings::SoundSetting, "True", Default::Literal,
+    {kSettings, "SoundSetting", 4, &Settings::SoundSetting, "True", Default::Literal,
      Read::BooleanAsInt16},
-    {kSettings, "SizeOfCapture", &Settings::SizeOfCapture, "0", Default::Literal, Read::Trimmed},
-    {kSettings, "WebServer", &Settings::WebServer, "False"},
-    {kSettings, "WebServerPort", &Settings::WebServerPort, "80"},
-    {kSettings, "CaptureRate", &Settings::CaptureRate, "30"},
-    {kSettings, "Scale", &Settings::Scale, "1"},
-    {kSettings, "LoadInTray", &Settings::LoadInTray, "False"},
-    {kFtp, "FTPStatus", &Settings::FTPStatus, "False"},
-    {kFtp, "FTPUserID", &Settings::FTPUserID, "Anonymous"},
-    {kFtp, "FTPPassword", &Settings::FTPPassword, kAnonymousPassword},
-    {kFtp, "FTPRemoteHost", &Settings::FTPRemoteHost, ""},
-    {kFtp, "FTPRemoteFile", &Settings::FTPRemoteFile, ""},
-    {kFtp, "FTPDisconnect", &Settings::FTPDisconnect, "False"},
-    {kFtp, "FTPAtomicUpload", &Settings::FTPAtomicUpload, "True"},
-    {kFtp, "FTPProtocol", &Settings::FTPProtocol, "FTP"},
-    {kFtp, "FTPVerify", &Settings::FTPVerify, "True"},
-    {kFtp, "FTPCAFile", &Settings::FTPCAFile, ""},
-    {kFtp, "FTPKnownHosts", &Settings::FTPKnownHosts, "~/.ssh/known_hosts"},
-    {kFtp, "FTPKeyFile", &Settings::FTPKeyFile, ""},
-    {kRas, "RASStatus", &Settings::RASStatus, "False"},
-    {kRas, "LANStatus", &Settings::LANStatus, "True"},
-    {kRas, "RASUserID", &Settings::RASUserID, "Nobody"},
-    {kRas, "RASPassword", &Settings::RASPassword, "BlankLogon"},
-    {kRas, "RASDialUpNumber", &Settings::RASDialUpNumber, "0"},
-    {kRas, "RASDomainName", &Settings::RASDomainName, ""},
-    {kCamera, "Camera1", CameraSlot{0}, "0"},
-    {kCamera, "Camera2", CameraSlot{1}, "0"},
-    {kCamera, "Camera3", CameraSlot{2}, "0"},
-    {kCamera, "Camera4", CameraSlot{3}, "0"},
-    {kCamera, "Camera5", CameraSlot{4}, "0"},
-    {kCamera, "Camera6", CameraSlot{5}, "0"},
-    {kCamera, "Camera7", CameraSlot{6}, "0"},
-    {kCamera, "Camera8", CameraSlot{7}, "0"},
-    {kCamera, "Directory", &Settings::Directory, "", Default::DataDirectory},
-    {kCamera, "CommPort", &Settings::CommPort, "1"},
-    {kCamera, "AVESWT", &Settings::AVESWT, "False"},
-    {kCamera, "Cycle", &Settings::Cycle, "5"},
-    {kPicture, "Caption", &Settings::Caption, "", Default::Literal, Read::AsType,
+    {kSettings, "SizeOfCapture", 5, &Settings::SizeOfCapture, "0", Default::Literal, Read::Trimmed},
+    {kSettings, "WebServer", 10, &Settings::WebServer, "False"},
+    {kSettings, "WebServerPort", 11, &Settings::WebServerPort, "80"},
+    {kSettings, "CaptureRate", 6, &Settings::CaptureRate, "30"},
+    {kSettings, "Scale", 7, &Settings::Scale, "1"},
+    {kSettings, "LoadInTray", 9, &Settings::LoadInTray, "False"},
+    {kFtp, "FTPStatus", 1, &Settings::FTPStatus, "False"},
+    {kFtp, "FTPUserID", 2, &Settings::FTPUserID, "Anonymous"},
+    {kFtp, "FTPPassword", 3, &Settings::FTPPassword, kAnonymousPassword},
+    {kFtp, "FTPRemoteHost", 4, &Settings::FTPRemoteHost, ""},
+    {kFtp, "FTPRemoteFile", 5, &Settings::FTPRemoteFile, ""},
+    {kFtp, "FTPDisconnect", 6, &Settings::FTPDisconnect, "False"},
+    {kFtp, "FTPAtomicUpload", 7, &Settings::FTPAtomicUpload, "True"},
+    {kFtp, "FTPProtocol", 8, &Settings::FTPProtocol, "FTP"},
+    {kFtp, "FTPVerify", 9, &Settings::FTPVerify, "True"},
+    {kFtp, "FTPCAFile", 10, &Settings::FTPCAFile, ""},
+    {kFtp, "FTPKnownHosts", 11, &Settings::FTPKnownHosts, "~/.ssh/known_hosts"},
+    {kFtp, "FTPKeyFile", 12, &Settings::FTPKeyFile, ""},
+    {kRas, "RASStatus", 1, &Settings::RASStatus, "False"},
+    {kRas, "LANStatus", 2, &Settings::LANStatus, "True"},
+    {kRas, "RASUserID", 3, &Settings::RASUserID, "Nobody"},
+    {kRas, "RASPassword", 4, &Settings::RASPassword, "BlankLogon"},
+    {kRas, "RASDialUpNumber", 5, &Settings::RASDialUpNumber, "0"},
+    {kRas, "RASDomainName", 6, &Settings::RASDomainName, ""},
+    {kCamera, "Camera1", 1, CameraSlot{0}, "0"},
+    {kCamera, "Camera2", 2, CameraSlot{1}, "0"},
+    {kCamera, "Camera3", 3, CameraSlot{2}, "0"},
+    {kCamera, "Camera4", 4, CameraSlot{3}, "0"},
+    {kCamera, "Camera5", 5, CameraSlot{4}, "0"},
+    {kCamera, "Camera6", 6, CameraSlot{5}, "0"},
+    {kCamera, "Camera7", 7, CameraSlot{6}, "0"},
+    {kCamera, "Camera8", 8, CameraSlot{7}, "0"},
+    {kCamera, "Directory", 9, &Settings::Directory, "", Default::DataDirectory},
+    {kCamera, "CommPort", 10, &Settings::CommPort, "1"},
+    {kCamera, "AVESWT", 11, &Settings::AVESWT, "False"},
+    {kCamera, "Cycle", 12, &Settings::Cycle, "5"},
+    {kPicture, "Caption", 1, &Settings::Caption, "", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
-    {kPicture, "CaptionPosition", &Settings::CaptionPosition, "bottom", Default::Literal,
+    {kPicture, "CaptionPosition", 2, &Settings::CaptionPosition, "bottom", Default::Literal,
      Read::Trimmed, Save::WhenSetOrStored},
-    {kPicture, "CaptionSize", &Settings::CaptionSize, "0", Default::Literal, Read::AsType,
+    {kPicture, "CaptionSize", 3, &Settings::CaptionSize, "0", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
-    {kPicture, "ArchiveDirectory", &Settings::ArchiveDirectory, "", Default::Literal, Read::Trimmed,
+    {kPicture, "ArchiveDirectory", 4, &Settings::ArchiveDirectory, "", Default::Literal,
+     Read::Trimmed, Save::WhenSetOrStored},
+    {kPicture, "ArchiveKeepDays", 5, &Settings::ArchiveKeepDays, "7", Default::Literal,
+     Read::AsType, Save::WhenSetOrStored},
+    {kPicture, "ArchiveMaxMB", 6, &Settings::ArchiveMaxMB, "1024", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
-    {kPicture, "ArchiveKeepDays", &Settings::ArchiveKeepDays, "7", Default::Literal, Read::AsType,
-     Save::WhenSetOrStored},
-    {kPicture, "ArchiveMaxMB", &Settings::ArchiveMaxMB, "1024", Default::Literal, Read::AsType,
-     Save::WhenSetOrStored},
-    {kPicture, "AlignToClock", &Settings::AlignToClock, "False", Default::Literal, Read::AsType,
+    {kPicture, "AlignToClock", 7, &Settings::AlignToClock, "False", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
 };
+constexpr size_t kKeyCount = std::size(kKeys);
 
-/// SaveSettings writes the "Settings" section in an order of its own; the other sections follow
-/// the load order.
-const char* const kSaveOrder[] = {
-    "VideoDeviceNumber",
-    "AutoStart",
-    "TargetDirectoryOfImage",
-    "SoundSetting",
-    "SizeOfCapture",
-    "CaptureRate",
-    "Scale",
-    "CaptureQuality",
-    "LoadInTray",
-    "WebServer",
-    "WebServerPort",
-    "FTPStatus",
-    "FTPUserID",
-    "FTPPassword",
-    "FTPRemoteHost",
-    "FTPRemoteFile",
-    "FTPDisconnect",
-    "FTPAtomicUpload",
-    "FTPProtocol",
-    "FTPVerify",
-    "FTPCAFile",
-    "FTPKnownHosts",
-    "FTPKeyFile",
-    "RASStatus",
-    "LANStatus",
-    "RASUserID",
-    "RASPassword",
-    "RASDialUpNumber",
-    "RASDomainName",
-    "Camera1",
-    "Camera2",
-    "Camera3",
-    "Camera4",
-    "Camera5",
-    "Camera6",
-    "Camera7",
-    "Camera8",
-    "Directory",
-    "CommPort",
-    "AVESWT",
-    "Cycle",
-    "Caption",
-    "CaptionPosition",
-    "CaptionSize",
-    "ArchiveDirectory",
-    "ArchiveKeepDays",
-    "ArchiveMaxMB",
-    "AlignToClock",
-};
-static_assert(std::size(kSaveOrder) == std::size(kKeys));
+constexpr bool sameSection(const Key& a, const Key& b) {
+  return std::string_view(a.section) == b.section;
+}
 
-const Key& keyNamed(const char* name) {
-  for (const Key& key : kKeys) {
-    if (std::string_view(key.name) == name) {
-      return key;
+/// The place of a key's section among the sections in the order the table first names them.
+constexpr size_t sectionPlace(const Key& key) {
+  size_t i = 0;
+  while (!sameSection(kKeys[i], key)) {
+    ++i;
+  }
+  return i;
+}
+
+/// The indexes of kKeys in the order SaveSettings writes them.
+constexpr std::array<size_t, kKeyCount> saveOrder() {
+  std::array<size_t, kKeyCount> order{};
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(), [](size_t a, size_t b) {
+    return std::pair(sectionPlace(kKeys[a]), kKeys[a].savePlace) <
+           std::pair(sectionPlace(kKeys[b]), kKeys[b].savePlace);
+  });
+  return order;
+}
+constexpr std::array<size_t, kKeyCount> kSaveOrder = saveOrder();
+
+/// Each section's save places run 1, 2, 3 ... without a gap or a place held twice.
+constexpr bool savePlacesRunFromOne() {
+  for (size_t i = 0; i < kKeyCount; ++i) {
+    const Key& key = kKeys[kSaveOrder[i]];
+    const bool opensSection = i == 0 || !sameSection(kKeys[kSaveOrder[i - 1]], key);
+    const int expected = opensSection ? 1 : kKeys[kSaveOrder[i - 1]].savePlace + 1;
+    if (key.savePlace != expected) {
+      return false;
     }
   }
-  Q_UNREACHABLE();
+  return true;
 }
+static_assert(savePlacesRunFromOne(), "the keys of a section need the save places 1 to n");
 
 template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 // Clang before 17 deduces no aggregate's template arguments by itself.
@@ -257,18 +239,9 @@ void correctArchiveLimits(Settings& settings) {
   }
 }
 
-QString dialUpEntryName(const QString& number, const DialUpControl& dialup) {
-  const auto index = TextToInt16(number);
-  if (!index || *index < 0 || *index >= dialup.entryCount()) {
-    return {};
-  }
-  return TrimBlanks(dialup.entryName(*index));
-}
-
 } // namespace
 
-void LoadSettings(Settings& settings, StationState& state, const SettingsStore& store,
-                  const DialUpControl& dialup) {
+void LoadSettings(Settings& settings, const SettingsStore& store) {
   const QString defaultDirectory = UserDataDirectory();
   for (const Key& key : kKeys) {
     const QString section = QString::fromLatin1(key.section);
@@ -279,13 +252,13 @@ void LoadSettings(Settings& settings, StationState& state, const SettingsStore& 
     settings.CaptureRate = 30;
   }
   correctArchiveLimits(settings);
-  state.LinkUp = settings.LANStatus;
-  state.DialUpEntryName = dialUpEntryName(settings.RASDialUpNumber, dialup);
 }
 
 bool SaveSettings(const Settings& settings, SettingsStore& store) {
-  for (const char* name : kSaveOrder) {
-    const Key& key = keyNamed(name);
+  QList<SettingsWrite> writes;
+  writes.reserve(static_cast<qsizetype>(kKeyCount));
+  for (const size_t index : kSaveOrder) {
+    const Key& key = kKeys[index];
     const QString section = QString::fromLatin1(key.section);
     const QString keyName = QString::fromLatin1(key.name);
     const QString text = textOf(key, settings);
@@ -293,11 +266,9 @@ bool SaveSettings(const Settings& settings, SettingsStore& store) {
         !storeHolds(store, section, keyName)) {
       continue;
     }
-    if (!store.write(section, keyName, text)) {
-      return false;
-    }
+    writes.append({section, keyName, text});
   }
-  return true;
+  return store.writeAll(writes);
 }
 
 } // namespace vantelo

@@ -7,9 +7,7 @@
 
 namespace vantelo {
 
-class DialUpControl;
 class SettingsStore;
-struct StationState;
 
 /// The application name that addresses the store; one name although it contains a "/".
 inline constexpr const char* kSettingsAppName = "Palomir/Vantelo";
@@ -78,16 +76,14 @@ struct Settings {
 };
 
 /// Fills `settings` from `store`, key by key in the table's order: a missing key gets its
-/// default, a text that does not convert leaves the member as it was. Also sets
-/// `state.LinkUp` from LANStatus and `state.DialUpEntryName` from the dial-up control's entry
-/// list. The caller refreshes `state.TargetPathBuffer` with PathToBuffer afterwards.
-/// The picture and the switch box's files default to the user's data directory (see
-/// UserDataDirectory), created when missing. Never fails.
-void LoadSettings(Settings& settings, StationState& state, const SettingsStore& store,
-                  const DialUpControl& dialup);
+/// default, a text that does not convert leaves the member as it was. The picture and the switch
+/// box's files default to the user's data directory (see UserDataDirectory), created when
+/// missing. Never fails.
+void LoadSettings(Settings& settings, const SettingsStore& store);
 
-/// Writes every setting back as text in the save order; the first write that fails ends the save
-/// silently. Returns false when a write failed, so callers that care (tests, a status line) can.
+/// Writes every setting back as text in the save order, as one change of the store: the first
+/// text the store cannot take ends the save, and then nothing of it is stored. False in that
+/// case; the store's lastError() says why.
 bool SaveSettings(const Settings& settings, SettingsStore& store);
 
 } // namespace vantelo

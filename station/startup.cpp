@@ -8,6 +8,7 @@
 #include "station/platform/message_box.h"
 #include "station/platform/sound_control.h"
 #include "station/station_context.h"
+#include "station/station_settings.h"
 #include "station/station_view.h"
 #include "station/video_device.h"
 
@@ -118,8 +119,7 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
   state.DebugMode = false;
   state.LastFrameNumber = -1;
   settings.CommPort = QStringLiteral("1");
-  LoadSettings(settings, state, store, ctx.RAS);
-  PathToBuffer(settings.TargetDirectoryOfImage, state.TargetPathBuffer, state.LastResult);
+  LoadStationSettings(ctx, store);
 
   ctx.view.showSplashModal();
   InitShutterSound(ctx);
@@ -166,7 +166,7 @@ void ShutdownStation(StationContext& ctx, SettingsStore& store) {
   ctx.view.processEvents();
   state.LastResult = StopServer();
   ctx.view.processEvents();
-  SaveSettings(ctx.settings, store);
+  SaveStationSettings(ctx, store);
   ctx.view.unloadTray();
 }
 

@@ -38,8 +38,9 @@ void InitShutterSound(StationContext& ctx);
 bool StartStation(StationContext& ctx, const SettingsStore& store,
                   const StartupCalls& calls = StartupCalls::library());
 
-/// The shutdown sequence, run when the main window unloads: every failure is ignored and the
-/// settings are saved even when the device was never opened.
+/// The shutdown sequence, run when the main window unloads: every failure is ignored but a
+/// refused save of the settings, which is said; the settings are saved even when the device was
+/// never opened.
 void ShutdownStation(StationContext& ctx, SettingsStore& store);
 
 } // namespace vantelo

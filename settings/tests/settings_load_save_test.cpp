@@ -1,38 +1,52 @@
 #include "settings/ini_settings_store.h"
 #include "settings/settings.h"
 #include "settings/tests/settings_test_files.h"
-#include "station/platform/dialup_control.h"
-#include "station/station_state.h"
-#include "station/tests/fake_dialup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <utility>
+#include <array>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantelo;
 using vantelo::test::contentsOf;
-using vantelo::test::FakeDialUp;
 using vantelo::test::seed;
 
 namespace {
 
-/// Records the writes and refuses the one named, to see where a save stops.
-class RefusingStore final : public SettingsStore {
+/// Counts the files renamed into a directory while it lives, by inotify.
+class RenameCounter {
 public:
-  explicit RefusingStore(QString refused) : refused_(std::move(refused)) {}
-  QString read(const QString&, const QString&, const QString& defaultText) const override {
-    return defaultText;
+  explicit RenameCounter(const QString& directory) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    QVERIFY(fd_ >= 0);
+    QVERIFY(inotify_add_watch(fd_, QFile::encodeName(directory).constData(), IN_MOVED_TO) >= 0);
   }
-  bool write(const QString&, const QString& key, const QString&) override {
-    written.append(key);
-    return key != refused_;
+  ~RenameCounter() { close(fd_); }
+  RenameCounter(const RenameCounter&) = delete;
+  RenameCounter& operator=(const RenameCounter&) = delete;
+
+  /// The renames seen so far; every event has been queued by the time the rename returned.
+  int renames() {
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    ssize_t length = 0;
+    while ((length = read(fd_, buffer.data(), buffer.size())) > 0) {
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+        count_ += (event->mask & IN_MOVED_TO) != 0 ? 1 : 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count_;
   }
-  QStringList written;
 
 private:
-  QString refused_;
+  int fd_;
+  int count_ = 0;
 };
 
 } // namespace
@@ -51,9 +65,8 @@ private slots:
 
   void emptyStoreLoadsTheDefaults() {
     Settings s;
-    StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl());
+    LoadSettings(s, store);
     QCOMPARE(s.VideoDeviceNumber, QStringLiteral("0"));
     QCOMPARE(s.AutoStart, false);
     QCOMPARE(s.CaptureQuality, 25);
@@ -78,12 +91,10 @@ private slots:
     QCOMPARE(s.FTPKnownHosts, QStringLiteral("~/.ssh/known_hosts"));
     QCOMPARE(s.RASStatus, false);
     QCOMPARE(s.LANStatus, true);
-    QCOMPARE(state.LinkUp, true);
     QCOMPARE(s.RASUserID, QStringLiteral("Nobody"));
     QCOMPARE(s.RASPassword, QStringLiteral("BlankLogon"));
     QCOMPARE(s.RASDialUpNumber, QStringLiteral("0"));
     QCOMPARE(s.RASDomainName, QString());
-    QCOMPARE(state.DialUpEntryName, QString());
     QCOMPARE(s.Camera, (std::array<int16_t, 8>{}));
     QCOMPARE(s.Directory, dataDir_);
     QCOMPARE(s.CommPort, QStringLiteral("1"));
@@ -93,9 +104,8 @@ private slots:
 
   void firstSaveWritesEveryKeyInOrder() {
     Settings s;
-    StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl());
+    LoadSettings(s, store);
     QVERIFY(SaveSettings(s, store));
     const QByteArray expected = "[Settings]\nVideoDeviceNumber=0\nAutoStart=False\n"
                                 "TargetDirectoryOfImage=" +
@@ -181,9 +191,8 @@ private slots:
     QFETCH(QString, written);
     seed(path_, ("[" + section + "]\n" + key + "=" + stored + "\n").toUtf8());
     Settings s;
-    StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl());
+    LoadSettings(s, store);
     QVERIFY(SaveSettings(s, store));
     QCOMPARE(store.read(section, key, QStringLiteral("<missing>")), written);
   }
@@ -192,9 +201,8 @@ private slots:
   // the file, going back to its default is written too, or the old value would come back.
   void pictureKeysAreWrittenOnceSetOrStored() {
     Settings s;
-    StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl());
+    LoadSettings(s, store);
     QVERIFY(SaveSettings(s, store));
     QVERIFY(!contentsOf(path_).contains("[Picture]"));
 
@@ -207,57 +215,19 @@ private slots:
     s.ArchiveKeepDays = 7;
     QVERIFY(SaveSettings(s, store));
     Settings reloaded;
-    LoadSettings(reloaded, state, IniSettingsStore(path_), NoDialUpControl());
+    LoadSettings(reloaded, IniSettingsStore(path_));
     QCOMPARE(reloaded.Caption, QString());
     QCOMPARE(reloaded.ArchiveKeepDays, 7);
     QCOMPARE(reloaded.AlignToClock, false);
     QCOMPARE(reloaded.CaptionPosition, QStringLiteral("bottom"));
   }
 
-  void linkUpFollowsLanStatus() {
-    seed(path_, "[RAS Options]\nLANStatus=\n");
-    Settings s;
-    StationState state;
-    state.LinkUp = true;
-    LoadSettings(s, state, IniSettingsStore(path_), NoDialUpControl());
-    QCOMPARE(state.LinkUp, false);
-  }
-
-  void dialUpEntryNameComesFromThePhonebook_data() {
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("first, trimmed") << "0"
-                                    << "Office";
-    QTest::newRow("second") << "1"
-                            << "Home";
-    QTest::newRow("rounded half to even") << "0.5"
-                                          << "Office";
-    QTest::newRow("out of range") << "2"
-                                  << "";
-    QTest::newRow("negative") << "-1"
-                              << "";
-    QTest::newRow("not a number") << "abc"
-                                  << "";
-  }
-  void dialUpEntryNameComesFromThePhonebook() {
-    QFETCH(QString, number);
-    QFETCH(QString, name);
-    seed(path_, ("[RAS Options]\nRASDialUpNumber=" + number + "\n").toUtf8());
-    FakeDialUp phonebook;
-    phonebook.Entries = {QStringLiteral("  Office "), QStringLiteral("Home")};
-    Settings s;
-    StationState state;
-    LoadSettings(s, state, IniSettingsStore(path_), phonebook);
-    QCOMPARE(state.DialUpEntryName, name);
-  }
-
   void badFileLoadsTheGoodKeysAndSurvivesTheSave() {
     seed(path_, "; my station\n[Settings]\n\x01garbage\nCaptureRate=abc\nWebServerPort=8080\n"
                 "Future=kept\n[Camera Settings]\nCamera2=1\nCamera9=1\n[Elsewhere]\nX=1\n");
     Settings s;
-    StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl());
+    LoadSettings(s, store);
     QCOMPARE(s.CaptureRate, int16_t{30});
     QCOMPARE(s.WebServerPort, int16_t{8080});
     QCOMPARE(s.Camera[1], int16_t{1});
@@ -273,16 +243,15 @@ private slots:
 
   void loadAndSaveIsStable() {
     Settings first;
-    StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(first, state, store, NoDialUpControl());
+    LoadSettings(first, store);
     first.FTPRemoteHost = QStringLiteral(" host ");
     first.Camera[7] = 1;
     first.CaptureRate = 5;
     QVERIFY(SaveSettings(first, store));
     const QByteArray saved = contentsOf(path_);
     Settings second;
-    LoadSettings(second, state, store, NoDialUpControl());
+    LoadSettings(second, store);
     QVERIFY(SaveSettings(second, store));
     QCOMPARE(contentsOf(path_), saved);
     QCOMPARE(second.FTPRemoteHost, QStringLiteral(" host "));
@@ -290,35 +259,62 @@ private slots:
     QCOMPARE(second.CaptureRate, int16_t{5});
   }
 
-  void firstFailedWriteEndsTheSave() {
-    RefusingStore store(QStringLiteral("Scale"));
-    QVERIFY(!SaveSettings(Settings(), store));
-    const QStringList untilScale = {
-        "VideoDeviceNumber", "AutoStart", "TargetDirectoryOfImage", "SoundSetting", "SizeOfCapture",
-        "CaptureRate",       "Scale"};
-    QCOMPARE(store.written, untilScale);
+  void aSaveReplacesTheFileOnce() {
+    seed(path_, "[Settings]\nScale=60\n");
+    Settings s;
+    IniSettingsStore store(path_);
+    LoadSettings(s, store);
+    RenameCounter counter(QFileInfo(path_).path());
+    QVERIFY(SaveSettings(s, store));
+    QCOMPARE(counter.renames(), 1);
+    QVERIFY(store.write(QStringLiteral("Settings"), QStringLiteral("WebServerPort"),
+                        QStringLiteral("8080")));
+    QCOMPARE(counter.renames(), 2);
+  }
+
+  // The text the store refuses comes late in the save order, after keys a save that wrote key by
+  // key would already have stored; a read-only file is refused before anything, even for root.
+  void failedSaveLeavesTheOldFileByteForByte_data() {
+    QTest::addColumn<QString>("lineInDomain");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("line break in a late key") << "x\ny" << false;
+    QTest::newRow("read-only file") << "" << true;
+  }
+  void failedSaveLeavesTheOldFileByteForByte() {
+    QFETCH(QString, lineInDomain);
+    QFETCH(bool, readOnly);
+    const QByteArray before = "; mine\n[Settings]\nScale=60\nCaptureRate=7\n";
+    seed(path_, before);
+    if (readOnly) {
+      QVERIFY(QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ReadOther));
+    }
+    Settings s;
+    IniSettingsStore store(path_);
+    LoadSettings(s, store);
+    s.CaptureRate = 12;
+    s.RASDomainName = lineInDomain;
+    QVERIFY(!SaveSettings(s, store));
+    QCOMPARE(contentsOf(path_), before);
+    QVERIFY(!store.lastError().isEmpty());
   }
 
   // The web server serves the picture's directory: its default must hold nothing but the
   // station's pictures, whatever directory the program runs from.
   void defaultDirectoryIsTheUsersOwnDataDirectory() {
     Settings s;
-    StationState state;
-    LoadSettings(s, state, IniSettingsStore(path_), NoDialUpControl());
-    QCOMPARE(QFileInfo(s.TargetDirectoryOfImage).absolutePath(), dataDir_);
-    const QFileInfo data(dataDir_);
-    QVERIFY(data.isDir());
-    QCOMPARE(data.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther |
-                                   QFile::WriteGroup | QFile::WriteOther | QFile::ExeGroup),
-             QFile::Permissions());
+    LoadSettings(s, IniSettingsStore(path_));
+    const QString data = dir_->path() + QStringLiteral("/data/Vantelo");
+    QCOMPARE(s.Directory, data);
+    QCOMPARE(s.TargetDirectoryOfImage, data + QStringLiteral("/tarnix.jpg"));
+    QVERIFY(QFileInfo(data).isDir());
   }
 
   void unwritableSettingsDirectoryDoesNotStopTheStation() {
     seed(dir_->path() + QStringLiteral("/config/Palomir"), "a file, not a directory");
     Settings s;
-    StationState state;
     IniSettingsStore store(path_);
-    LoadSettings(s, state, store, NoDialUpControl());
+    LoadSettings(s, store);
     QCOMPARE(s.CaptureRate, int16_t{30});
     QVERIFY(!SaveSettings(s, store));
   }

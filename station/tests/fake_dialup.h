@@ -10,8 +10,7 @@
 namespace vantelo::test {
 
 /// A dialler that dials nothing: its phonebook, whether it is connected, its state code and the
-/// text of that state are whatever the test sets. Header-only, so tests that do not link the
-/// station (the settings' load) can use it too.
+/// text of that state are whatever the test sets.
 class FakeDialUp final : public DialUpControl {
 public:
   int32_t entryCount() const override { return static_cast<int32_t>(Entries.size()); }

@@ -4,18 +4,16 @@
 
 namespace vantelo::test {
 
-StationState StationRecorders::buildContext(Settings& settings, FtpControl& ftp, DialUpControl& ras,
-                                            const QString& programDirectory) {
-  MemoryStore empty;
-  StationState loaded;
-  LoadSettings(settings, loaded, empty, ras);
+void StationRecorders::buildContext(Settings& settings, FtpControl& ftp, DialUpControl& ras,
+                                    const QString& programDirectory) {
+  LoadSettings(settings, MemoryStore());
   ctx = std::make_unique<StationContext>(StationContext{
       StationState{}, settings, ftp, ras, sound, serial, shell, messages, view, programDirectory});
-  return loaded;
 }
 
 TestStation::TestStation() {
-  ctx->state.LinkUp = buildContext(settings, ftp, dialup, programDirectory.path()).LinkUp;
+  buildContext(settings, ftp, dialup, programDirectory.path());
+  ctx->state.LinkUp = settings.LANStatus;
 }
 
 void UseDrivers(const char* drivers) {

@@ -105,20 +105,28 @@ public:
   QStringList titles;
 };
 
-/// A settings store in memory: "Section/Key" -> text.
+/// A settings store in memory: "Section/Key" -> text. Counts the changes it took; with `refuse`
+/// set it takes none and says `refuse` as the reason.
 class MemoryStore final : public SettingsStore {
 public:
   QString read(const QString& section, const QString& key,
                const QString& defaultText) const override {
     return values.value(section + QLatin1Char('/') + key, defaultText);
   }
-  bool write(const QString& section, const QString& key, const QString& text) override {
-    values.insert(section + QLatin1Char('/') + key, text);
-    ++writes;
+  bool writeAll(const QList<SettingsWrite>& writes) override {
+    if (!refuse.isEmpty()) {
+      return false;
+    }
+    for (const SettingsWrite& write : writes) {
+      values.insert(write.section + QLatin1Char('/') + write.key, write.text);
+    }
+    ++changes;
     return true;
   }
+  QString lastError() const override { return refuse; }
   QMap<QString, QString> values;
-  int writes = 0;
+  int changes = 0;
+  QString refuse;
 };
 
 class RecordingFtp final : public FtpControl {
@@ -134,10 +142,9 @@ public:
 /// over them once a fixture has its transports and settings.
 struct StationRecorders {
   /// Builds the context over these recorders and the given transports, with `settings` loaded at
-  /// their defaults from an empty store (the phonebook from `ras`); returns the state that load
-  /// left, whose LinkUp follows LANStatus, while the context starts from a fresh state.
-  StationState buildContext(Settings& settings, FtpControl& ftp, DialUpControl& ras,
-                            const QString& programDirectory);
+  /// their defaults from an empty store, from a fresh state.
+  void buildContext(Settings& settings, FtpControl& ftp, DialUpControl& ras,
+                    const QString& programDirectory);
 
   RecordingSound sound;
   RecordingSerial serial;

@@ -4,9 +4,15 @@
 #include "station/startup.h"
 
 #include "korrin32.h"
+#include "station/station_settings.h"
+#include "station/tests/fake_dialup.h"
 #include "station_fakes.h"
 
 #include <QtTest>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace vantelo;
 using namespace vantelo::test;
@@ -25,6 +31,23 @@ QByteArray g_deviceName;
 int32_t NamedDevice(int32_t, char* name, int32_t size) {
   qstrncpy(name, g_deviceName.constData(), static_cast<size_t>(size));
   return 1;
+}
+
+/// What `run` writes to standard error.
+template <typename Run> QByteArray StandardErrorOf(Run run) {
+  QTemporaryFile capture;
+  if (!capture.open()) {
+    return "<no capture file>";
+  }
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  dup2(capture.handle(), STDERR_FILENO);
+  run();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  capture.seek(0);
+  return capture.readAll();
 }
 
 struct StartedStation : TestStation {
@@ -157,7 +180,61 @@ private slots:
     QCOMPARE(station.sound.log, QStringList{"Close"});
     QCOMPARE(station.store.values.value("Settings/CaptureRate"), QStringLiteral("12"));
     QCOMPARE(station.store.values.value("Camera Settings/CommPort"), QStringLiteral("1"));
+    QCOMPARE(station.store.changes, 1);
     QCOMPARE(station.view.trayUnloads, 1);
+  }
+
+  void refusedShutdownSaveIsSaidOnce() {
+    StartedStation station("virtual:rgb24-160x120", {});
+    station.store.refuse = QStringLiteral("Vantelo.ini is read-only");
+    station.view.captions.clear();
+    const QByteArray said = StandardErrorOf([&] { ShutdownStation(*station.ctx, station.store); });
+    QCOMPARE(station.view.captions, QStringList{" Settings not saved: Vantelo.ini is read-only"});
+    QCOMPARE(said, QByteArray("vantelo: settings not saved: Vantelo.ini is read-only\n"));
+    QCOMPARE(station.view.trayUnloads, 1);
+  }
+
+  // The start-up derives the link and the dial-up entry from the loaded settings.
+  void loadDerivesLinkAndDialUpEntry() {
+    QTemporaryDir programDirectory;
+    Settings settings;
+    RecordingFtp ftp;
+    FakeDialUp phonebook;
+    phonebook.Entries = {QStringLiteral("Office"), QStringLiteral(" Home ")};
+    StationRecorders station;
+    station.buildContext(settings, ftp, phonebook, programDirectory.path());
+    settings = Settings(); // the start values the load meets at start-up
+    StationState& state = station.ctx->state;
+    state.LinkUp = true;
+    MemoryStore store;
+    store.values = {{"RAS Options/LANStatus", ""},
+                    {"RAS Options/RASDialUpNumber", "1"},
+                    {"Settings/TargetDirectoryOfImage", " /srv/cam/x.jpg "}};
+    LoadStationSettings(*station.ctx, store);
+    QCOMPARE(state.LinkUp, false);
+    QCOMPARE(state.DialUpEntryName, QStringLiteral("Home"));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(state.TargetPathBuffer.data())),
+             QByteArray("/srv/cam/x.jpg"));
+  }
+
+  void dialUpEntryNameComesFromThePhonebook_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    auto row = [](const char* label, const char* number, const char* name) {
+      QTest::newRow(label) << QString::fromLatin1(number) << QString::fromLatin1(name);
+    };
+    row("first, trimmed", "0", "Office");
+    row("second", "1", "Home");
+    row("rounded half to even", "0.5", "Office");
+    row("out of range", "2", "");
+    row("negative", "-1", "");
+    row("not a number", "abc", "");
+  }
+  void dialUpEntryNameComesFromThePhonebook() {
+    QFETCH(QString, number);
+    FakeDialUp phonebook;
+    phonebook.Entries = {QStringLiteral("  Office "), QStringLiteral("Home")};
+    QTEST(DialUpEntryName(number, phonebook), "name");
   }
 
   void numberAtStart_data() {

@@ -1,0 +1,40 @@
+#include "station/station_settings.h"
+
+#include "settings/settings.h"
+#include "settings/settings_store.h"
+#include "settings/value_conversion.h"
+#include "station/platform/dialup_control.h"
+#include "station/startup.h"
+#include "station/station_context.h"
+
+#include <cstdio>
+
+namespace vantelo {
+
+void LoadStationSettings(StationContext& ctx, const SettingsStore& store) {
+  LoadSettings(ctx.settings, store);
+  ctx.state.LinkUp = ctx.settings.LANStatus;
+  ctx.state.DialUpEntryName = DialUpEntryName(ctx.settings.RASDialUpNumber, ctx.RAS);
+  PathToBuffer(ctx.settings.TargetDirectoryOfImage, ctx.state.TargetPathBuffer,
+               ctx.state.LastResult);
+}
+
+QString DialUpEntryName(const QString& number, const DialUpControl& dialup) {
+  const auto index = TextToInt16(number);
+  if (!index || *index < 0 || *index >= dialup.entryCount()) {
+    return {};
+  }
+  return TrimBlanks(dialup.entryName(*index));
+}
+
+bool SaveStationSettings(StationContext& ctx, SettingsStore& store) {
+  if (SaveSettings(ctx.settings, store)) {
+    return true;
+  }
+  const QString reason = store.lastError();
+  SetStatus(ctx, QStringLiteral(" Settings not saved: ") + reason);
+  std::fprintf(stderr, "vantelo: settings not saved: %s\n", reason.toLocal8Bit().constData());
+  return false;
+}
+
+} // namespace vantelo
