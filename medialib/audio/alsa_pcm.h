@@ -1,5 +1,7 @@
 #pragma once
 
+#include "korrin32.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -14,7 +16,7 @@ inline constexpr std::int32_t kWaveBadDeviceId = 2;
 inline constexpr std::int32_t kWaveAllocated = 4;
 inline constexpr std::int32_t kWaveNoMemory = 7;
 inline constexpr std::int32_t kWaveBadFormat = 32;
-inline constexpr std::int32_t kNoWaveDevice = -100;
+inline constexpr std::int32_t kNoWaveDevice = KORRIN32_ERR_NO_SOUND_DEVICE;
 
 /// The default device: ALSA's "default" PCM.
 inline constexpr std::int32_t kDefaultWaveDevice = -1;

@@ -18,10 +18,10 @@ std::atomic<std::int32_t> inputDevice{-1};
 std::atomic<std::int32_t> outputDevice{-1};
 std::atomic<std::int32_t> audioThreshold{5};
 
-// Runs `use` on the storage, or answers KORRIN32_AUDIO_NOT_STARTED outside StartServer..StopServer.
+// Runs `use` on the storage, or answers KORRIN32_ERR_NOT_STARTED outside StartServer..StopServer.
 template <typename Use> std::int32_t withStorage(Use use) {
   WorkingStorage* storage = workingStorage();
-  return storage == nullptr ? KORRIN32_AUDIO_NOT_STARTED : use(*storage);
+  return storage == nullptr ? KORRIN32_ERR_NOT_STARTED : use(*storage);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ int32_t InitAudioIn(int32_t /*unused*/, int32_t queryOnly) {
 
 int32_t GetAudioIn(uint8_t* packet) {
   if (packet == nullptr) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   return withStorage([packet](WorkingStorage& s) { return s.recorder.packet(packet); });
 }
@@ -86,7 +86,7 @@ int32_t SetAudioType(int32_t type) {
 
 int32_t SetAudioThreshold(int32_t threshold) {
   if (threshold < 0 || threshold > 100) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   audioThreshold.store(threshold);
   return 0;
@@ -98,7 +98,7 @@ int32_t InitAudioOut(int32_t /*unused*/) {
 
 int32_t PlayAudioOut(const uint8_t* packet) {
   if (packet == nullptr) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   return withStorage([packet](WorkingStorage& s) { return s.player.play(packet); });
 }
@@ -132,7 +132,7 @@ int32_t PMAudioDownSample(const uint8_t* source, uint8_t* destination, int32_t s
                           int32_t destinationCount) {
   if (source == nullptr || destination == nullptr || destinationCount < 1 ||
       destinationCount >= sourceCount) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   return korrin::audio::downSample(
       std::span(source, static_cast<std::size_t>(sourceCount)),

@@ -18,7 +18,7 @@ int32_t speedOf(int32_t type, int32_t raw, int32_t (*speech)(int32_t), int32_t f
   const korrin::audio::AudioTypeInfo* info =
       korrin::audio::audioTypeInfo(static_cast<int16_t>(type));
   if (info == nullptr) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   return info->speech ? speech(static_cast<int16_t>(frames)) : raw;
 }
@@ -34,7 +34,7 @@ int32_t PMCompressAudioGSM(const uint8_t* samples, int32_t count, uint8_t* frame
   }
   korrin::audio::WorkingStorage* storage = korrin::audio::workingStorage();
   if (storage == nullptr) {
-    return KORRIN32_AUDIO_NOT_STARTED;
+    return KORRIN32_ERR_NOT_STARTED;
   }
   const auto sampleCount = static_cast<std::size_t>(samplesToCode);
   const std::size_t written =
@@ -46,7 +46,7 @@ int32_t PMCompressAudioGSM(const uint8_t* samples, int32_t count, uint8_t* frame
 int32_t CompressAudio(uint8_t* samples, int32_t count, int32_t smooth, uint8_t* coded,
                       int32_t /*unused*/) {
   if (samples == nullptr || coded == nullptr || count < 0) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   const auto sampleCount = static_cast<std::size_t>(count);
   return static_cast<int32_t>(korrin::audio::compressDifferential(
@@ -77,7 +77,7 @@ int32_t TestAudioDecompression(int32_t frames, int32_t type) {
 
 int32_t MIPTSetAudioType(uint8_t* typeByte, int32_t type) {
   if (typeByte == nullptr || type < 0 || type > kHighestTypeByte) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   *typeByte = static_cast<uint8_t>(type);
   return 0;
@@ -85,7 +85,7 @@ int32_t MIPTSetAudioType(uint8_t* typeByte, int32_t type) {
 
 int32_t MIPTGetAudioType(uint8_t* typeByte, int32_t* type) {
   if (typeByte == nullptr || type == nullptr || *typeByte > kHighestTypeByte) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   *type = *typeByte;
   *typeByte = 0;

@@ -6,6 +6,7 @@
 #include "audio/recorder.h"
 #include "audio/resampler.h"
 #include "audio/speech_coder.h"
+#include "korrin32.h"
 
 namespace korrin::audio {
 
@@ -35,7 +36,7 @@ std::int32_t Player::open() {
 std::int32_t Player::play(const std::uint8_t* packet) {
   const AudioTypeInfo* info = audioTypeInfo(packet[0]);
   if (info == nullptr) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   if (!device_) {
     return kWaveInvalidHandle;
@@ -53,7 +54,7 @@ std::int32_t Player::play(const std::uint8_t* packet) {
   }
   auto buffer = WaveBuffer::allocate(sound.size());
   if (!buffer) {
-    return -2;
+    return KORRIN32_ERR_NO_MEMORY;
   }
   std::copy(sound.begin(), sound.end(), buffer->data.get());
   // Counted before it is queued: the device may hand it back before queue() returns.

@@ -6,6 +6,7 @@
 #include "audio/audio_type.h"
 #include "audio/resampler.h"
 #include "audio/speech_coder.h"
+#include "korrin32.h"
 
 namespace korrin::audio {
 namespace {
@@ -110,7 +111,7 @@ std::int32_t Recorder::close(bool resetFirst) {
 
 std::int32_t Recorder::setType(std::int32_t type) {
   if (audioTypeInfo(type) == nullptr) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   audioType_.store(type);
   return 0;

@@ -1,5 +1,7 @@
 #include "audio/resampler.h"
 
+#include "korrin32.h"
+
 #include <cmath>
 
 namespace korrin::audio {
@@ -16,7 +18,7 @@ std::int32_t downSample(std::span<const std::uint8_t> source, std::span<std::uin
   const std::size_t n = source.size();
   const std::size_t m = destination.size();
   if (m < 1 || m >= n) {
-    return -1;
+    return KORRIN32_ERR_REFUSED;
   }
   const double ratio = static_cast<double>(n) / static_cast<double>(m);
   const double weight = ratio - std::trunc(ratio);

@@ -1,5 +1,7 @@
 #include "capture/image_buffer.h"
 
+#include "korrin32.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -12,7 +14,6 @@ namespace korrin::capture {
 namespace {
 
 constexpr std::int32_t kLastFrameNumber = 1024;
-constexpr std::int32_t kNoBuffer = -60;
 
 struct State {
   std::unique_ptr<std::uint8_t[]> buffer;
@@ -104,7 +105,7 @@ std::int32_t initImageBuffer(std::int32_t size) {
   }
   state.buffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
   if (!state.buffer) {
-    return kNoBuffer;
+    return KORRIN32_ERR_IMAGE_BUFFER;
   }
   state.bufferSize = size;
   return 0;
@@ -131,7 +132,7 @@ std::int32_t copyImage(std::uint8_t* destination, std::int32_t maximum) {
 std::int32_t readBuffer(std::uint8_t* destination, std::int32_t length) {
   std::lock_guard lock(stateMutex);
   if (length <= 0 || length > state.bufferSize || destination == nullptr) {
-    return kNoBuffer;
+    return KORRIN32_ERR_IMAGE_BUFFER;
   }
   std::memcpy(destination, state.buffer.get(), static_cast<std::size_t>(length));
   return 0;
@@ -140,7 +141,7 @@ std::int32_t readBuffer(std::uint8_t* destination, std::int32_t length) {
 std::int32_t writeBuffer(const std::uint8_t* source, std::int32_t length) {
   std::lock_guard lock(stateMutex);
   if (length <= 0 || length > state.bufferSize || source == nullptr) {
-    return kNoBuffer;
+    return KORRIN32_ERR_IMAGE_BUFFER;
   }
   moveLastFrameOutOfBuffer();
   std::memcpy(state.buffer.get(), source, static_cast<std::size_t>(length));

@@ -14,8 +14,6 @@ namespace platform = korrin::platform;
 
 namespace {
 
-constexpr int32_t kEmptyPalette = -10;
-constexpr int32_t kNotPaletteBased = -50;
 constexpr long kPaletteFileHeader = 20;
 constexpr std::size_t kPaletteLoadBytes = 946;
 constexpr std::size_t kGreyEntries = 17;
@@ -61,7 +59,7 @@ int32_t MIPTSetBWPalette(int32_t drawDib) {
 
 int32_t MIPTVSetPaletteEntries(int32_t dc, int32_t drawDib, const void* palette) {
   if (palette == nullptr) {
-    return kEmptyPalette;
+    return KORRIN32_ERR_INVALID;
   }
   uint16_t count = 0;
   std::memcpy(&count, static_cast<const uint8_t*>(palette) + 2, sizeof count);
@@ -74,7 +72,7 @@ int32_t MIPTVSetPaletteEntries(int32_t dc, int32_t drawDib, const void* palette)
   const int32_t handle = platform::createPalette(entries);
   platform::selectPalette(dc, handle);
   if (count == 0) {
-    return kEmptyPalette;
+    return KORRIN32_ERR_INVALID;
   }
   return platform::drawDibSetPalette(drawDib, handle) ? 1 : 0;
 }
@@ -85,7 +83,7 @@ int32_t MIPTVGetSystemPaletteEntries(int32_t, void* palette) {
     const uint16_t version = platform::PaletteVersion;
     std::memcpy(palette, &version, sizeof version);
   }
-  return kNotPaletteBased;
+  return KORRIN32_ERR_NO_PALETTE;
 }
 
 int32_t MIPTVPutLocalPalette(const void* palette) {

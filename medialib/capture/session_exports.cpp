@@ -26,7 +26,6 @@ using platform::WM_CAP_STOP;
 
 namespace {
 
-constexpr int32_t kInstallFailed = -10;
 constexpr std::size_t kDescriptionSize = 80;
 
 platform::CAPDRIVERCAPS DriverCaps{};
@@ -140,7 +139,7 @@ int32_t MIPTVInitCapture(int32_t, int32_t) {
           0 ||
       capture::send(window, WM_CAP_SET_CALLBACK_VIDEOSTREAM, 0,
                     callbackParam(&capture::StreamCallback)) == 0) {
-    return kInstallFailed;
+    return KORRIN32_ERR_INVALID;
   }
   capture::restartFrameCounter();
   return 0;

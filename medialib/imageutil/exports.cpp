@@ -179,20 +179,19 @@ int32_t MIPTStringtoLong(const void* source, int32_t length, void* destination, 
 }
 
 int32_t MIPTLongtoString(const void* source, int32_t length, void* destination) {
-  constexpr int32_t kRefused = -1;
   if (length > 32000 || source == nullptr) {
-    return kRefused;
+    return KORRIN32_ERR_REFUSED;
   }
   int32_t first = 0;
   std::memcpy(&first, source, sizeof first);
   if (first <= 0) {
-    return kRefused;
+    return KORRIN32_ERR_REFUSED;
   }
   if (length <= 0) {
     return length;
   }
   if (length > 20000) {
-    return kRefused;
+    return KORRIN32_ERR_REFUSED;
   }
   copyBytes(source, length, destination);
   return length;

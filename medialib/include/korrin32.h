@@ -24,6 +24,26 @@
 #define KORRIN32_API
 #endif
 
+/*
+ * Result codes. Exports that fail answer 0 (the result of the call they wrap) or one of these
+ * negative numbers; each export's documentation says which, by number.
+ */
+/** An argument the call refuses: a null pointer, or a type, count or length out of its range. */
+#define KORRIN32_ERR_REFUSED (-1)
+/** Memory the call needs cannot be allocated (the playback buffer of `PlayAudioOut`). */
+#define KORRIN32_ERR_NO_MEMORY (-2)
+/** What the call works on is missing or empty: no capture window or no driver connected
+ * (`MIPTVInitCapture`), a palette record that is null or has no entries. */
+#define KORRIN32_ERR_INVALID (-10)
+/** The display keeps no system palette (`MIPTVGetSystemPaletteEntries`). */
+#define KORRIN32_ERR_NO_PALETTE (-50)
+/** The image buffer cannot be allocated, or a copy does not fit it. */
+#define KORRIN32_ERR_IMAGE_BUFFER (-60)
+/** There is no sound device at all. */
+#define KORRIN32_ERR_NO_SOUND_DEVICE (-100)
+/** An audio export called outside StartServer..StopServer. */
+#define KORRIN32_ERR_NOT_STARTED (-400)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -82,8 +102,8 @@ KORRIN32_API int32_t CheckServer(void);
 /**
  * Creates the capture window, a child of `parent` at x, y (relative to the parent) of the given
  * size, visible, titled "Video Window"; it becomes the session's capture window, replacing any
- * earlier one (also when the creation fails: the session then has no capture window). `parent` may be 0 (a top-level window) or a window made with `MIPTCreateWindow` or
- * this function.
+ * earlier one (also when the creation fails: the session then has no capture window). `parent` may
+ * be 0 (a top-level window) or a window made with `MIPTCreateWindow` or this function.
  * @param id the child-window identifier (kept, not interpreted).
  * @return the new window's handle, 0 when `parent` is neither 0 nor a window, a size is negative
  *         or the window's surface (3 x width x height bytes) cannot be allocated.
@@ -278,6 +298,7 @@ KORRIN32_API int32_t MIPTVDlgVideoCompression(int32_t window);
  * `device` (its item of `KORRIN32_DRIVERS`, e.g. "/dev/video0" or "virtual:rgb24-320x240") of
  * capture window `window`, modally, and answers nonzero when it was shown.
  */
+/* NOLINTNEXTLINE(modernize-use-using): the header is plain C. */
 typedef int32_t (*MIPTVDialogProvider)(int32_t window, int32_t dialog, const char* device,
                                        void* context);
 
@@ -405,7 +426,6 @@ KORRIN32_API int32_t GetWindowsVersion(int32_t version, int32_t* major, int32_t*
  */
 KORRIN32_API int32_t MIPTGetWinVer(char* text);
 
-
 /* ==== Platform layer: drivers, dispatch and surfaces ======================================== */
 
 /*
@@ -491,7 +511,6 @@ KORRIN32_API int32_t MIPTGetSurfaceSerial(int32_t window);
  *          minor in the second byte, its patch level in the third, and bit 31 set. */
 KORRIN32_API int32_t MIPTGetVersion(void);
 
-
 /* ==== Display and palettes ================================================================== */
 
 /** Bytes of a palette record held by the library (`MIPTVPutLocalPalette` and friends). */
@@ -565,7 +584,6 @@ KORRIN32_API int32_t MIPTVPaletteLoad(int32_t unused, void* buffer);
 
 /** No effect. @return 0. */
 KORRIN32_API int32_t MIPTVPaletteDisplay(int32_t unused, const void* palette);
-
 
 /* ==== Pixel format conversion =============================================================== */
 
@@ -1040,9 +1058,8 @@ KORRIN32_API int32_t MIPTCompressImage(const uint8_t* source, int32_t type, int3
  * @return n, the bytes written, for types 1 and 2 (0 for an image without data); 1 for any other
  *         type, with nothing written to the destination.
  */
-KORRIN32_API int32_t MIPTUnCompressImage(const uint8_t* compressed, int32_t* width,
-                                         int32_t* height, uint8_t* destination);
-
+KORRIN32_API int32_t MIPTUnCompressImage(const uint8_t* compressed, int32_t* width, int32_t* height,
+                                         uint8_t* destination);
 
 /* ==== Video codec =========================================================================== */
 
@@ -1116,7 +1133,6 @@ KORRIN32_API int32_t CompressVideo(const uint8_t* source, uint8_t* reference, ui
 KORRIN32_API int32_t DecompressVideo(uint8_t* compressed, uint8_t* output, uint8_t* reference,
                                      int32_t* flags);
 
-
 /* ==== Audio engine ========================================================================== */
 /*
  * Sound is 8-bit unsigned mono (128 = silence) at 11,025 samples per second, in both directions.
@@ -1143,15 +1159,12 @@ KORRIN32_API int32_t DecompressVideo(uint8_t* compressed, uint8_t* output, uint8
  * Every export of this section needs the engine except `PMAudioDownSample` and the library-global
  * values (the input and output device numbers, the audio threshold), which keep what the host set
  * across `StartServer` and `StopServer`. The others, before `StartServer` and after `StopServer`,
- * touch nothing and answer KORRIN32_AUDIO_NOT_STARTED.
+ * touch nothing and answer KORRIN32_ERR_NOT_STARTED.
  *
  * Results of the wave device calls: 0 success, 1 other device error, 2 no device with that
  * number, 4 device already open or busy, 5 device not open, 7 out of memory, 32 the device does
  * not take the sound format, -100 no sound device at all.
  */
-
-/** Answer of the audio exports outside StartServer..StopServer. */
-#define KORRIN32_AUDIO_NOT_STARTED (-400)
 
 /**
  * Opens the input device chosen with `SetCurrWaveInDev` and starts recording into the ring
@@ -1274,7 +1287,6 @@ KORRIN32_API int32_t GetCurrWaveOutDev(void);
 KORRIN32_API int32_t PMAudioDownSample(const uint8_t* source, uint8_t* destination,
                                        int32_t sourceCount, int32_t destinationCount);
 
-
 /* ==== Speech and sample coding ============================================================== */
 /*
  * Speech frames are GSM 06.10 full-rate frames of 33 bytes for 160 samples, as libgsm writes
@@ -1289,7 +1301,7 @@ KORRIN32_API int32_t PMAudioDownSample(const uint8_t* source, uint8_t* destinati
  * @param samples `count` samples (low 16 bits of `count`, taken as signed).
  * @param frames out: 33 x ceil(count / 160) bytes.
  * @return the number of bytes written; 0 for a count of 0 or less or null pointers;
- *         KORRIN32_AUDIO_NOT_STARTED outside StartServer..StopServer.
+ *         KORRIN32_ERR_NOT_STARTED outside StartServer..StopServer.
  */
 KORRIN32_API int32_t PMCompressAudioGSM(const uint8_t* samples, int32_t count, uint8_t* frames);
 
@@ -1344,7 +1356,6 @@ KORRIN32_API int32_t MIPTacmStreamOpen(int32_t unused);
 
 /** The same as `MIPTacmStreamOpen`. @return 0. */
 KORRIN32_API int32_t MIPTACMChooseFormat(int32_t unused);
-
 
 #ifdef __cplusplus
 }

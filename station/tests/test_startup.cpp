@@ -23,7 +23,7 @@ int32_t NoName(int32_t, char*, int32_t) {
   return 0;
 }
 int32_t NoMemory(int32_t) {
-  return -60;
+  return KORRIN32_ERR_IMAGE_BUFFER;
 }
 
 /// The name the next DriverGetName reports.

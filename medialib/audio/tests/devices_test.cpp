@@ -41,7 +41,7 @@ bool eventually(const std::function<bool()>& condition) {
 
 class AudioDevices : public ::testing::Test {
 protected:
-  AudioDevices() : devices_(rampOf(11025 * 4)) { StartServer(); }
+  AudioDevices() : devices_(rampOf(std::size_t{11025} * 4)) { StartServer(); }
   ~AudioDevices() override { StopServer(); }
 
   AlsaFileDevices devices_;
@@ -159,9 +159,10 @@ TEST_F(AudioDevices, RecordingDeliversPacketsOfEveryType) {
       {{0, 1654}, {1, 1159}, {2, 829}, {3, 730}, {5, 11025}, {6, 8000}, {7, 5512}, {8, 4000}}};
   for (const auto& [type, length] : cases) {
     ASSERT_EQ(SetAudioType(type), 0);
-    const auto typedPacket = [&] {
+    // Structured bindings are captured by name only from Clang 16 on, so clang-tidy needs copies.
+    const auto typedPacket = [&, wantedLength = length, wantedType = type] {
       std::fill(packet.begin(), packet.end(), std::uint8_t{0xEE});
-      return GetAudioIn(packet.data()) == length && packet[0] == type;
+      return GetAudioIn(packet.data()) == wantedLength && packet[0] == wantedType;
     };
     ASSERT_TRUE(eventually(typedPacket)) << "type " << type;
     EXPECT_EQ(std::vector<std::uint8_t>(packet.begin(), packet.begin() + 4),
@@ -296,7 +297,7 @@ TEST_F(AudioDevices, StopServerClosesWhatIsStillOpen) {
   ASSERT_EQ(PlayAudioOut(packet.data()), 0);
   ASSERT_TRUE(eventually([] { return StatusAudioIn() > 0; }));
   EXPECT_EQ(StopServer(), 0);
-  EXPECT_EQ(StatusAudioIn(), KORRIN32_AUDIO_NOT_STARTED);
+  EXPECT_EQ(StatusAudioIn(), KORRIN32_ERR_NOT_STARTED);
 }
 
 TEST(AudioEngine, ExportsAnswerNotStartedOutsideTheEngine) {
@@ -319,7 +320,7 @@ TEST(AudioEngine, ExportsAnswerNotStartedOutsideTheEngine) {
                                      CloseAudioOut(),
                                      PMCompressAudioGSM(packet.data(), 160, packet.data())};
   };
-  const std::vector<std::int32_t> notStarted(15, KORRIN32_AUDIO_NOT_STARTED);
+  const std::vector<std::int32_t> notStarted(15, KORRIN32_ERR_NOT_STARTED);
   EXPECT_EQ(everyExport(), notStarted) << "before StartServer";
   StartServer();
   StopServer();
@@ -346,10 +347,10 @@ TEST(AudioEngine, NoSoundDeviceAnswersMinusOneHundred) {
   StartServer();
   for (const std::int32_t device : {-1, 0, 5}) {
     SetCurrWaveInDev(device);
-    EXPECT_EQ(InitAudioIn(0, 1), -100) << device;
-    EXPECT_EQ(InitAudioIn(0, 0), -100) << device;
+    EXPECT_EQ(InitAudioIn(0, 1), KORRIN32_ERR_NO_SOUND_DEVICE) << device;
+    EXPECT_EQ(InitAudioIn(0, 0), KORRIN32_ERR_NO_SOUND_DEVICE) << device;
   }
-  EXPECT_EQ(InitAudioOut(0), -100);
+  EXPECT_EQ(InitAudioOut(0), KORRIN32_ERR_NO_SOUND_DEVICE);
   StopServer();
 }
 

@@ -96,7 +96,7 @@ TEST(Connect, RefusedConnectionLeavesTheWordAndFailsEveryRequest) {
   CaptureSession s("virtual:rgb24-160x120", 3);
   EXPECT_EQ(s.connected, 0);
   EXPECT_EQ(s.capabilities, -1);
-  EXPECT_EQ(s.initResult, -10);
+  EXPECT_EQ(s.initResult, KORRIN32_ERR_INVALID);
   EXPECT_EQ(MIPTVGrabFrame(s.window), 0);
   EXPECT_EQ(MIPTVPreview(s.window, 1), 0);
   int32_t caps = -1;
@@ -270,10 +270,10 @@ TEST(ImageBuffer, CopiesAreBoundedByTheBuffer) {
   EXPECT_EQ(MIPTVGetImage(out.data(), 1000), 1000);
   EXPECT_EQ(MIPTVGetImage(out.data(), 0), 0);
   EXPECT_EQ(MIPTVGetImage(nullptr, 1000), 0);
-  EXPECT_EQ(MIPTVGetImageBuf(out.data(), 19201), -60);
-  EXPECT_EQ(MIPTVGetImageBuf(out.data(), 0), -60);
-  EXPECT_EQ(MIPTVPutImageBuf(out.data(), 19201), -60);
-  EXPECT_EQ(MIPTVPutImageBuf(nullptr, 10), -60);
+  EXPECT_EQ(MIPTVGetImageBuf(out.data(), 19201), KORRIN32_ERR_IMAGE_BUFFER);
+  EXPECT_EQ(MIPTVGetImageBuf(out.data(), 0), KORRIN32_ERR_IMAGE_BUFFER);
+  EXPECT_EQ(MIPTVPutImageBuf(out.data(), 19201), KORRIN32_ERR_IMAGE_BUFFER);
+  EXPECT_EQ(MIPTVPutImageBuf(nullptr, 10), KORRIN32_ERR_IMAGE_BUFFER);
   EXPECT_EQ(MIPTVPutImageBuf(out.data(), 19200), 0);
   EXPECT_EQ(MIPTVGetImageBuf(out.data(), 19200), 0);
   EXPECT_EQ(out[19200], 0xEE);
@@ -317,7 +317,7 @@ TEST(Close, DestroysTheWindowAndLaterCallsDoNothing) {
   }
   EXPECT_EQ(MIPTIsWindow(window), 0);
   EXPECT_EQ(MIPTVGrabFrame(window), 0);
-  EXPECT_EQ(MIPTVInitCapture(0, 0), -10);
+  EXPECT_EQ(MIPTVInitCapture(0, 0), KORRIN32_ERR_INVALID);
   EXPECT_EQ(MIPTVCloseCapture(window), 0);
   EXPECT_EQ(MIPTVCreateCaptureWindow(0, 0, INT32_MAX, INT32_MAX, 0, 1), 0) << "no such surface";
   EXPECT_EQ(MIPTCreateWindow(0, 0, INT32_MAX, INT32_MAX, 0), 0);
@@ -326,7 +326,8 @@ TEST(Close, DestroysTheWindowAndLaterCallsDoNothing) {
   ASSERT_NE(MIPTVDriverConnect(next, 0, nullptr), 0);
   EXPECT_EQ(MIPTVInitCapture(0, 0), 0);
   EXPECT_EQ(MIPTVCreateCaptureWindow(0, 0, 16, 16, 424242, 1), 0) << "no such parent";
-  EXPECT_EQ(MIPTVInitCapture(0, 0), -10) << "the failed creation replaced the capture window";
+  EXPECT_EQ(MIPTVInitCapture(0, 0), KORRIN32_ERR_INVALID)
+      << "the failed creation replaced the capture window";
   EXPECT_NE(MIPTIsWindow(next), 0);
   MIPTDestroyWindow(next);
 }

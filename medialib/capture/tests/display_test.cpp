@@ -117,19 +117,19 @@ TEST(Palettes, GreyAndCallerPalettesGoToAnOpenDisplay) {
   std::array<uint8_t, 4 + 2 * 4> record{0x00, 0x03, 2, 0, 255, 0, 0, 0, 0, 0, 255, 0};
   EXPECT_EQ(MIPTVSetPaletteEntries(dc, dd, record.data()), 1);
   record[2] = 0;
-  EXPECT_EQ(MIPTVSetPaletteEntries(dc, dd, record.data()), -10);
-  EXPECT_EQ(MIPTVSetPaletteEntries(dc, dd, nullptr), -10);
+  EXPECT_EQ(MIPTVSetPaletteEntries(dc, dd, record.data()), KORRIN32_ERR_INVALID);
+  EXPECT_EQ(MIPTVSetPaletteEntries(dc, dd, nullptr), KORRIN32_ERR_INVALID);
   MIPTVDrawDibClose(dd);
 }
 
 TEST(Palettes, SystemPaletteIsNotThereOnATrueColourDisplay) {
   Canvas canvas(4, 4);
   std::vector<uint8_t> record(4 + 236 * 4, 0xAB);
-  EXPECT_EQ(MIPTVGetSystemPaletteEntries(canvas.window, record.data()), -50);
+  EXPECT_EQ(MIPTVGetSystemPaletteEntries(canvas.window, record.data()), KORRIN32_ERR_NO_PALETTE);
   EXPECT_EQ(record[0], 0x00);
   EXPECT_EQ(record[1], 0x03);
   EXPECT_EQ(record[2], 0xAB) << "entries and count are left as they were";
-  EXPECT_EQ(MIPTVGetSystemPaletteEntries(0, nullptr), -50);
+  EXPECT_EQ(MIPTVGetSystemPaletteEntries(0, nullptr), KORRIN32_ERR_NO_PALETTE);
 }
 
 TEST(Palettes, LocalAndFramePalettesAreKeptApart) {

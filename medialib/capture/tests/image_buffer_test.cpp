@@ -21,7 +21,7 @@ VIDEOHDR header(const std::vector<uint8_t>& bytes, uint32_t used) {
 TEST(FrameDelivery, CounterIsMinusOneUntilCaptureIsInitialised) {
   EXPECT_EQ(MIPTVGetFrameNum(), -1);
   EXPECT_EQ(StatusCallback(0, 0, nullptr), 0);
-  EXPECT_EQ(MIPTVInitCapture(0, 0), -10) << "there is no capture window";
+  EXPECT_EQ(MIPTVInitCapture(0, 0), KORRIN32_ERR_INVALID) << "there is no capture window";
   EXPECT_EQ(MIPTVGetFrameNum(), -1);
 }
 
@@ -107,7 +107,7 @@ TEST(FrameDelivery, StopServerReleasesTheBufferAndSilencesStatus) {
   StopServer();
   std::vector<uint8_t> out(64);
   EXPECT_EQ(MIPTVGetImage(out.data(), 64), 0);
-  EXPECT_EQ(MIPTVGetImageBuf(out.data(), 1), -60);
+  EXPECT_EQ(MIPTVGetImageBuf(out.data(), 1), KORRIN32_ERR_IMAGE_BUFFER);
   EXPECT_EQ(StatusCallback(0, 0, nullptr), 0);
 }
 
