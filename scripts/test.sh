@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test suite: the normal build, the
-# ASan+UBSan build, and a ThreadSanitizer build of the tests where threads meet.
+# Installs what is missing, checks the format of the changed files, then builds and runs every
+# test suite: the normal build (and clang-tidy on the changed files over its compile commands),
+# the ASan+UBSan build, and a ThreadSanitizer build of the tests where threads meet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+bash scripts/lint.sh format
 
 run_flavour() {
   local flavour=$1 label=${2:-}
@@ -20,6 +22,7 @@ run_flavour() {
 # Warnings are errors in the normal build; the sanitizer builds, at -O1, only run the tests (GCC's
 # flow warnings are unreliable under instrumentation).
 run_flavour normal "" -DVANTELO_WERROR=ON
+bash scripts/lint.sh tidy
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_flavour sanitize "" -DVANTELO_BENCH=OFF
 # ThreadSanitizer: the library's threads and the FTP control, whose worker thread meets the GUI
 # thread. The station's tick and the web server's slow-reader test run in the other two builds:

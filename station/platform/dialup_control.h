@@ -57,8 +57,9 @@ public:
 
 protected:
   void notifyStateChanged(int32_t state) const {
-    if (OnStateChanged)
+    if (OnStateChanged) {
       OnStateChanged(state);
+    }
   }
 
 private:

@@ -75,7 +75,7 @@ TEST(DrawDib, SixteenBitWhiteIsFullWhite) {
 
 TEST(DisplayDIB, DrawsFromOneOneToTheDestinationSize) {
   Canvas canvas(330, 250);
-  std::vector<uint8_t> image(160 * 120 * 3, 200);
+  std::vector<uint8_t> image(size_t{160} * 120 * 3, 200);
   EXPECT_EQ(DisplayDIB(canvas.window, image.data(), 160, 120, 320, 240), 0);
   const std::vector<uint8_t> p = canvas.pixels();
   EXPECT_EQ(canvas.at(p, 0, 0)[0], 0);
