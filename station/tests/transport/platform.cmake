@@ -45,9 +45,10 @@ add_test(NAME test_ftp_upload_stall COMMAND test_ftp_upload_stall)
 set_tests_properties(test_ftp_upload_stall PROPERTIES TIMEOUT 120
   ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 
-add_library(vantelo_network_manager_mock STATIC ${CMAKE_CURRENT_LIST_DIR}/network_manager_mock.cpp)
+add_library(vantelo_network_manager_mock STATIC ${CMAKE_CURRENT_LIST_DIR}/network_manager_mock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_manager_dialup.cpp)
 target_include_directories(vantelo_network_manager_mock PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vantelo_network_manager_mock PUBLIC Qt6::Core Qt6::DBus)
+target_link_libraries(vantelo_network_manager_mock PUBLIC vantelo_transport Qt6::Core Qt6::DBus)
 vantelo_warnings(vantelo_network_manager_mock)
 
 add_executable(test_dialup_network_manager

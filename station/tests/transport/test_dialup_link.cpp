@@ -1,6 +1,6 @@
 // The dial-up link's steps inside the real tick, against NetworkManager on a private bus.
 #include "fake_dialup.h"
-#include "network_manager_mock.h"
+#include "network_manager_dialup.h"
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
 #include "station/platform/dialup_network_manager.h"
@@ -83,10 +83,9 @@ private slots:
   }
 
   void aDialledLinkCarriesTheCycleAndTheLogon() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    mock.addProfile(kEntry, QStringLiteral("gsm"));
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.gsmProfiles = {kEntry}}));
+    NetworkManagerDialUpControl& ras = nm.ras();
     DialUpStation station(ras);
     StationState& state = station.ctx->state;
 
@@ -97,33 +96,31 @@ private slots:
     QTRY_COMPARE(ras.state(), kDialUpStateConnected);
     QCOMPARE(station.view.captions.constLast(),
              QStringLiteral("Connected")); // the state-change event
-    const QString active = mock.activeConnections().constFirst();
+    const QString active = nm.mock.activeConnections().constFirst();
 
-    mock.setActiveState(active, 1);
+    nm.mock.setActiveState(active, 1);
     QTRY_COMPARE(station.view.captions.constLast(), QStringLiteral("Bringing the connection up"));
     QVERIFY(!station.tick());
     QCOMPARE(station.view.captions.constLast(), QStringLiteral("Bringing the connection up :2"));
-    mock.setActiveState(active, 2);
+    nm.mock.setActiveState(active, 2);
     QTRY_VERIFY(ras.state() == kDialUpStateConnected);
     QVERIFY(!station.tick());
     QVERIFY(state.LinkUp);
     QCOMPARE(station.logons(), 0);
     QVERIFY(station.tick()); // the cycle runs: FTP logon and the first capture
     QCOMPARE(station.logons(), 1);
-    QCOMPARE(mock.activeConnections().size(), 1);
+    QCOMPARE(nm.mock.activeConnections().size(), 1);
   }
 
   void aDroppedLinkIsHeldForTenTicksThenDialledAgain() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    mock.addDevice(QStringLiteral("ppp0"));
-    mock.addProfile(kEntry, QStringLiteral("gsm"));
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.modem = true, .gsmProfiles = {kEntry}}));
+    NetworkManagerDialUpControl& ras = nm.ras();
     DialUpStation station(ras);
     StationState& state = station.ctx->state;
     QVERIFY(station.bringLinkUp());
 
-    mock.setActiveState(mock.activeConnections().constFirst(), 4);
+    nm.mock.setActiveState(nm.mock.activeConnections().constFirst(), 4);
     QTRY_VERIFY(!ras.connected());
     station.tick(); // the link check finds it dead; the same tick goes on and dials again
     QVERIFY(!state.LinkUp);
@@ -143,11 +140,9 @@ private slots:
   }
 
   void aRefusedActivationIsHungUpAndRetried() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    mock.addProfile(kEntry, QStringLiteral("gsm"));
-    mock.failActivations();
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.gsmProfiles = {kEntry}, .failActivations = true}));
+    NetworkManagerDialUpControl& ras = nm.ras();
     DialUpStation station(ras);
     StationState& state = station.ctx->state;
     station.tick();
@@ -160,24 +155,22 @@ private slots:
   }
 
   void theHangUpEndsTheStationsLink() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    mock.addDevice(QStringLiteral("ppp0"));
-    mock.addProfile(kEntry, QStringLiteral("gsm"));
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.modem = true, .gsmProfiles = {kEntry}}));
+    NetworkManagerDialUpControl& ras = nm.ras();
     DialUpStation station(ras);
     QVERIFY(station.bringLinkUp());
     HangUpDialUp(*station.ctx);
-    QVERIFY(mock.activeConnections().isEmpty());
+    QVERIFY(nm.mock.activeConnections().isEmpty());
     QVERIFY(!station.ctx->state.LinkUp);
     QVERIFY(!station.ctx->state.DialRequested);
     QCOMPARE(station.ctx->state.HoldTicks, int16_t{10});
   }
 
   void withoutNetworkManagerTheLinkStaysDown() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start(false));
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.networkManager = false}));
+    NetworkManagerDialUpControl& ras = nm.ras();
     QCOMPARE(ras.entryCount(), 0);
     DialUpStation station(ras);
     for (int tick = 0; tick < 3; ++tick) {

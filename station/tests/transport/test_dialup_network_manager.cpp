@@ -1,4 +1,4 @@
-#include "network_manager_mock.h"
+#include "network_manager_dialup.h"
 #include "station/platform/dialup_network_manager.h"
 
 #include <QTest>
@@ -6,7 +6,7 @@
 #include <vector>
 
 using vantelo::NetworkManagerDialUpControl;
-using vantelo::test::NetworkManagerMock;
+using vantelo::test::NetworkManagerDialUp;
 
 namespace {
 constexpr uint kNmActivating = 1;
@@ -20,9 +20,9 @@ class TestDialUpNetworkManager : public QObject {
 
 private slots:
   void withoutNetworkManagerNothingConnects() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start(false));
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.networkManager = false}));
+    NetworkManagerDialUpControl& ras = nm.ras();
     QCOMPARE(ras.entryCount(), 0);
     QCOMPARE(ras.entryName(0), QString());
     QVERIFY(!ras.connected());
@@ -34,18 +34,18 @@ private slots:
   }
 
   void entriesAreTheOnDemandProfilesByName() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    mock.addProfile(QStringLiteral("Zeta mobile"), kGsm);
-    mock.addProfile(QStringLiteral("alpha DSL"), QStringLiteral("pppoe"));
-    mock.addProfile(QStringLiteral("Office VPN"), QStringLiteral("vpn"));
-    mock.addProfile(QStringLiteral("Home Wi-Fi"), QStringLiteral("802-11-wireless"));
-    mock.addProfile(QStringLiteral("Wired"), QStringLiteral("802-3-ethernet"));
-    mock.addProfile(QStringLiteral("Phone DUN"), QStringLiteral("bluetooth"),
-                    {{QStringLiteral("bluetooth"), {{QStringLiteral("type"), "dun"}}}});
-    mock.addProfile(QStringLiteral("Phone PAN"), QStringLiteral("bluetooth"),
-                    {{QStringLiteral("bluetooth"), {{QStringLiteral("type"), "panu"}}}});
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start());
+    nm.mock.addProfile(QStringLiteral("Zeta mobile"), kGsm);
+    nm.mock.addProfile(QStringLiteral("alpha DSL"), QStringLiteral("pppoe"));
+    nm.mock.addProfile(QStringLiteral("Office VPN"), QStringLiteral("vpn"));
+    nm.mock.addProfile(QStringLiteral("Home Wi-Fi"), QStringLiteral("802-11-wireless"));
+    nm.mock.addProfile(QStringLiteral("Wired"), QStringLiteral("802-3-ethernet"));
+    nm.mock.addProfile(QStringLiteral("Phone DUN"), QStringLiteral("bluetooth"),
+                       {{QStringLiteral("bluetooth"), {{QStringLiteral("type"), "dun"}}}});
+    nm.mock.addProfile(QStringLiteral("Phone PAN"), QStringLiteral("bluetooth"),
+                       {{QStringLiteral("bluetooth"), {{QStringLiteral("type"), "panu"}}}});
+    NetworkManagerDialUpControl& ras = nm.ras();
     const QStringList expected{QStringLiteral("alpha DSL"), QStringLiteral("Office VPN"),
                                QStringLiteral("Phone DUN"), QStringLiteral("Zeta mobile")};
     QCOMPARE(ras.entryCount(), expected.size());
@@ -55,17 +55,16 @@ private slots:
     QCOMPARE(ras.entryName(-1), QString());
     QCOMPARE(ras.entryName(4), QString());
 
-    mock.addProfile(QStringLiteral("Backup modem"), QStringLiteral("cdma"));
+    nm.mock.addProfile(QStringLiteral("Backup modem"), QStringLiteral("cdma"));
     QTRY_COMPARE(ras.entryCount(), 5);
     QCOMPARE(ras.entryName(0), QStringLiteral("alpha DSL"));
     QCOMPARE(ras.entryName(1), QStringLiteral("Backup modem"));
   }
 
   void dialFollowsTheActivationAndReportsEveryChange() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    mock.addProfile(QStringLiteral("Mobile"), kGsm);
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.gsmProfiles = {QStringLiteral("Mobile")}}));
+    NetworkManagerDialUpControl& ras = nm.ras();
     std::vector<int32_t> reported;
     ras.setStateChangedHandler([&reported](int32_t state) { reported.push_back(state); });
     ras.setEntryToDial(QStringLiteral("Mobile"));
@@ -74,15 +73,15 @@ private slots:
     QCOMPARE(ras.state(), NetworkManagerDialUpControl::kStateRequested);
     QTRY_COMPARE(ras.state(), vantelo::kDialUpStateConnected);
     QCOMPARE(ras.stateText(), QStringLiteral("Connected"));
-    QCOMPARE(mock.activeConnections().size(), 1);
-    const QString active = mock.activeConnections().constFirst();
+    QCOMPARE(nm.mock.activeConnections().size(), 1);
+    const QString active = nm.mock.activeConnections().constFirst();
 
-    mock.setActiveState(active, kNmActivating);
+    nm.mock.setActiveState(active, kNmActivating);
     QTRY_COMPARE(ras.state(), NetworkManagerDialUpControl::kStateActivating);
     QCOMPARE(ras.stateText(), QStringLiteral("Bringing the connection up"));
-    mock.setActiveState(active, kNmActivated);
+    nm.mock.setActiveState(active, kNmActivated);
     QTRY_COMPARE(ras.state(), vantelo::kDialUpStateConnected);
-    mock.setActiveState(active, kNmDeactivated);
+    nm.mock.setActiveState(active, kNmDeactivated);
     QTRY_COMPARE(ras.state(), NetworkManagerDialUpControl::kStateDisconnected);
     QVERIFY(!ras.connected());
     const std::vector<int32_t> expected{
@@ -93,17 +92,17 @@ private slots:
   }
 
   void credentialsGoIntoTheProfileInMemory() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    const QString profile = mock.addProfile(QStringLiteral("Mobile"), kGsm,
-                                            {{kGsm, {{QStringLiteral("apn"), "internet"}}}});
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start());
+    const QString profile = nm.mock.addProfile(QStringLiteral("Mobile"), kGsm,
+                                               {{kGsm, {{QStringLiteral("apn"), "internet"}}}});
+    NetworkManagerDialUpControl& ras = nm.ras();
     ras.setEntryToDial(QStringLiteral("Mobile"));
     ras.setUserName(QStringLiteral("camera"));
     ras.setDomain(QStringLiteral("FIELD"));
     ras.setPassword(QStringLiteral("s3cret"));
     QVERIFY(ras.dial());
-    const QVariantMap gsm = mock.profileGroup(profile, kGsm);
+    const QVariantMap gsm = nm.mock.profileGroup(profile, kGsm);
     QCOMPARE(gsm.value(QStringLiteral("username")).toString(), QStringLiteral("FIELD\\camera"));
     QCOMPARE(gsm.value(QStringLiteral("password")).toString(), QStringLiteral("s3cret"));
     QCOMPARE(gsm.value(QStringLiteral("apn")).toString(), QStringLiteral("internet"));
@@ -111,39 +110,35 @@ private slots:
   }
 
   void hangUpEndsOnlyTheStationsOwnConnection() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    mock.addDevice(QStringLiteral("ppp0"));
-    mock.addProfile(QStringLiteral("Mobile"), kGsm);
-    const QString vpn = mock.addProfile(QStringLiteral("User VPN"), QStringLiteral("vpn"));
-    const QString users = mock.activateElsewhere(vpn);
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.modem = true, .gsmProfiles = {QStringLiteral("Mobile")}}));
+    const QString vpn = nm.mock.addProfile(QStringLiteral("User VPN"), QStringLiteral("vpn"));
+    const QString users = nm.mock.activateElsewhere(vpn);
+    NetworkManagerDialUpControl& ras = nm.ras();
     QVERIFY(!ras.connected());
     QCOMPARE(ras.state(), vantelo::kDialUpStateNone);
     QVERIFY(ras.hangUp());
-    QVERIFY(mock.activeConnections().contains(users));
+    QVERIFY(nm.mock.activeConnections().contains(users));
 
     ras.setEntryToDial(QStringLiteral("Mobile"));
     QVERIFY(ras.dial());
     QTRY_COMPARE(ras.state(), vantelo::kDialUpStateConnected);
-    QCOMPARE(mock.activeConnections().size(), 2);
+    QCOMPARE(nm.mock.activeConnections().size(), 2);
     QVERIFY(ras.hangUp());
     QVERIFY(!ras.connected());
     QCOMPARE(ras.state(), NetworkManagerDialUpControl::kStateDisconnected);
-    QCOMPARE(mock.activeConnections(), QStringList{users});
+    QCOMPARE(nm.mock.activeConnections(), QStringList{users});
   }
 
   void aHangUpBeforeTheActivationAnswersEndsItOnArrival() {
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    mock.addDevice(QStringLiteral("ppp0"));
-    mock.addProfile(QStringLiteral("Mobile"), kGsm);
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.modem = true, .gsmProfiles = {QStringLiteral("Mobile")}}));
+    NetworkManagerDialUpControl& ras = nm.ras();
     ras.setEntryToDial(QStringLiteral("Mobile"));
     QVERIFY(ras.dial());
     QVERIFY(ras.hangUp());
     QVERIFY(!ras.connected());
-    QTRY_VERIFY(mock.activeConnections().isEmpty());
+    QTRY_VERIFY(nm.mock.activeConnections().isEmpty());
     QCOMPARE(ras.state(), NetworkManagerDialUpControl::kStateDisconnected);
   }
 
@@ -161,13 +156,12 @@ private slots:
     QFETCH(bool, refuseActivation);
     QFETCH(bool, dialStarts);
     QFETCH(QString, detail);
-    NetworkManagerMock mock;
-    QVERIFY(mock.start());
-    mock.addProfile(QStringLiteral("Mobile"), kGsm);
+    NetworkManagerDialUp nm;
+    QVERIFY(nm.start({.gsmProfiles = {QStringLiteral("Mobile")}}));
     if (refuseActivation) {
-      mock.failActivations();
+      nm.mock.failActivations();
     }
-    NetworkManagerDialUpControl ras(mock.bus());
+    NetworkManagerDialUpControl& ras = nm.ras();
     ras.setEntryToDial(entry);
     QCOMPARE(ras.dial(), dialStarts);
     QTRY_COMPARE(ras.state(), NetworkManagerDialUpControl::kStateFailed);
