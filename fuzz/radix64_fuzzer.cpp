@@ -17,8 +17,8 @@ std::size_t decodedCapacity(std::size_t characters) {
 void decodeArbitrary(const uint8_t* data, std::size_t size) {
   const std::vector<char> text(data, data + size);
   std::vector<uint8_t> destination(decodedCapacity(size));
-  const int32_t result = MIPTFromBase64(destination.data(), text.data(),
-                                        static_cast<int32_t>(size));
+  const int32_t result =
+      MIPTFromBase64(destination.data(), text.data(), static_cast<int32_t>(size));
   if (result < 0 || static_cast<std::size_t>(result) > size) {
     std::abort();
   }

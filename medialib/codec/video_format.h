@@ -45,7 +45,7 @@ struct FrameSize {
 constexpr FrameSize kFullSize{160, 120};
 constexpr FrameSize kSmallSize{80, 60};
 /// Every frame decodes to this many bytes: 160 x 120 pixels of blue, green, red.
-constexpr std::size_t kDecodedImageBytes = 160 * 120 * 3;
+constexpr std::size_t kDecodedImageBytes = std::size_t{160} * 120 * 3;
 constexpr std::size_t kFlagsBytes = 4;
 
 /// The source and the coded size of each size mode other than Invalid.

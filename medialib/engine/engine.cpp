@@ -25,9 +25,13 @@ void buildGreyTables() {
 
 } // namespace
 
-const GreyTables& greyTables() { return tables; }
+const GreyTables& greyTables() {
+  return tables;
+}
 
-EngineState engineState() { return state.load(); }
+EngineState engineState() {
+  return state.load();
+}
 
 void start() {
   buildGreyTables();

@@ -14,6 +14,8 @@ int32_t StopServer(void) {
   return 0;
 }
 
-int32_t CheckServer(void) { return static_cast<int32_t>(korrin::engine::engineState()); }
+int32_t CheckServer(void) {
+  return static_cast<int32_t>(korrin::engine::engineState());
+}
 
 } // extern "C"
