@@ -11,6 +11,7 @@
 #include "station/platform/message_box.h"
 #include "station/startup.h"
 #include "station/station_context.h"
+#include "station/station_settings.h"
 #include "station/station_view.h"
 #include "station/video_device.h"
 
@@ -132,7 +133,8 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   form.cmdApplyEnabled = false;
 
   window.setBusy(true);
-  SaveSettings(settings, store);
+  // The port's own write goes unreported: the save right after writes it again and says a failure.
+  SaveStationSettings(ctx, store);
   ReinitialiseDevice(ctx);
   window.setBusy(false);
 

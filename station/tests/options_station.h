@@ -30,7 +30,7 @@ struct OptionsStation : StationRecorders {
     store.values = std::move(stored);
     buildContext(settings, ftp, dialup, programDirectory.path());
     StartStation(*ctx, store);
-    store.writes = 0;
+    store.changes = 0;
   }
   ~OptionsStation() { MIPTVDriverDisconnect(ctx->state.CaptureWindowHandle); }
   OptionsStation(const OptionsStation&) = delete;

@@ -137,7 +137,7 @@ private slots:
     QCOMPARE(station.settings.Cycle, 12);
     QCOMPARE(station.settings.CaptureRate, int16_t{30});
     QCOMPARE(station.settings.Camera[0], int16_t{0});
-    QCOMPARE(station.store.writes, 0);
+    QCOMPARE(station.store.changes, 0);
   }
 
   void eitherNetworkBoxHangsUpAndLeavesOneChecked_data() {
@@ -184,6 +184,16 @@ private slots:
     QVERIFY(station.form.cmdOKEnabled);
   }
 
+  void aRefusedApplySaveIsSaidOnce() {
+    OptionsStation station("virtual:rgb24-160x120");
+    station.open();
+    station.store.refuse = QStringLiteral("Vantelo.ini is read-only");
+    station.view.captions.clear();
+    QVERIFY(station.apply());
+    QCOMPARE(station.view.captions.count(" Settings not saved: Vantelo.ini is read-only"), 1);
+    QCOMPARE(station.store.changes, 0);
+  }
+
   void applyWithoutAChangeSavesAndReconnects() {
     OptionsStation station("virtual:rgb24-160x120");
     station.open();
@@ -192,7 +202,7 @@ private slots:
     QCOMPARE(station.window.busy, (QList<bool>{true, false}));
     QVERIFY(station.state().VideoReady);
     QCOMPARE(station.state().PreviewRate, 1);
-    QVERIFY(station.store.writes > 30); // every key, and the port once before them
+    QCOMPARE(station.store.changes, 2); // the port at once, then every key in one save
     QCOMPARE(station.store.values.value("Settings/WebServerPort"), QStringLiteral("80"));
     QVERIFY(station.messages.shown.isEmpty());
     QCOMPARE(station.view.webServerUnloads, 1);
@@ -293,7 +303,7 @@ private slots:
     QCOMPARE(station.settings.CaptureRate, int16_t{30});
     QCOMPARE(station.settings.WebServerPort, int16_t{80});
     QVERIFY(station.state().FTPConnected);
-    QCOMPARE(station.store.writes, 0);
+    QCOMPARE(station.store.changes, 0);
     QVERIFY(station.form.cmdApplyEnabled);
   }
 
