@@ -48,6 +48,9 @@
 extern "C" {
 #endif
 
+/* The header is plain C: its types are typedefs with C's names. */
+/* NOLINTBEGIN(modernize-use-using, readability-identifier-naming) */
+
 /* ==== Engine ================================================================================ */
 
 /**
@@ -298,7 +301,6 @@ KORRIN32_API int32_t MIPTVDlgVideoCompression(int32_t window);
  * `device` (its item of `KORRIN32_DRIVERS`, e.g. "/dev/video0" or "virtual:rgb24-320x240") of
  * capture window `window`, modally, and answers nonzero when it was shown.
  */
-/* NOLINTNEXTLINE(modernize-use-using): the header is plain C. */
 typedef int32_t (*MIPTVDialogProvider)(int32_t window, int32_t dialog, const char* device,
                                        void* context);
 
@@ -1356,6 +1358,8 @@ KORRIN32_API int32_t MIPTacmStreamOpen(int32_t unused);
 
 /** The same as `MIPTacmStreamOpen`. @return 0. */
 KORRIN32_API int32_t MIPTACMChooseFormat(int32_t unused);
+
+/* NOLINTEND(modernize-use-using, readability-identifier-naming) */
 
 #ifdef __cplusplus
 }
