@@ -149,8 +149,11 @@ TEST_F(AudioDevices, RecordingDeliversPacketsOfEveryType) {
   // is not known here; what the device records is checked on the device itself.
   std::vector<std::uint8_t> packet(4 + 11025 + 1);
   ASSERT_TRUE(eventually([] { return StatusAudioIn() > 0; }));
+  // An overrun can empty the ring for a moment, when the stats are those of nothing waiting.
   std::array<std::int32_t, 3> stats{-1, -1, -1};
-  EXPECT_EQ(GetAudioStats(&stats[0], &stats[1], &stats[2]), 0);
+  ASSERT_TRUE(eventually([&stats] {
+    return GetAudioStats(&stats[0], &stats[1], &stats[2]) == 0 && stats[0] != -256;
+  }));
   EXPECT_LE(stats[1], stats[0]);
   EXPECT_GE(stats[1], 0);
   EXPECT_LE(stats[0], 255);
