@@ -1,9 +1,11 @@
 // A request line from the network through the rules that decide what it may touch. Whatever the
-// line holds, a Path that is not refused maps to a local path inside the home directory that a
-// file system call reads whole (no NUL cuts it short, no ".." leaves the directory), and the
-// Location line built from it stays one line.
+// line holds, a Path that is not refused once decoded maps to a local path inside the home
+// directory that a file system call reads whole (no NUL cuts it short, no ".." leaves the
+// directory), and the Location line built from it and from any Host value stays one line that
+// names no other place than the host. A name of any bytes links back to itself in an index.
 #include "webserver/request_rules.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,45 @@ void check(bool holds) {
   }
 }
 
+void checkPath(const QByteArray& rawPath) {
+  const std::optional<QByteArray> path = vantelo::percentDecoded(rawPath);
+  if (!path || vantelo::isRefusedPath(*path)) {
+    return;
+  }
+  check(!path->contains(".."));
+  for (const QByteArray& home : {kHome, QByteArray()}) {
+    const QByteArray local = vantelo::localPathFor(home, *path);
+    check(!holdsLineBreakOrNul(local) && !local.contains(".."));
+    check(local.isEmpty() || local == home || local.startsWith(home + '/'));
+    check(!local.endsWith('/'));
+  }
+  vantelo::contentTypeFor(vantelo::localPathFor(kHome, *path));
+  const QByteArray heading = vantelo::shownName(*path);
+  check(!heading.contains('<') && !heading.contains('"'));
+}
+
+void checkHost(const QByteArray& host) {
+  const QByteArray authority = vantelo::redirectAuthority(host, "station", 8080);
+  check(!holdsLineBreakOrNul(authority));
+  const bool namesAnotherPlace = std::any_of(authority.begin(), authority.end(), [](char c) {
+    return c == '/' || c == '@' || c == '?' || c == '#' || c == ' ' || c == '\\';
+  });
+  check(!namesAnotherPlace);
+}
+
+void checkName(const QByteArray& name) {
+  const QByteArray href = vantelo::hrefFor(name);
+  check(vantelo::percentDecoded(href) == name);
+  const bool plain = std::all_of(href.begin(), href.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '%' || c == '/';
+  });
+  check(plain);
+  const QByteArray shown = vantelo::shownName(name);
+  check(!shown.contains('<') && !shown.contains('>') && !shown.contains('"'));
+  check(QUtf8StringView(shown).isValidUtf8());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -29,19 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const vantelo::RequestLine request = vantelo::parseRequestLine(line);
   check(!request.Path.contains('?') && !request.Path.contains(' ') &&
         line.startsWith(request.Method));
-  if (vantelo::isRefusedPath(request.Path)) {
-    return 0;
+  checkPath(request.Path);
+  checkHost(line);
+  checkName(line);
+  const std::optional<QByteArray> decoded = vantelo::percentDecoded(request.Path);
+  if (decoded && !vantelo::isRefusedPath(*decoded)) {
+    const QByteArray location = "Location: http://" +
+                                vantelo::redirectAuthority(line, "station", 8080) + request.Path +
+                                '/';
+    check(!holdsLineBreakOrNul(location));
   }
-  check(!request.Path.contains(".."));
-  for (const QByteArray& home : {kHome, QByteArray()}) {
-    const QByteArray local = vantelo::localPathFor(home, request.Path);
-    check(!holdsLineBreakOrNul(local) && !local.contains(".."));
-    check(local.isEmpty() || local == home || local.startsWith(home + '/'));
-    check(!local.endsWith('/'));
-  }
-  const QByteArray location = "Location: http://station:8080" + request.Path + '/';
-  check(!holdsLineBreakOrNul(location));
-  vantelo::contentTypeFor(vantelo::localPathFor(kHome, request.Path));
-  check(!vantelo::htmlEscaped(request.Path).contains('<'));
   return 0;
 }

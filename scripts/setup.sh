@@ -18,7 +18,7 @@ packages=(
   # benchmark comparisons that are built in CI
   libswscale-dev
   # peers the tests start on loopback (vsftpd and sshd with configurations of their own)
-  python3-pyftpdlib python3-dbusmock dbus socat xvfb xauth trayer curl
+  python3-pyftpdlib python3-dbusmock dbus socat xvfb xauth trayer curl wget
   vsftpd openssh-server openssh-client openssl
   # libcurl's manual pages (curl_easy_setopt and the rest)
   libcurl4-doc

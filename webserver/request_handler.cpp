@@ -10,12 +10,22 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace vantelo {
 
 namespace {
 
-const QByteArray kRefusal = "\"..\"'s not accepted in path.";
+const QByteArray kHostHeader = "host:";
+
+/// The value of a Host header line, blanks around it removed; nothing for any other line.
+std::optional<QByteArray> hostHeaderValue(const QByteArray& line) {
+  if (line.size() < kHostHeader.size() ||
+      line.left(kHostHeader.size()).compare(kHostHeader, Qt::CaseInsensitive) != 0) {
+    return std::nullopt;
+  }
+  return line.mid(kHostHeader.size()).trimmed();
+}
 
 /// How often a crowded server looks for connections that took too long over their request.
 constexpr std::chrono::milliseconds kLongestSweepInterval{1000};
@@ -96,7 +106,9 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   log_.addLine();
   log_.AppendLog(listener_.RemoteHost(connection));
   log_.AppendLog(logTimestamp());
-  listener_.setEOL(connection, "\r\n");
+  // Lines end in LF; a CR before it is dropped, so simple clients that end lines in LF alone are
+  // answered too.
+  listener_.setEOL(connection, "\n");
   s.State = SlotState::RequestLine;
   s.serial = connection.serial;
   s.Method.clear();
@@ -111,11 +123,12 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   }
 }
 
-void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& text, bool /*eol*/) {
+void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, bool eol) {
   ConnectionSlot* s = slotOf(connection);
   if (s == nullptr) {
     return;
   }
+  const QByteArray text = eol && line.endsWith('\r') ? line.chopped(1) : line;
   switch (s->State) {
   case SlotState::RequestLine: {
     RequestLine request = parseRequestLine(text);
@@ -131,6 +144,8 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& text, 
       s->State = SlotState::Done;
       s->requestTimer.stop();
       ProcessRequest(connection);
+    } else if (std::optional<QByteArray> host = hostHeaderValue(text); host && s->Host.isEmpty()) {
+      s->Host = std::move(*host);
     }
     break;
   case SlotState::Done:
@@ -147,6 +162,7 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
   s->State = SlotState::Idle;
   s->Method.clear();
   s->Path.clear();
+  s->Host.clear();
   s->requestTimer.stop();
   // Nothing more can reach the client; what the response holds (an open file) goes now.
   s->response.reset();
@@ -154,41 +170,48 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
 
 void RequestHandler::ProcessRequest(ConnectionRef connection) {
   ConnectionSlot* s = slotOf(connection);
-  s->response = std::make_unique<Response>(listener_, connection, responseFor(s->Path));
+  s->response = std::make_unique<Response>(listener_, connection, responseFor(*s));
   resume(connection);
 }
 
-std::unique_ptr<ResponseBody> RequestHandler::responseFor(const QByteArray& path) {
-  if (isRefusedPath(path)) {
-    return serverErrorResponse(kRefusal);
+std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& request) {
+  const QByteArray& path = request.Path;
+  // Every rule sees the bytes the client meant; the log and the redirect keep the Path as it
+  // came.
+  const std::optional<QByteArray> decoded = percentDecoded(path);
+  if (!decoded || isRefusedPath(*decoded)) {
+    return refusalResponse();
   }
   const QByteArray home = QFile::encodeName(homeDir_());
-  const QByteArray local = localPathFor(home, path);
+  const QByteArray local = localPathFor(home, *decoded);
   const ResolvedPath resolved = resolveInside(home, local);
   const PathAttributes attributes =
       resolved.error != 0 ? PathAttributes{false, resolved.error} : readAttributes(resolved.path);
   if (attributes.error != 0) {
-    return serverErrorResponse(describeError(attributes.error));
+    return errorResponse(attributes.error);
   }
   if (attributes.isDirectory && !path.endsWith('/')) {
-    return std::make_unique<FixedLines>(
-        std::initializer_list<QByteArray>{"HTTP/1.0 302 Found",
-                                          "Location: http://" + hostName_().toUtf8() + path + '/',
-                                          {},
-                                          "Document moved."});
+    const QByteArray authority =
+        redirectAuthority(request.Host, hostName_().toUtf8(), listener_.LocalPort());
+    return std::make_unique<FixedLines>(std::initializer_list<QByteArray>{
+        "HTTP/1.0 302 Found", "Location: http://" + authority + path + '/', {}, "Document moved."});
   }
   if (!attributes.isDirectory) {
-    return std::make_unique<FileBody>(resolved.path, contentTypeFor(local));
+    auto [file, openError] = FileReader::open(resolved.path);
+    if (!file) {
+      return errorResponse(openError);
+    }
+    return std::make_unique<FileBody>(std::move(*file), contentTypeFor(local));
   }
   auto [reader, openError] = DirectoryReader::open(resolved.path);
   if (!reader && openError == EACCES) {
-    return serverErrorResponse(describeError(openError));
+    return errorResponse(openError);
   }
   // Nothing of the index has gone out while the directory cannot be opened.
   if (!reader) {
     return IndexBody::failure(openError);
   }
-  return std::make_unique<IndexBody>(std::move(*reader), resolved.path, path);
+  return std::make_unique<IndexBody>(std::move(*reader), resolved.path, *decoded);
 }
 
 void RequestHandler::resume(ConnectionRef connection) {

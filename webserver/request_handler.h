@@ -25,6 +25,8 @@ struct ConnectionSlot {
   quint64 serial = 0;
   QByteArray Method;
   QByteArray Path;
+  /// The value of the request's first Host header, for the redirect.
+  QByteArray Host;
   QBasicTimer requestTimer;
   QElapsedTimer sinceConnected;
   /// The response on its way, from the end of the request until everything is handed over.
@@ -56,7 +58,7 @@ private:
 
   /// Maps the slot's Path onto the file system and starts the response.
   void ProcessRequest(ConnectionRef connection);
-  std::unique_ptr<ResponseBody> responseFor(const QByteArray& path);
+  std::unique_ptr<ResponseBody> responseFor(const ConnectionSlot& request);
   /// Moves the connection's response on as far as its socket takes it.
   void resume(ConnectionRef connection);
   /// While the server is crowded, connections that have not completed their request in the

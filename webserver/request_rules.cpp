@@ -1,5 +1,7 @@
 #include "webserver/request_rules.h"
 
+#include <QUtf8StringView>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -14,11 +16,26 @@ struct ContentType {
 };
 
 constexpr std::array kContentTypes{
-    ContentType{"htm", "text/html"},
-    ContentType{"txt", "text/plain"},
-    ContentType{"gif", "image/gif"},
+    ContentType{"html", "text/html; charset=utf-8"},
+    ContentType{"htm", "text/html; charset=utf-8"},
+    ContentType{"txt", "text/plain; charset=utf-8"},
     ContentType{"jpg", "image/jpeg"},
+    ContentType{"jpeg", "image/jpeg"},
+    ContentType{"gif", "image/gif"},
+    ContentType{"png", "image/png"},
+    ContentType{"webp", "image/webp"},
+    ContentType{"svg", "image/svg+xml"},
+    ContentType{"css", "text/css"},
+    ContentType{"js", "text/javascript"},
+    ContentType{"json", "application/json"},
+    ContentType{"ico", "image/vnd.microsoft.icon"},
+    ContentType{"mp4", "video/mp4"},
+    ContentType{"webm", "video/webm"},
+    ContentType{"pdf", "application/pdf"},
 };
+
+/// Longest port a Host header may carry.
+constexpr quint32 kHighestPort = 65535;
 
 constexpr const char* kDefaultContentType = "application/octet-stream";
 
@@ -46,12 +63,71 @@ std::pair<QByteArray, QByteArray> splitAtFirst(const QByteArray& text, char sepa
   return {text.left(at), text.mid(at + 1)};
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  const char lower = static_cast<char>(c | 0x20);
+  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool isHostNameCharacter(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
+         c == '_';
+}
+
+bool isPort(const QByteArray& digits) {
+  bool converted = false;
+  return !digits.isEmpty() && digits.size() <= 5 &&
+         std::all_of(digits.begin(), digits.end(), isDigit) &&
+         digits.toUInt(&converted) <= kHighestPort && converted;
+}
+
+/// "[" hex digits, ":" and "." (an embedded IPv4 address) "]".
+bool isBracketedIpv6(const QByteArray& text) {
+  return text.size() > 2 && text.startsWith('[') && text.endsWith(']') && text.count(':') >= 2 &&
+         std::all_of(text.begin() + 1, text.end() - 1,
+                     [](char c) { return hexValue(c) >= 0 || c == ':' || c == '.'; });
+}
+
+bool isHostName(const QByteArray& text) {
+  // Covers IPv4 addresses as well: digits and dots are host name characters.
+  return !text.isEmpty() && !text.startsWith('.') && !text.startsWith('-') &&
+         std::all_of(text.begin(), text.end(), isHostNameCharacter);
+}
+
 } // namespace
 
 RequestLine parseRequestLine(const QByteArray& line) {
   const auto [method, rest] = splitAtFirst(line, ' ');
   const QByteArray target = splitAtFirst(rest, ' ').first;
   return {method, splitAtFirst(target, '?').first};
+}
+
+std::optional<QByteArray> percentDecoded(const QByteArray& path) {
+  if (!path.contains('%')) {
+    return path;
+  }
+  QByteArray decoded;
+  decoded.reserve(path.size());
+  for (qsizetype i = 0; i < path.size(); ++i) {
+    if (path[i] != '%') {
+      decoded += path[i];
+      continue;
+    }
+    const int high = i + 2 < path.size() ? hexValue(path[i + 1]) : -1;
+    const int low = high >= 0 ? hexValue(path[i + 2]) : -1;
+    if (low < 0) {
+      return std::nullopt;
+    }
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
 }
 
 bool isRefusedPath(const QByteArray& path) {
@@ -67,7 +143,11 @@ QByteArray localPathFor(const QByteArray& homeDir, const QByteArray& path) {
 }
 
 QByteArray contentTypeFor(const QByteArray& localPath) {
-  const QByteArray ending = localPath.right(3).toLower();
+  const qsizetype dot = localPath.lastIndexOf('.');
+  if (dot < 0 || localPath.indexOf('/', dot) >= 0) {
+    return kDefaultContentType;
+  }
+  const QByteArray ending = localPath.mid(dot + 1).toLower();
   const auto* found = std::find_if(kContentTypes.begin(), kContentTypes.end(),
                                    [&](const ContentType& c) { return ending == c.ending; });
   return found == kContentTypes.end() ? kDefaultContentType : found->type;
@@ -86,6 +166,35 @@ QByteArray htmlEscaped(const QByteArray& text) {
     }
   }
   return escaped;
+}
+
+QByteArray shownName(const QByteArray& name) {
+  if (QUtf8StringView(name).isValidUtf8()) {
+    return htmlEscaped(name);
+  }
+  return htmlEscaped(QString::fromUtf8(name).toUtf8());
+}
+
+QByteArray hrefFor(const QByteArray& name) {
+  return name.toPercentEncoding("/");
+}
+
+bool isWellFormedHost(const QByteArray& host) {
+  const bool bracketed = host.startsWith('[');
+  const qsizetype colon = bracketed ? host.indexOf("]:") + 1 : host.indexOf(':');
+  const QByteArray name = colon > 0 ? host.left(colon) : host;
+  if (colon > 0 && !isPort(host.mid(colon + 1))) {
+    return false;
+  }
+  return bracketed ? isBracketedIpv6(name) : isHostName(name);
+}
+
+QByteArray redirectAuthority(const QByteArray& hostHeader, const QByteArray& localHost,
+                             quint16 port) {
+  if (isWellFormedHost(hostHeader)) {
+    return hostHeader;
+  }
+  return port == 80 ? localHost : localHost + ':' + QByteArray::number(port);
 }
 
 QString homeDirectoryFromImagePath(const QString& targetDirectoryOfImage) {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The rules that turn a request into a file system path and a response type. They are pure
 // functions, so they are tested (and fuzzed) apart from the sockets.
 
@@ -18,19 +20,39 @@ struct RequestLine {
 /// line without a version is served like one with it.
 RequestLine parseRequestLine(const QByteArray& line);
 
-/// A Path holding ".." anywhere, or a control character (which could end the Location line or
-/// the file name early), is refused.
+/// The Path with every "%XX" (two hex digits) turned into its byte; nothing when an escape is
+/// malformed, which is refused like "..".
+std::optional<QByteArray> percentDecoded(const QByteArray& path);
+
+/// A (decoded) Path holding ".." anywhere, or a control character (which could end the Location
+/// line or the file name early), is refused.
 bool isRefusedPath(const QByteArray& path);
 
 /// The local path for a Path below the home directory, trailing separators removed. An empty
 /// result stands for the root directory.
 QByteArray localPathFor(const QByteArray& homeDir, const QByteArray& path);
 
-/// The Content-Type chosen from the last three characters of the local path.
+/// The Content-Type chosen by the whole extension of the local path's last name, in any case.
 QByteArray contentTypeFor(const QByteArray& localPath);
 
 /// The text with &, <, >, " and ' replaced by their HTML character references.
 QByteArray htmlEscaped(const QByteArray& text);
+
+/// A name as an index shows it: HTML-escaped, bytes that are not UTF-8 shown as U+FFFD.
+QByteArray shownName(const QByteArray& name);
+
+/// A name as an index links it: every byte but letters, digits, "-", ".", "_", "~" and "/"
+/// percent-encoded, so the link survives quotes, spaces, "#", "%" and any other byte.
+QByteArray hrefFor(const QByteArray& name);
+
+/// Whether a Host header value names a host a client can reach: a host name, an IPv4 address
+/// or a bracketed IPv6 address, with an optional ":port".
+bool isWellFormedHost(const QByteArray& host);
+
+/// Host and port a redirect names: the Host header when it is well formed, else the local host
+/// name, with ":port" unless the port is 80.
+QByteArray redirectAuthority(const QByteArray& hostHeader, const QByteArray& localHost,
+                             quint16 port);
 
 /// The home directory served for an image path: everything up to and including its last "/",
 /// or the whole path when it has none.

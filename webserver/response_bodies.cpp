@@ -12,12 +12,33 @@ constexpr qsizetype kChunkSize = 16384;
 
 const QByteArray kOk = "HTTP/1.0 200 OK";
 const QByteArray kServerError = "HTTP/1.0 500 Server Error";
+const QByteArray kNotFound = "HTTP/1.0 404 Not Found";
+const QByteArray kForbidden = "HTTP/1.0 403 Forbidden";
 const QByteArray kHtml = "Content-Type: text/html";
+const QByteArray kIndexType = "Content-Type: text/html; charset=utf-8";
+const QByteArray kRefusal = "\"..\"'s not accepted in path.";
 
-PendingLines serverErrorLines(const QByteArray& description) {
+const QByteArray& errorStatusLine(int error) {
+  switch (error) {
+  case ENOENT:
+  case ENOTDIR:
+    return kNotFound;
+  case EACCES:
+  case EPERM:
+    return kForbidden;
+  default:
+    return kServerError;
+  }
+}
+
+PendingLines errorLines(const QByteArray& statusLine, const QByteArray& description) {
   PendingLines lines;
-  lines.add({kServerError, {}, "Server Error: " + description});
+  lines.add({statusLine, {}, "Server Error: " + description});
   return lines;
+}
+
+PendingLines errorLines(int error) {
+  return errorLines(errorStatusLine(error), describeError(error));
 }
 
 PendingLines indexErrorLines(int error) {
@@ -28,27 +49,22 @@ PendingLines indexErrorLines(int error) {
 
 } // namespace
 
-std::unique_ptr<ResponseBody> serverErrorResponse(const QByteArray& description) {
-  return std::make_unique<FixedLines>(serverErrorLines(description));
+std::unique_ptr<ResponseBody> errorResponse(int error) {
+  return std::make_unique<FixedLines>(errorLines(error));
 }
 
-FileBody::FileBody(QByteArray file, const QByteArray& contentType) : file_(std::move(file)) {
+std::unique_ptr<ResponseBody> refusalResponse() {
+  return std::make_unique<FixedLines>(errorLines(kServerError, kRefusal));
+}
+
+FileBody::FileBody(FileReader reader, const QByteArray& contentType)
+    : reader_(std::move(reader)), remaining_(reader_->length()) {
   lines_.add({kOk, "Content-Type: " + contentType, {}});
 }
 
 std::optional<ResponsePiece> FileBody::next() {
   if (std::optional<ResponsePiece> line = lines_.take()) {
     return line;
-  }
-  if (!opened_) {
-    opened_ = true;
-    auto [reader, openError] = FileReader::open(file_);
-    if (!reader) {
-      failWith(openError);
-      return lines_.take();
-    }
-    reader_.emplace(std::move(*reader));
-    remaining_ = reader_->length();
   }
   if (!reader_ || remaining_ == 0) {
     reader_.reset();
@@ -69,13 +85,13 @@ void FileBody::chunkFailed() {
 
 void FileBody::failWith(int error) {
   reader_.reset();
-  lines_ = serverErrorLines(describeError(error));
+  lines_ = errorLines(error);
 }
 
 IndexBody::IndexBody(DirectoryReader reader, QByteArray directory, const QByteArray& path)
     : reader_(std::move(reader)), directory_(std::move(directory)) {
   lines_.add(
-      {kOk, kHtml, {}, "<pre>", {}, "  <b>Index of: " + htmlEscaped(path) + "</b><hr size=0>"});
+      {kOk, kIndexType, {}, "<pre>", {}, "  <b>Index of: " + shownName(path) + "</b><hr size=0>"});
 }
 
 std::unique_ptr<ResponseBody> IndexBody::failure(int error) {
@@ -100,7 +116,6 @@ std::optional<ResponsePiece> IndexBody::next() {
     return lines_.take();
   }
   const EntryAttributes entry = readEntry(directory_, *name);
-  const QByteArray shown = htmlEscaped(*name);
   switch (entry.look) {
   case EntryLook::LeftOut:
     break;
@@ -109,9 +124,11 @@ std::optional<ResponsePiece> IndexBody::next() {
     failWith(entry.error);
     return lines_.take();
   case EntryLook::PlainDirectory:
-    return ResponsePiece{"    <b><a href=" + shown + ">[" + shown + "]</a></b>\r\n", false};
+    return ResponsePiece{
+        "    <b><a href=\"" + hrefFor(*name) + "\">[" + shownName(*name) + "]</a></b>\r\n", false};
   case EntryLook::Listed:
-    return ResponsePiece{"    <a href=" + shown + ">" + shown + "</a>\r\n", false};
+    return ResponsePiece{"    <a href=\"" + hrefFor(*name) + "\">" + shownName(*name) + "</a>\r\n",
+                         false};
   }
   return ResponsePiece{};
 }

@@ -13,25 +13,27 @@
 
 namespace vantelo {
 
-/// "HTTP/1.0 500 Server Error", (empty), "Server Error: " + description.
-std::unique_ptr<ResponseBody> serverErrorResponse(const QByteArray& description);
+/// The status line for a failure (404 Not Found for a missing path, 403 Forbidden for a denied
+/// one, else 500 Server Error), (empty), "Server Error: " + the failure's description.
+std::unique_ptr<ResponseBody> errorResponse(int error);
 
-/// The status line and Content-Type line, then the file's bytes; the file is opened once those
-/// lines are handed over, and a failure to open, to read or to hand over a chunk ends the body
-/// with the error response.
+/// The answer to a Path that is refused: "..", a control character, a malformed escape.
+std::unique_ptr<ResponseBody> refusalResponse();
+
+/// The status line and Content-Type line, then the file's bytes; a failure to read or to hand
+/// over a chunk ends the body with the error response.
 class FileBody : public ResponseBody {
 public:
-  /// @param file the resolved path to read. @param contentType chosen by the requested path.
-  FileBody(QByteArray file, const QByteArray& contentType);
+  /// @param reader the file, opened before anything went out, so that a file that cannot be
+  ///        opened gets the error response alone. @param contentType chosen by the Path.
+  FileBody(FileReader reader, const QByteArray& contentType);
   std::optional<ResponsePiece> next() override;
   void chunkFailed() override;
 
 private:
   void failWith(int error);
 
-  QByteArray file_;
   PendingLines lines_;
-  bool opened_ = false;
   std::optional<FileReader> reader_;
   qint64 remaining_ = 0;
   QByteArray chunk_;
@@ -42,7 +44,7 @@ private:
 /// index's own error lines.
 class IndexBody : public ResponseBody {
 public:
-  /// @param path the request's Path, shown in the heading.
+  /// @param path the request's Path, decoded, shown in the heading.
   IndexBody(DirectoryReader reader, QByteArray directory, const QByteArray& path);
   std::optional<ResponsePiece> next() override;
 

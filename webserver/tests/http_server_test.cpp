@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,8 +33,20 @@ QByteArray serverError(const QByteArray& description) {
   return "HTTP/1.0 500 Server Error\r\n\r\nServer Error: " + description + "\r\n";
 }
 
+const QByteArray kNotFound =
+    "HTTP/1.0 404 Not Found\r\n\r\nServer Error: No such file or directory\r\n";
+const QByteArray kHtml = "text/html; charset=utf-8";
+
+QByteArray movedTo(const QByteArray& location) {
+  return "HTTP/1.0 302 Found\r\nLocation: " + location + "\r\n\r\nDocument moved.\r\n";
+}
+
 QByteArray get(const QByteArray& path) {
   return "GET " + path + " HTTP/1.0\r\n\r\n";
+}
+
+QByteArray getWithHost(const QByteArray& path, const QByteArray& host) {
+  return "GET " + path + " HTTP/1.0\r\nAccept: */*\r\nHost: " + host + "\r\n\r\n";
 }
 
 /// The lines of an index response between its heading and "</pre>", sorted, since entries come
@@ -60,6 +73,8 @@ private slots:
   void initTestCase();
   void responses_data();
   void responses();
+  void redirectNamesWhatTheClientReached_data();
+  void redirectNamesWhatTheClientReached();
   void directoryIndex();
   void indexEntryAttributes();
   void unreadableFile();
@@ -96,6 +111,14 @@ void HttpServerTest::initTestCase() {
       {"anim.gif", "GIF89a"},
       {"data.bin", "\x01\x02"},
       {"my%20pic.jpg", "percent"},
+      {"my pic.jpg", "space"},
+      {"\xc3\xa9t\xc3\xa9.txt", "summer"},
+      {"page.jpeg", "jpeg"},
+      {"shot.PNG", "png"},
+      {"logo.svg", "<svg/>"},
+      {"app.js", "js"},
+      {"backup.tar.gz", "gz"},
+      {"nohtm", "no extension"},
       {"empty.jpg", ""},
       {"f16384.bin", patternBytes(16384)},
       {"f16385.bin", patternBytes(16385)},
@@ -105,12 +128,20 @@ void HttpServerTest::initTestCase() {
       {"special/q\"'.txt", "2"},
       {"special/.dot", "3"},
       {"special/plain/f", "4"},
+      {"special/sub dir/f", "7"},
+      {"special/hash#x", "8"},
+      {"special/100%.txt", "9"},
       {"special/ro/f", "5"},
       {"odd<&>dir/f", "6"},
   };
   for (const auto& file : files) {
     writeFile(server_.path(QString::fromUtf8(file.name)), file.bytes);
   }
+  // A name that is not UTF-8, written with its exact bytes.
+  const QByteArray notUtf8 = QFile::encodeName(server_.path("special")) + "/\xff.txt";
+  const int fd = ::open(notUtf8.constData(), O_CREAT | O_WRONLY, 0644);
+  QVERIFY(fd >= 0);
+  ::close(fd);
   QVERIFY(QDir().mkpath(server_.path("old")));
   QVERIFY(QDir().mkpath(server_.path("idx/old")));
   QVERIFY(QFile::setPermissions(server_.path("special/ro"),
@@ -131,51 +162,71 @@ void HttpServerTest::responses_data() {
   QTest::addColumn<QByteArray>("expected");
 
   const QByteArray camOk = ok("image/jpeg", kCam);
-  const QByteArray oldMoved =
-      "HTTP/1.0 302 Found\r\nLocation: http://station.test/old/\r\n\r\nDocument moved.\r\n";
+  const QByteArray port = QByteArray::number(server_.port);
   QTest::newRow("file") << get("/cam.jpg") << camOk;
   QTest::newRow("query cut") << QByteArray("GET /cam.jpg?x=1 HTTP/1.0\r\nHost: a\r\n\r\n") << camOk;
   QTest::newRow("HEAD like GET") << QByteArray("HEAD /cam.jpg HTTP/1.0\r\n\r\n") << camOk;
   QTest::newRow("POST like GET, body unread")
       << QByteArray("POST /cam.jpg HTTP/1.0\r\nContent-Length: 5\r\n\r\nab\r\n\r\n") << camOk;
   QTest::newRow("no version") << QByteArray("GET /cam.jpg\r\n\r\n") << camOk;
+  QTest::newRow("bare LF line ends") << QByteArray("GET /cam.jpg HTTP/1.0\nHost: a\n\n") << camOk;
   QTest::newRow("hidden file by name") << get("/.hidden.jpg") << ok("image/jpeg", "hidden");
-  QTest::newRow("no percent-decoding") << get("/my%20pic.jpg") << ok("image/jpeg", "percent");
-  QTest::newRow(".html is octet-stream")
-      << get("/index.html") << ok("application/octet-stream", "<html>");
-  QTest::newRow("HTM any case") << get("/INDEX.HTM") << ok("text/html", "<HTML>");
-  QTest::newRow("txt") << get("/notes.txt") << ok("text/plain", "notes");
+  QTest::newRow("percent-decoded") << get("/my%20pic.jpg") << ok("image/jpeg", "space");
+  QTest::newRow("encoded percent") << get("/my%2520pic.jpg") << ok("image/jpeg", "percent");
+  QTest::newRow("encoded UTF-8, lower-case hex")
+      << get("/%c3%a9t%C3%A9.txt") << ok("text/plain; charset=utf-8", "summer");
+  QTest::newRow("encoded separator") << get("/idx%2Fcam.jpg") << camOk;
+  QTest::newRow(".html") << get("/index.html") << ok(kHtml, "<html>");
+  QTest::newRow("HTM any case") << get("/INDEX.HTM") << ok(kHtml, "<HTML>");
+  QTest::newRow("txt") << get("/notes.txt") << ok("text/plain; charset=utf-8", "notes");
   QTest::newRow("gif") << get("/anim.gif") << ok("image/gif", "GIF89a");
+  QTest::newRow("jpeg") << get("/page.jpeg") << ok("image/jpeg", "jpeg");
+  QTest::newRow("PNG any case") << get("/shot.PNG") << ok("image/png", "png");
+  QTest::newRow("svg") << get("/logo.svg") << ok("image/svg+xml", "<svg/>");
+  QTest::newRow("js") << get("/app.js") << ok("text/javascript", "js");
+  QTest::newRow("only the last extension")
+      << get("/backup.tar.gz") << ok("application/octet-stream", "gz");
+  QTest::newRow("no extension") << get("/nohtm") << ok("application/octet-stream", "no extension");
   QTest::newRow("other") << get("/data.bin") << ok("application/octet-stream", "\x01\x02");
   QTest::newRow("empty file") << get("/empty.jpg") << ok("image/jpeg", "");
   QTest::newRow("one chunk") << get("/f16384.bin")
                              << ok("application/octet-stream", patternBytes(16384));
   QTest::newRow("chunk and a byte")
       << get("/f16385.bin") << ok("application/octet-stream", patternBytes(16385));
-  QTest::newRow("directory redirect") << get("/old") << oldMoved;
+  QTest::newRow("directory redirect")
+      << get("/old") << movedTo("http://station.test:" + port + "/old/");
   QTest::newRow("doubled separators kept in Location")
-      << get("//old")
-      << QByteArray("HTTP/1.0 302 Found\r\nLocation: http://station.test//old/"
-                    "\r\n\r\nDocument moved.\r\n");
+      << get("//old") << movedTo("http://station.test:" + port + "//old/");
   QTest::newRow("empty Path redirects to /")
-      << QByteArray("GET  HTTP/1.0\r\n\r\n")
-      << QByteArray("HTTP/1.0 302 Found\r\nLocation: http://station.test/\r\n\r\n"
-                    "Document moved.\r\n");
+      << QByteArray("GET  HTTP/1.0\r\n\r\n") << movedTo("http://station.test:" + port + "/");
+  QTest::newRow("Host header in any case, blanks around it, bare LF")
+      << QByteArray("GET /old HTTP/1.0\nhost:  cam.example \n\n")
+      << movedTo("http://cam.example/old/");
+  QTest::newRow("encoded Path kept in Location")
+      << get("/special/sub%20dir")
+      << movedTo("http://station.test:" + port + "/special/sub%20dir/");
   QTest::newRow("parent step") << get("/a/../b.jpg") << kRefusal;
   QTest::newRow("dots inside a name") << get("/a..b.jpg") << kRefusal;
   QTest::newRow("bare CR") << QByteArray("GET /old\rSet-Cookie:x HTTP/1.0\r\n\r\n") << kRefusal;
   QTest::newRow("NUL") << QByteArray("GET /cam.jpg\0.txt HTTP/1.0\r\n\r\n", 31) << kRefusal;
   QTest::newRow("tab") << get("/cam\t.jpg") << kRefusal;
   QTest::newRow("DEL") << get("/cam\x7f.jpg") << kRefusal;
-  QTest::newRow("missing file") << get("/missing.jpg") << serverError("No such file or directory");
-  QTest::newRow("link to a file outside") << get("/pw") << serverError("No such file or directory");
-  QTest::newRow("through a directory link outside")
-      << get("/outdir/secret.txt") << serverError("No such file or directory");
-  QTest::newRow("index of a directory link outside")
-      << get("/outdir/") << serverError("No such file or directory");
+  QTest::newRow("encoded parent step") << get("/%2e%2e/b.jpg") << kRefusal;
+  QTest::newRow("encoded separator to a parent") << get("/idx/..%2fb.jpg") << kRefusal;
+  QTest::newRow("encoded backslash") << get("/%2E%2E%5cb.jpg") << kRefusal;
+  QTest::newRow("encoded NUL") << get("/cam.jpg%00.txt") << kRefusal;
+  QTest::newRow("encoded CR LF") << get("/old%0d%0aSet-Cookie:x") << kRefusal;
+  QTest::newRow("escape cut short") << get("/cam.jpg%2") << kRefusal;
+  QTest::newRow("escape not hex") << get("/cam%zz.jpg") << kRefusal;
+  QTest::newRow("missing file") << get("/missing.jpg") << kNotFound;
+  QTest::newRow("link to a file outside") << get("/pw") << kNotFound;
+  QTest::newRow("through a directory link outside") << get("/outdir/secret.txt") << kNotFound;
+  QTest::newRow("index of a directory link outside") << get("/outdir/") << kNotFound;
   QTest::newRow("link inside") << get("/inlink.jpg") << camOk;
   QTest::newRow("through a directory link inside") << get("/special/indir/cam.jpg") << camOk;
-  QTest::newRow("below a file") << get("/cam.jpg/x") << serverError("Not a directory");
+  QTest::newRow("below a file")
+      << get("/cam.jpg/x")
+      << QByteArray("HTTP/1.0 404 Not Found\r\n\r\nServer Error: Not a directory\r\n");
 }
 
 void HttpServerTest::responses() {
@@ -184,10 +235,35 @@ void HttpServerTest::responses() {
   QCOMPARE(fetch(server_.port, request), expected);
 }
 
+void HttpServerTest::redirectNamesWhatTheClientReached_data() {
+  QTest::addColumn<QByteArray>("host");
+  QTest::addColumn<QByteArray>("authority");
+  const QByteArray local = "station.test:" + QByteArray::number(server_.port);
+  QTest::newRow("name and port") << QByteArray("cam.example:8080")
+                                 << QByteArray("cam.example:8080");
+  QTest::newRow("name alone") << QByteArray("cam.example") << QByteArray("cam.example");
+  QTest::newRow("IPv4") << QByteArray("127.0.0.1:81") << QByteArray("127.0.0.1:81");
+  QTest::newRow("IPv6") << QByteArray("[::1]:8080") << QByteArray("[::1]:8080");
+  QTest::newRow("space") << QByteArray("a b") << local;
+  QTest::newRow("CR") << QByteArray("a\rSet-Cookie: x") << local;
+  QTest::newRow("port too high") << QByteArray("a:65536") << local;
+  QTest::newRow("empty port") << QByteArray("a:") << local;
+  QTest::newRow("unbracketed IPv6") << QByteArray("::1") << local;
+  QTest::newRow("user part") << QByteArray("me@evil") << local;
+  QTest::newRow("empty") << QByteArray() << local;
+}
+
+void HttpServerTest::redirectNamesWhatTheClientReached() {
+  QFETCH(QByteArray, host);
+  QFETCH(QByteArray, authority);
+  QCOMPARE(fetch(server_.port, getWithHost("/old", host)),
+           movedTo("http://" + authority + "/old/"));
+}
+
 void HttpServerTest::directoryIndex() {
-  const QByteArray head = ok("text/html", "<pre>\r\n\r\n  <b>Index of: /idx/</b><hr size=0>\r\n");
-  const QByteArray dir = "    <b><a href=old>[old]</a></b>\r\n";
-  const QByteArray file = "    <a href=cam.jpg>cam.jpg</a>\r\n";
+  const QByteArray head = ok(kHtml, "<pre>\r\n\r\n  <b>Index of: /idx/</b><hr size=0>\r\n");
+  const QByteArray dir = "    <b><a href=\"old\">[old]</a></b>\r\n";
+  const QByteArray file = "    <a href=\"cam.jpg\">cam.jpg</a>\r\n";
   const QByteArray response = fetch(server_.port, get("/idx/"));
   QVERIFY2(response == head + dir + file + "</pre>\r\n" ||
                response == head + file + dir + "</pre>\r\n",
@@ -195,18 +271,24 @@ void HttpServerTest::directoryIndex() {
 }
 
 void HttpServerTest::indexEntryAttributes() {
-  // Names are escaped; dot-files, pipes and the like are left out; a read-only or linked
-  // directory carries a further attribute and is listed like a file.
+  // Links are percent-encoded, texts escaped, bytes that are not UTF-8 shown as U+FFFD;
+  // dot-files, pipes and the like are left out; a read-only or linked directory carries a
+  // further attribute and is listed like a file.
   const QList<QByteArray> expected{
-      "    <a href=a&amp;b&lt;c&gt;.txt>a&amp;b&lt;c&gt;.txt</a>\r",
-      "    <a href=indir>indir</a>\r",
-      "    <a href=link>link</a>\r",
-      "    <a href=q&quot;&#39;.txt>q&quot;&#39;.txt</a>\r",
-      "    <a href=ro>ro</a>\r",
-      "    <b><a href=plain>[plain]</a></b>\r",
+      "    <a href=\"%FF.txt\">\xef\xbf\xbd.txt</a>\r",
+      "    <a href=\"100%25.txt\">100%.txt</a>\r",
+      "    <a href=\"a%26b%3Cc%3E.txt\">a&amp;b&lt;c&gt;.txt</a>\r",
+      "    <a href=\"hash%23x\">hash#x</a>\r",
+      "    <a href=\"indir\">indir</a>\r",
+      "    <a href=\"link\">link</a>\r",
+      "    <a href=\"q%22%27.txt\">q&quot;&#39;.txt</a>\r",
+      "    <a href=\"ro\">ro</a>\r",
+      "    <b><a href=\"plain\">[plain]</a></b>\r",
+      "    <b><a href=\"sub%20dir\">[sub dir]</a></b>\r",
   };
   QCOMPARE(indexEntries(fetch(server_.port, get("/special/"))), expected);
-  QVERIFY(fetch(server_.port, get("/odd<&>dir/"))
+  // The heading shows the decoded Path.
+  QVERIFY(fetch(server_.port, get("/odd%3C&%3Edir/"))
               .contains("  <b>Index of: /odd&lt;&amp;&gt;dir/</b><hr size=0>\r\n"));
 }
 
@@ -218,8 +300,8 @@ void HttpServerTest::unreadableFile() {
   address.sun_family = AF_UNIX;
   std::copy(name.begin(), name.end(), address.sun_path);
   QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  QCOMPARE(fetch(server_.port, get("/socket.jpg")),
-           ok("image/jpeg", serverError("No such device or address")));
+  // The file is opened before anything goes out, so the failure is the whole response.
+  QCOMPARE(fetch(server_.port, get("/socket.jpg")), serverError("No such device or address"));
   ::close(fd);
 }
 
@@ -229,7 +311,11 @@ void HttpServerTest::unreadableDirectory() {
   }
   QVERIFY(QDir().mkpath(server_.path("locked")));
   QVERIFY(QFile::setPermissions(server_.path("locked"), {}));
-  QCOMPARE(fetch(server_.port, get("/locked/")), serverError("Permission denied"));
+  const QByteArray denied = "HTTP/1.0 403 Forbidden\r\n\r\nServer Error: Permission denied\r\n";
+  QCOMPARE(fetch(server_.port, get("/locked/")), denied);
+  writeFile(server_.path("locked.jpg"), "x");
+  QVERIFY(QFile::setPermissions(server_.path("locked.jpg"), {}));
+  QCOMPARE(fetch(server_.port, get("/locked.jpg")), denied);
 }
 
 void HttpServerTest::directoryThatCannotBeOpened() {
@@ -271,7 +357,7 @@ void HttpServerTest::twoClientsInterleaved() {
   QTRY_VERIFY(server_.newestLogLine().contains("GET /cam.jpg"));
   second.send(get("/notes.txt"));
   QCOMPARE(first.readUntilClosed(), ok("image/jpeg", kCam));
-  QCOMPARE(second.readUntilClosed(), ok("text/plain", "notes"));
+  QCOMPARE(second.readUntilClosed(), ok("text/plain; charset=utf-8", "notes"));
   // Both request parts land on the newest line, whichever connection it belongs to.
   const auto& lines = server_.log.lines();
   QVERIFY(lines[lines.size() - 2].endsWith(QLatin1Char(']')));

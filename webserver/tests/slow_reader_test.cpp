@@ -70,7 +70,7 @@ void SlowReaderTest::slowReaderGetsWholeFileWithBoundedBuffer() {
   QVERIFY(done);
   QVERIFY(mostPending > limit - 16384);
   QVERIFY(mostPending <= limit);
-  QCOMPARE(otherResponse, ok("text/plain", "notes"));
+  QCOMPARE(otherResponse, ok("text/plain; charset=utf-8", "notes"));
   QCOMPARE(received.size(), ok("application/octet-stream", big).size());
   QVERIFY(received == ok("application/octet-stream", big));
 }
