@@ -1,11 +1,12 @@
 #include "webserver/tcp_listener.h"
 
+#include "webserver/readiness_set.h"
+
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTimerEvent>
 
@@ -69,6 +70,18 @@ int msec(std::chrono::milliseconds duration) {
   return static_cast<int>(duration.count());
 }
 
+/// A connection's key in the readiness set: its identifier in the low bits, its serial above.
+constexpr int kIdentifierBits = 20;
+constexpr quint64 kIdentifierMask = (quint64{1} << kIdentifierBits) - 1;
+
+quint64 keyOf(ConnectionRef ref) {
+  return (ref.serial << kIdentifierBits) | static_cast<quint64>(ref.id);
+}
+
+ConnectionRef refOf(quint64 key) {
+  return {static_cast<int>(key & kIdentifierMask), key >> kIdentifierBits};
+}
+
 } // namespace
 
 /// Accepts and hands each descriptor on; the listener keeps the sockets itself.
@@ -88,11 +101,8 @@ class TcpListener::Connection : public QObject {
 public:
   Connection(TcpListener& owner, int descriptor, ConnectionRef ref, QString remoteHost)
       : QObject(&owner), owner_(owner), fd_(descriptor), ref_(ref),
-        remoteHost_(std::move(remoteHost)), reading_(descriptor, QSocketNotifier::Read),
-        writing_(descriptor, QSocketNotifier::Write) {
-    writing_.setEnabled(false);
-    connect(&reading_, &QSocketNotifier::activated, this, [this] { readable(); });
-    connect(&writing_, &QSocketNotifier::activated, this, [this] { flush(); });
+        remoteHost_(std::move(remoteHost)), interest_(*owner.readiness_, descriptor, keyOf(ref)) {
+    interest_.set(true, false);
   }
 
   ~Connection() override { closeDescriptor(); }
@@ -143,7 +153,7 @@ public:
       owner_.releaseLater(this);
       return;
     }
-    writing_.setEnabled(!queue_.empty());
+    interest_.set(interest_.reading(), !queue_.empty());
     if (!queue_.empty()) {
       if (!stallTimer_.isActive()) {
         stallTimer_.start(msec(owner_.limits_.requestTimeout), this);
@@ -160,9 +170,19 @@ public:
   /// The caller found the buffer full; `ReadyToSend` goes out once there is room again.
   void wantRoom() { wantsRoom_ = true; }
 
+  /// The socket is readable (or failed) or has room to send.
+  void ready(bool readable, bool writable) {
+    QPointer<Connection> alive(this);
+    if (readable && interest_.reading()) {
+      this->readable();
+    }
+    if (writable && !alive.isNull() && !ending && !queue_.empty()) {
+      flush();
+    }
+  }
+
   void stopNotifiers() {
-    reading_.setEnabled(false);
-    writing_.setEnabled(false);
+    interest_.set(false, false);
     stallTimer_.stop();
   }
 
@@ -270,7 +290,7 @@ private:
     if (got == 0) {
       // The client has shut its sending side. Once a response is on its way that is no end:
       // the client still reads it, and only a reset or a failed send ends it early.
-      reading_.setEnabled(false);
+      interest_.set(false, interest_.writing());
       if (!handedOver_ && !closing) {
         owner_.releaseLater(this);
       }
@@ -293,8 +313,7 @@ private:
   int fd_;
   ConnectionRef ref_;
   QString remoteHost_;
-  QSocketNotifier reading_;
-  QSocketNotifier writing_;
+  ReadinessSet::Interest interest_;
   std::deque<QByteArray> queue_;
   /// What of the first piece has gone out already.
   qsizetype frontOffset_ = 0;
@@ -308,6 +327,11 @@ private:
 TcpListener::TcpListener(const ListenerLimits& limits, QObject* parent)
     : QObject(parent), limits_(limits),
       server_(std::make_unique<Acceptor>([this](int descriptor) { accept(descriptor); })),
+      readiness_(std::make_unique<ReadinessSet>([this](quint64 key, bool readable, bool writable) {
+        if (Connection* found = find(refOf(key))) {
+          found->ready(readable, writable);
+        }
+      })),
       slots_(static_cast<std::size_t>(limits.maxConnections) + 1, nullptr) {
   server_->setListenBacklogSize(kListenBacklog);
 }

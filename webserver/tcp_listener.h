@@ -14,6 +14,8 @@ class QTcpServer;
 
 namespace vantelo {
 
+class ReadinessSet;
+
 /// Most connections the listener keeps from one client address; a further one is closed at once.
 /// Well above what a browser or a benchmark opens, well below the connection limit, so that one
 /// host cannot take every slot.
@@ -126,6 +128,8 @@ private:
   ListenerLimits limits_;
   quint16 localPort_ = 0;
   std::unique_ptr<QTcpServer> server_;
+  /// Declared before the connections' table: every connection leaves it as it closes.
+  std::unique_ptr<ReadinessSet> readiness_;
   std::vector<Connection*> slots_;
   QHash<QString, int> perAddress_;
   int open_ = 0;
