@@ -125,17 +125,20 @@ FileReader::~FileReader() {
   }
 }
 
-int FileReader::read(QByteArray& into, qsizetype count) {
+int FileReader::read(QByteArray& into, qsizetype count, qsizetype at) {
   // The previous chunk may still be shared with the listener's send queue; resizing it would
   // copy it only to overwrite it.
   if (into.isDetached()) {
-    into.resize(count);
+    into.resize(at + count);
   } else {
-    into = QByteArray(count, Qt::Uninitialized);
+    QByteArray fresh(at + count, Qt::Uninitialized);
+    std::memcpy(fresh.data(), into.constData(), static_cast<std::size_t>(at));
+    into = std::move(fresh);
   }
   qsizetype done = 0;
   while (done < count) {
-    const ssize_t got = ::read(fd_, into.data() + done, static_cast<std::size_t>(count - done));
+    const ssize_t got =
+        ::read(fd_, into.data() + at + done, static_cast<std::size_t>(count - done));
     if (got < 0 && errno == EINTR) {
       continue;
     }

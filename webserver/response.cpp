@@ -16,9 +16,17 @@ constexpr qsizetype kLeastStepCost = 128;
 } // namespace
 
 void PendingLines::add(std::initializer_list<QByteArray> lines) {
+  qsizetype size = 0;
   for (const QByteArray& line : lines) {
-    lines_.push_back(line + "\r\n");
+    size += line.size() + 2;
   }
+  QByteArray joined;
+  joined.reserve(size);
+  for (const QByteArray& line : lines) {
+    joined += line;
+    joined += "\r\n";
+  }
+  lines_.push_back(std::move(joined));
 }
 
 std::optional<ResponsePiece> PendingLines::take() {

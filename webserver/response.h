@@ -36,7 +36,7 @@ public:
 /// Lines waiting to go out ahead of whatever a body produces next.
 class PendingLines {
 public:
-  /// Each line gets its CR LF.
+  /// Each line gets its CR LF; the lines of one call go out as one piece.
   void add(std::initializer_list<QByteArray> lines);
   std::optional<ResponsePiece> take();
 

@@ -58,11 +58,25 @@ std::unique_ptr<ResponseBody> refusalResponse() {
 }
 
 FileBody::FileBody(FileReader reader, const QByteArray& contentType)
-    : reader_(std::move(reader)), remaining_(reader_->length()) {
-  lines_.add({kOk, "Content-Type: " + contentType, {}});
-}
+    : head_(kOk + "\r\nContent-Type: " + contentType + "\r\n\r\n"), reader_(std::move(reader)),
+      remaining_(reader_->length()) {}
 
 std::optional<ResponsePiece> FileBody::next() {
+  if (!head_.isEmpty()) {
+    QByteArray head = std::exchange(head_, {});
+    if (remaining_ == 0 || remaining_ > kChunkSize) {
+      return ResponsePiece{std::move(head), false};
+    }
+    // A small file goes out with its head in one buffer, from one read.
+    const qsizetype headSize = head.size();
+    const auto count = static_cast<qsizetype>(std::exchange(remaining_, 0));
+    if (const int readError = reader_->read(head, count, headSize); readError != 0) {
+      failWith(readError);
+      head.truncate(headSize);
+      return ResponsePiece{std::move(head), false};
+    }
+    return ResponsePiece{std::move(head), true};
+  }
   if (std::optional<ResponsePiece> line = lines_.take()) {
     return line;
   }

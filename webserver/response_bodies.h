@@ -33,6 +33,8 @@ public:
 private:
   void failWith(int error);
 
+  /// The status and Content-Type lines until they are handed over.
+  QByteArray head_;
   PendingLines lines_;
   std::optional<FileReader> reader_;
   qint64 remaining_ = 0;
