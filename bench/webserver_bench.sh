@@ -5,14 +5,15 @@
 # the station's server while ab runs. Our responses end with the connection's close and carry no
 # length, which ab reads correctly (wrk would count them as read errors).
 #
-#   bash bench/webserver_bench.sh [BUILD_DIR]   (default build/web)
+#   bash bench/webserver_bench.sh [BUILD_DIR]   (default build/web); one request per connection,
+#   CONCURRENCY clients (default 50), REQUESTS per run, ROUNDS alternating runs
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/web}
 server_bin=$build/webserver/vantelo_webserve
 requests=${REQUESTS:-20000}
-concurrency=${CONCURRENCY:-10}
+concurrency=${CONCURRENCY:-50}
 rounds=${ROUNDS:-3}
 ours_port=18431
 nginx_port=18432
