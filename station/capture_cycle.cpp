@@ -3,6 +3,7 @@
 #include "korrin32.h"
 #include "settings/settings.h"
 #include "station/clock_alignment.h"
+#include "station/data_files.h"
 #include "station/grab_and_save.h"
 #include "station/picture_keeping.h"
 #include "station/platform/sound_control.h"
@@ -96,7 +97,7 @@ int16_t CaptureTicks(int16_t captureRate, int16_t scale) {
 }
 
 QString ShutterSoundPath(const StationContext& ctx) {
-  return ctx.programDirectory + QStringLiteral("/camera.wav");
+  return DataFilePath(ctx.programDirectory, QStringLiteral("camera.wav"));
 }
 
 void ToggleCapture(StationContext& ctx) {

@@ -40,7 +40,7 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps);
 /// CaptureRate x Scale in the cycle's 16-bit arithmetic, limited to 32767 where it would not fit.
 int16_t CaptureTicks(int16_t captureRate, int16_t scale);
 
-/// camera.wav beside the program.
+/// camera.wav beside the program or in its install's share/vantelo.
 QString ShutterSoundPath(const StationContext& ctx);
 
 } // namespace vantelo

@@ -1,5 +1,6 @@
 #include "station/help.h"
 
+#include "station/data_files.h"
 #include "station/platform/shell.h"
 #include "station/station_context.h"
 
@@ -13,7 +14,7 @@ QString MakerHelpPage() {
 }
 
 QString HelpFilePath(const StationContext& ctx) {
-  return ctx.programDirectory + QStringLiteral("/vantelo_help.html");
+  return DataFilePath(ctx.programDirectory, QStringLiteral("vantelo_help.html"));
 }
 
 void OpenDocument(Shell& shell, const QString& text) {

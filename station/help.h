@@ -10,7 +10,7 @@ struct StationContext;
 /// The maker's help page that the Help menu's web item opens (set when the program is built).
 QString MakerHelpPage();
 
-/// The station's help: an HTML page beside the program.
+/// The station's help: an HTML page beside the program or in its install's share/vantelo.
 QString HelpFilePath(const StationContext& ctx);
 
 /// Asks the shell to open a web address or a file; an empty text does nothing.

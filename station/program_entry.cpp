@@ -9,6 +9,12 @@ bool EnterProgram(VideoCap& window) {
     window.unload();
     return false;
   }
+  if (window.startsWithDebugLines()) {
+    window.OpenDebugWindow();
+  }
+  if (window.headless()) {
+    return true;
+  }
   if (window.context().settings.LoadInTray) {
     window.startInTray();
   } else {

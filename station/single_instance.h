@@ -5,16 +5,18 @@
 
 namespace vantelo {
 
-/// The station's claim to be the one running instance: a lock file in the user's runtime
-/// directory, held for the program's life. A lock left by a process that died is taken over.
+/// A station's claim to be the one running on its settings file: a lock file in the user's
+/// runtime directory, named after the settings file and held for the program's life. Two
+/// stations on two settings files run side by side; a lock left by a process that died is taken
+/// over.
 class SingleInstance {
 public:
-  SingleInstance();
+  explicit SingleInstance(const QString& settingsFile);
 
   /// True when this process now holds the lock; false when another running station does.
   bool acquire();
 
-  static QString lockFilePath();
+  static QString lockFilePath(const QString& settingsFile);
 
 private:
   QLockFile lock_;

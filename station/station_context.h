@@ -33,7 +33,8 @@ struct StationContext {
   Shell& shell;
   MessageBox& messages;
   StationView& view;
-  /// Directory of the executable, without a trailing "/": camera.wav and the help are found here.
+  /// Directory of the executable, without a trailing "/": camera.wav and the help are found here
+  /// or in the install's share/vantelo (DataFilePath).
   QString programDirectory;
   /// The local time of the station's clock: the time on the pictures, the archive's names and the
   /// captures on the clock. Tests set a clock of their own.

@@ -14,6 +14,7 @@
 #include "station/platform/shell.h"
 #include "station/platform/sound_control.h"
 #include "station/startup.h"
+#include "station/station_log.h"
 #include "tray/about_form.h"
 #include "tray/frm_about.h"
 #include "tray/frm_debug.h"
@@ -293,6 +294,9 @@ void VideoCap::OpenDebugWindow() {
     return;
   }
   ctx_.state.DebugMode = true;
+  if (components_.headless) {
+    return;
+  }
   if (debug_ == nullptr) {
     debug_ = new frmDebug(ctx_.state.DebugMode);
   }
@@ -309,6 +313,9 @@ void VideoCap::OpenAbout() {
 
 void VideoCap::setStatusCaption(const QString& text) {
   stbStatus_->setText(text);
+  if (components_.log != nullptr) {
+    components_.log->status(text);
+  }
 }
 
 void VideoCap::centerMainWindow() {
@@ -376,6 +383,9 @@ void VideoCap::unloadTray() {
 }
 
 void VideoCap::refreshTray() {
+  if (components_.headless) {
+    return;
+  }
   // During start-up the window is hidden only because the program entry has not shown it yet;
   // the tray follows the program entry's choice instead of appearing on its own.
   if (loading_ && tray_ == nullptr) {
@@ -404,6 +414,12 @@ void VideoCap::unloadWebServer() {
 }
 
 void VideoCap::addDebugLine(const QString& line) {
+  if (components_.log != nullptr) {
+    components_.log->write(LogLevel::Debug, line);
+  }
+  if (components_.headless) {
+    return;
+  }
   if (debug_ == nullptr) {
     debug_ = new frmDebug(ctx_.state.DebugMode);
     debug_->show();

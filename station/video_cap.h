@@ -33,6 +33,7 @@ class SerialLine;
 class SettingsStore;
 class Shell;
 class SoundControl;
+class StationLog;
 class TrayIconBackend;
 class Webserv;
 
@@ -54,6 +55,12 @@ struct StationComponents {
   TransportSteps transportSteps;
   QString programDirectory;
   std::chrono::milliseconds splashDuration{5000};
+  /// No window and no tray icon ever appear: an unattended station without a display.
+  bool headless = false;
+  /// The debug lines are on from the start, as if the debug window had been opened at once.
+  bool debugLines = false;
+  /// Where status and debug lines are written as well; none when null.
+  StationLog* log = nullptr;
 };
 
 /// The main window. It owns the controls and the components, and forwards every event to the
@@ -76,6 +83,8 @@ public:
   void unload();
 
   StationContext& context() { return ctx_; }
+  bool headless() const { return components_.headless; }
+  bool startsWithDebugLines() const { return components_.debugLines; }
   frmTray* tray() const { return tray_; }
   frmDebug* debugWindow() const { return debug_; }
 

@@ -1,9 +1,9 @@
 #include "station/platform/qt_message_box.h"
 
+#include "station/station_log.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
-
-#include <cstdio>
 
 namespace vantelo {
 
@@ -15,9 +15,7 @@ bool QtMessageBox::headless() {
 MessageAnswer QtMessageBox::show(const QString& text, MessageButtons buttons,
                                  const QString& title) {
   if (headless()) {
-    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(),
-                 text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    log_.write(LogLevel::Error, title + QStringLiteral(": ") + text);
     return MessageAnswer::Ok;
   }
   const QMessageBox::StandardButtons offered = buttons == MessageButtons::OkCancel

@@ -6,12 +6,14 @@ class QWidget;
 
 namespace vantelo {
 
+class StationLog;
+
 /// Message boxes as QMessageBox. Where there is no display to show them on (the offscreen
-/// platform of an unattended station), the box is written to standard error and answered with its
-/// default button at once: nobody could ever click it.
+/// platform of an unattended station), the box is written to the station's log as an error and
+/// answered with its default button at once: nobody could ever click it.
 class QtMessageBox final : public MessageBox {
 public:
-  explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
+  explicit QtMessageBox(StationLog& log, QWidget* parent = nullptr) : log_(log), parent_(parent) {}
 
   MessageAnswer show(const QString& text, MessageButtons buttons = MessageButtons::Ok,
                      const QString& title = QString::fromLatin1(kDefaultTitle)) override;
@@ -20,6 +22,7 @@ public:
   static bool headless();
 
 private:
+  StationLog& log_;
   QWidget* parent_;
 };
 

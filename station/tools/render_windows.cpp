@@ -12,6 +12,7 @@
 #include "station/platform/qt_message_box.h"
 #include "station/platform/qt_serial_line.h"
 #include "station/platform/qt_sound_control.h"
+#include "station/station_log.h"
 #include "station/video_cap.h"
 #include "tray/about_form.h"
 #include "tray/frm_about.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   const QString output = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(output);
 
+  vantelo::StationLog log(STDERR_FILENO, vantelo::StationLog::styleFor(STDERR_FILENO));
   vantelo::StationComponents components;
   components.store = std::make_unique<vantelo::IniSettingsStore>(QString::fromLocal8Bit(argv[2]));
   components.ftp = std::make_unique<vantelo::CurlFtpControl>();
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
   components.sound = std::make_unique<vantelo::QtSoundControl>();
   components.serial = std::make_unique<vantelo::QtSerialLine>();
   components.shell = std::make_unique<vantelo::DesktopShell>();
-  components.messages = std::make_unique<vantelo::QtMessageBox>();
+  components.messages = std::make_unique<vantelo::QtMessageBox>(log);
   components.programDirectory = QCoreApplication::applicationDirPath();
   components.splashDuration = std::chrono::milliseconds(1);
 

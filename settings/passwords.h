@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vantelo {
+
+struct Settings;
+
+/// True for the keys that hold a password (FTPPassword, RASPassword): what is never shown.
+bool IsPasswordKey(const QString& key);
+
+/// The passwords the settings hold, in key order.
+QStringList PasswordsOf(const Settings& settings);
+
+} // namespace vantelo

@@ -1,0 +1,100 @@
+#include "station/station_log.h"
+
+#include "settings/passwords.h"
+
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace vantelo {
+
+namespace {
+
+constexpr auto kMask = "********";
+
+StationLog* g_qtSink = nullptr;
+
+void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  static constexpr struct {
+    QtMsgType type;
+    LogLevel level;
+  } kLevels[] = {{QtDebugMsg, LogLevel::Debug},      {QtInfoMsg, LogLevel::Info},
+                 {QtWarningMsg, LogLevel::Warning}, {QtCriticalMsg, LogLevel::Error},
+                 {QtFatalMsg, LogLevel::Error}};
+  LogLevel level = LogLevel::Warning;
+  for (const auto& entry : kLevels) {
+    if (entry.type == type) {
+      level = entry.level;
+    }
+  }
+  if (g_qtSink != nullptr) {
+    g_qtSink->write(level, text);
+  }
+}
+
+/// Status texts that report a failure.
+bool IsErrorStatus(const QString& text) {
+  const QString trimmed = text.trimmed();
+  return trimmed.startsWith(QLatin1String("Error")) || trimmed.startsWith(QLatin1String("Unable"));
+}
+
+} // namespace
+
+StationLog::Style StationLog::styleFor(int fd) {
+  return ::isatty(fd) != 0 ? Style::Plain : Style::Journal;
+}
+
+void StationLog::write(LogLevel level, const QString& text) {
+  QString line = text;
+  if (settings_ != nullptr) {
+    for (const QString& password : PasswordsOf(*settings_)) {
+      if (!password.isEmpty()) {
+        line.replace(password, QLatin1String(kMask));
+      }
+    }
+  }
+  // One line each: a line break inside a text would start a line the journal reads as a new
+  // message with no level.
+  line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  QByteArray bytes;
+  if (style_ == Style::Journal) {
+    bytes = "<" + QByteArray::number(static_cast<int>(level)) + ">";
+  }
+  bytes += line.toUtf8() + '\n';
+  // One write per line, so lines of several writers never interleave within a line.
+  const char* data = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd_, data, static_cast<size_t>(left));
+    if (written <= 0) {
+      return;
+    }
+    data += written;
+    left -= written;
+  }
+}
+
+void StationLog::status(const QString& text) {
+  static const QRegularExpression kNumbers(QStringLiteral("[0-9]+"));
+  const QString shape = QString(text).replace(kNumbers, QStringLiteral("#"));
+  if (shape == lastStatusShape_) {
+    return;
+  }
+  lastStatusShape_ = shape;
+  write(IsErrorStatus(text) ? LogLevel::Error : LogLevel::Info, text);
+}
+
+void StationLog::captureQtMessages() {
+  g_qtSink = this;
+  capturingQt_ = true;
+  qInstallMessageHandler(ForwardQtMessage);
+}
+
+StationLog::~StationLog() {
+  if (capturingQt_) {
+    qInstallMessageHandler(nullptr);
+    g_qtSink = nullptr;
+  }
+}
+
+} // namespace vantelo
