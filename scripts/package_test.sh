@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The package test: builds the .deb, checks it with lintian and its desktop entry, AppStream
+# metadata and systemd units with their validators, then installs it into a fresh Debian 12 root
+# (debootstrap --variant=minbase in build/package-test, apt installing the dependencies), runs
+# `vantelo --version` and a headless station there on the virtual camera, fetches its picture
+# from the station's web server on loopback, and purges the package, which must leave none of
+# its files behind. Everything it makes stays in build/; the root is made anew every run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mirror=${VANTELO_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+work=$PWD/build/package-test
+root=$work/root
+port=18780
+
+step() { echo "package test: $*"; }
+fail() { echo "package test FAILED: $*" >&2; exit 1; }
+
+deb=$(bash scripts/package.sh | tail -n 1)
+step "built $deb"
+
+lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian"
+desktop-file-validate packaging/vantelo.desktop || fail "desktop-file-validate"
+appstreamcli validate --no-net build/package/packaging/org.palomir.Vantelo.metainfo.xml \
+  || fail "appstreamcli validate"
+
+rm -rf "$work"
+mkdir -p "$work"
+step "debootstrap into $root"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 \
+  || { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap"; }
+cp "$deb" "$root/tmp/vantelo.deb"
+
+# Runs a command in the root, in a mount namespace of its own, so /proc (which Qt reads to find
+# the program) is unmounted with it whatever happens.
+in_root() {
+  unshare --mount --propagation private --fork -- \
+    sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' "$root" "$@"
+}
+
+step "apt installs the package and its dependencies"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+  /tmp/vantelo.deb >"$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; fail "install"; }
+
+# The units as installed: their program exists now, which systemd-analyze checks.
+SYSTEMD_LOG_LEVEL=notice systemd-analyze --user --root="$root" verify \
+  "$root/usr/lib/systemd/user/vantelo.service" "$root/usr/lib/systemd/user/vantelo@.service" \
+  || fail "systemd-analyze verify"
+
+in_root vantelo --version | tee "$work/version.txt"
+grep -q '^vantelo 2' "$work/version.txt" && grep -q '^Korrin32 2' "$work/version.txt" \
+  || fail "vantelo --version"
+
+step "a headless station on the virtual camera, web server on 127.0.0.1:$port"
+mkdir -p "$root/root/.config/Palomir"
+cat >"$root/root/.config/Palomir/Vantelo.ini" <<INI
+[Settings]
+AutoStart=True
+TargetDirectoryOfImage=/root/pictures/tarnix.jpg
+CaptureRate=1
+WebServer=True
+WebServerPort=$port
+SoundSetting=0
+INI
+mkdir -p "$root/root/pictures"
+in_root env HOME=/root XDG_RUNTIME_DIR=/tmp KORRIN32_DRIVERS=virtual:rgb24-160x120 \
+  sh -c 'echo $$ >/tmp/station.pid; exec vantelo --headless' 2>"$work/station.log" &
+runner=$!
+fetched=""
+for _ in $(seq 60); do
+  if curl -sf -o "$work/tarnix.jpg" "http://127.0.0.1:$port/tarnix.jpg" \
+     && [ "$(head -c 2 "$work/tarnix.jpg" | od -An -tx1 | tr -d ' ')" = ffd8 ]; then
+    fetched=yes
+    break
+  fi
+  sleep 0.5
+done
+# The station wrote its own PID (the root shares the process namespace): stop it like systemd.
+kill -TERM "$(cat "$root/tmp/station.pid")" || true
+wait "$runner" || fail "the station did not end cleanly on SIGTERM"
+cat "$work/station.log"
+[ -n "$fetched" ] || fail "no picture from the headless station's web server"
+grep -q '^<6> Writing captured image to disk' "$work/station.log" \
+  || fail "no status line with its journal level on standard error"
+
+step "purge"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' >"$work/files.txt"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y vantelo >"$work/purge.log" 2>&1 \
+  || fail "purge"
+left=""
+while read -r file; do
+  [ -e "$root$file" ] || [ -L "$root$file" ] && left+=" $file"
+done <"$work/files.txt"
+[ -z "$left" ] || fail "files left after the purge:$left"
+in_root dpkg -s vantelo >/dev/null 2>&1 && fail "the package is still known to dpkg"
+
+rm -rf "$root"
+echo "package test: 1 passed, 0 failed"

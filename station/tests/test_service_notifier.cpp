@@ -1,0 +1,100 @@
+// Notifications to the service manager over a datagram socket the test binds, as systemd does:
+// a path socket and one in the abstract namespace, and nothing at all without NOTIFY_SOCKET.
+#include "station/service_notifier.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace vantelo;
+
+namespace {
+
+/// A bound notification socket standing in for systemd's; `name` starting with "@" is abstract.
+struct NotifySocket {
+  explicit NotifySocket(const QByteArray& name) {
+    fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    if (address.sun_path[0] == '@') {
+      address.sun_path[0] = '\0';
+    }
+    bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
+                                          static_cast<size_t>(name.size()))) == 0;
+    qputenv("NOTIFY_SOCKET", name);
+  }
+  ~NotifySocket() { ::close(fd); }
+  /// Every message received so far, in order.
+  const QByteArrayList& messages() {
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+      received.append(QByteArray(buffer, n));
+    }
+    return received;
+  }
+  int fd = -1;
+  QByteArrayList received;
+  bool bound = false;
+};
+
+} // namespace
+
+class ServiceNotifierTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void readinessStoppingAndTheHeartbeat_data() {
+    QTest::addColumn<bool>("abstract");
+    QTest::newRow("path") << false;
+    QTest::newRow("abstract") << true;
+  }
+
+  void readinessStoppingAndTheHeartbeat() {
+    QFETCH(bool, abstract);
+    QTemporaryDir directory;
+    const QByteArray name = abstract ? QByteArray("@vantelo-test-") + QByteArray::number(::getpid())
+                                     : QFile::encodeName(directory.filePath(QStringLiteral("notify")));
+    NotifySocket socket(name);
+    QVERIFY(socket.bound);
+    qputenv("WATCHDOG_USEC", "100000");
+    qputenv("WATCHDOG_PID", QByteArray::number(::getpid()));
+
+    ServiceNotifier notifier;
+    // Programs the station starts must not speak for it.
+    QVERIFY(qEnvironmentVariableIsEmpty("NOTIFY_SOCKET"));
+    QVERIFY(qEnvironmentVariableIsEmpty("WATCHDOG_USEC"));
+
+    notifier.ready(QStringLiteral(" Next capture in 5 seconds"));
+    QCOMPARE(socket.messages().value(0), QByteArray("READY=1\nSTATUS=Next capture in 5 seconds\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(socket.messages().contains("WATCHDOG=1"), 2000);
+    notifier.stopping();
+    QTRY_COMPARE_WITH_TIMEOUT(socket.messages().constLast(), QByteArray("STOPPING=1"), 2000);
+  }
+
+  void aHeartbeatForAnotherProcessIsNotSent() {
+    QTemporaryDir directory;
+    NotifySocket socket(QFile::encodeName(directory.filePath(QStringLiteral("notify"))));
+    qputenv("WATCHDOG_USEC", "20000");
+    qputenv("WATCHDOG_PID", "1");
+    ServiceNotifier notifier;
+    notifier.ready(QString());
+    QTest::qWait(100);
+    QCOMPARE(socket.messages(), QByteArrayList{"READY=1\n"});
+  }
+
+  void withoutASocketNothingIsSent() {
+    qunsetenv("NOTIFY_SOCKET");
+    ServiceNotifier notifier;
+    QVERIFY(!notifier.send("READY=1"));
+  }
+};
+
+QTEST_GUILESS_MAIN(ServiceNotifierTest)
+#include "test_service_notifier.moc"
