@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The package test: builds the .deb, checks it with lintian and its desktop entry, AppStream
-# metadata and systemd units with their validators, then installs it into a fresh Debian 12 root
+# The package test: builds the .deb, checks it with lintian and its desktop entry and AppStream
+# metadata with their validators, then installs it into a fresh Debian 12 root
 # (debootstrap --variant=minbase in build/package-test, apt installing the dependencies), runs
 # `vantelo --version` and a headless station there on the virtual camera, fetches its picture
-# from the station's web server on loopback, and purges the package, which must leave none of
-# its files behind. Everything it makes stays in build/; the root is made anew every run.
+# from the station's web server on loopback, checks the systemd units there with
+# systemd-analyze, and purges the package, which must leave none of its files behind.
+# Everything it makes stays in build/; the root is made anew every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,8 +20,7 @@ fail() { echo "package test FAILED: $*" >&2; exit 1; }
 deb=$(bash scripts/package.sh | tail -n 1)
 step "built $deb"
 
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian"
+lintian --fail-on error,warning "$deb" || fail "lintian"
 desktop-file-validate packaging/vantelo.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net build/package/packaging/org.palomir.Vantelo.metainfo.xml \
   || fail "appstreamcli validate"
@@ -39,14 +39,19 @@ in_root() {
     sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' "$root" "$@"
 }
 
+# systemd comes too, for systemd-analyze to check the units where their program is installed.
 step "apt installs the package and its dependencies"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-  /tmp/vantelo.deb >"$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; fail "install"; }
+  /tmp/vantelo.deb systemd >"$work/install.log" 2>&1 \
+  || { tail -n 20 "$work/install.log" >&2; fail "install"; }
 
-# The units as installed: their program exists now, which systemd-analyze checks.
-SYSTEMD_LOG_LEVEL=notice systemd-analyze --user --root="$root" verify \
-  "$root/usr/lib/systemd/user/vantelo.service" "$root/usr/lib/systemd/user/vantelo@.service" \
-  || fail "systemd-analyze verify"
+# A unit systemd would read with warnings (an unknown key, a bad value) fails the test too. The
+# root has no man, so the man page is left unchecked here (lintian reads it).
+verify=$(in_root sh -c 'mkdir -p -m 700 /tmp/run && XDG_RUNTIME_DIR=/tmp/run \
+  SYSTEMD_LOG_LEVEL=notice systemd-analyze --user --man=no verify \
+  /usr/lib/systemd/user/vantelo.service /usr/lib/systemd/user/vantelo@.service' 2>&1) \
+  || fail "systemd-analyze verify: $verify"
+[ -z "$verify" ] || fail "systemd-analyze verify: $verify"
 
 in_root vantelo --version | tee "$work/version.txt"
 grep -q '^vantelo 2' "$work/version.txt" && grep -q '^Korrin32 2' "$work/version.txt" \

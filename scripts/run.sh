@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs the station. On the first run it seeds a
 # demonstration settings store under the build tree (capture every 5 s, web server on port 8080,
 # the picture in build/normal/demo/); a camera is used when there is one, the virtual one
-# otherwise. Without a display the station runs headless (offscreen).
+# otherwise. Without a display the station runs headless by itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,9 +27,6 @@ WebServer=True
 WebServerPort=8080
 SoundSetting=0
 INI
-fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  export QT_QPA_PLATFORM=offscreen
 fi
 
 image=$(sed -n 's/^TargetDirectoryOfImage=//p' "$store")

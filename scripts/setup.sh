@@ -22,6 +22,8 @@ packages=(
   vsftpd openssh-server openssh-client openssl
   # libcurl's manual pages (curl_easy_setopt and the rest)
   libcurl4-doc
+  # the package, its icons and its test in a fresh Debian root
+  librsvg2-bin lintian desktop-file-utils appstream debootstrap
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the changed files, then builds and runs every
 # test suite: the normal build (and clang-tidy on the changed files over its compile commands),
-# the ASan+UBSan build, and a ThreadSanitizer build of the tests where threads meet.
+# the ASan+UBSan build, a ThreadSanitizer build of the tests where threads meet, and the Debian
+# package installed into a fresh Debian 12 root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,3 +31,5 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_flavour sanitiz
 TSAN_OPTIONS=halt_on_error=1 VANTELO_TARGETS="medialib/all test_ftp_curl_control" \
   VANTELO_CTEST_EXCLUDE="test_ftp_transport|slow_reader_test" run_flavour thread threads \
   -DVANTELO_BENCH=OFF
+# The package: built, checked, installed into a fresh Debian root, run there and purged.
+bash scripts/package_test.sh

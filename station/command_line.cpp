@@ -18,8 +18,9 @@ namespace {
 struct Options {
   QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                           QStringLiteral("Shows this help and exits.")};
-  QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
-                             QStringLiteral("Shows the program's and Korrin32's version and exits.")};
+  QCommandLineOption version{
+      {QStringLiteral("v"), QStringLiteral("version")},
+      QStringLiteral("Shows the program's and Korrin32's version and exits.")};
   QCommandLineOption config{
       {QStringLiteral("c"), QStringLiteral("config")},
       QStringLiteral("Uses FILE as the settings file (default: %1). One station runs per settings "
@@ -77,7 +78,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   if (!parser.positionalArguments().isEmpty()) {
     command.action = CommandAction::UsageError;
-    command.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
+    command.error =
+        QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
     return command;
   }
   const QString config = parser.value(options.config);
@@ -86,9 +88,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     command.error = QStringLiteral("The settings file named by --config is empty.");
     return command;
   }
-  command.configFile =
-      config.isEmpty() ? IniSettingsStore::filePathFor(QString::fromLatin1(kSettingsAppName))
-                       : QFileInfo(config).absoluteFilePath();
+  command.configFile = config.isEmpty()
+                           ? IniSettingsStore::filePathFor(QString::fromLatin1(kSettingsAppName))
+                           : QFileInfo(config).absoluteFilePath();
   command.headless = parser.isSet(options.headless);
   command.debug = parser.isSet(options.debug);
   // An option that ends the program wins over running it; help and version over the rest.

@@ -4,7 +4,6 @@
 #include "station/command_line.h"
 #include "station/print_config.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -44,8 +43,9 @@ int RunConsoleAction(const CommandLine& command) {
     const IniSettingsStore store(command.configFile);
     const char* presence =
         QFileInfo::exists(command.configFile) ? "" : " (not present: the defaults are in effect)";
-    Print(stdout, QStringLiteral("Settings file: %1%2\n").arg(command.configFile, QLatin1String(presence)) +
-                      EffectiveSettingsText(store));
+    Print(stdout,
+          QStringLiteral("Settings file: %1%2\n").arg(command.configFile, QLatin1String(presence)) +
+              EffectiveSettingsText(store));
     return 0;
   }
   case CommandAction::UsageError:

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   vantelo::StationComponents components;
   components.store = std::make_unique<vantelo::IniSettingsStore>(command.configFile);
   if (snapshot) {
-    components.store = std::make_unique<vantelo::SnapshotSettingsStore>(std::move(components.store));
+    components.store =
+        std::make_unique<vantelo::SnapshotSettingsStore>(std::move(components.store));
     components.splashDuration = std::chrono::milliseconds(0);
   }
   components.ftp = std::make_unique<vantelo::CurlFtpControl>();

@@ -21,7 +21,8 @@ public:
       section_ = section;
       text_ += QStringLiteral("[%1]\n").arg(section);
     }
-    text_ += QStringLiteral("%1=%2\n").arg(key, IsPasswordKey(key) ? QStringLiteral("********") : text);
+    text_ +=
+        QStringLiteral("%1=%2\n").arg(key, IsPasswordKey(key) ? QStringLiteral("********") : text);
     return true;
   }
   const QString& text() const { return text_; }

@@ -36,7 +36,8 @@ ServiceNotifier::ServiceNotifier(QObject* parent) : QObject(parent) {
   qunsetenv("WATCHDOG_USEC");
   qunsetenv("WATCHDOG_PID");
   // A socket path must fit sockaddr_un; "@" starts a name in the abstract namespace.
-  if (address_.isEmpty() || address_.size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)) ||
+  if (address_.isEmpty() ||
+      address_.size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)) ||
       (address_[0] != '/' && address_[0] != '@')) {
     address_.clear();
     return;
@@ -60,10 +61,11 @@ bool ServiceNotifier::send(const QByteArray& message) {
   if (to.sun_path[0] == '@') {
     to.sun_path[0] = '\0';
   }
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(address_.size()));
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
+                                             static_cast<size_t>(address_.size()));
   return ::sendto(socket_, message.constData(), static_cast<size_t>(message.size()), MSG_NOSIGNAL,
-                  reinterpret_cast<const sockaddr*>(&to), length) ==
-         static_cast<ssize_t>(message.size());
+                  reinterpret_cast<const sockaddr*>(&to),
+                  length) == static_cast<ssize_t>(message.size());
 }
 
 void ServiceNotifier::ready(const QString& status) {

@@ -54,8 +54,8 @@ int RunSnapshot(VideoCap& window, StationLog& log) {
     written = ctx.state.ImagePending;
   }
   const QString reason = FailureReason(ctx);
-  const QString picture = ctx.settings.AVESWT ? ctx.state.CameraImagePath
-                                              : ctx.settings.TargetDirectoryOfImage;
+  const QString picture =
+      ctx.settings.AVESWT ? ctx.state.CameraImagePath : ctx.settings.TargetDirectoryOfImage;
   window.unload();
   if (!written) {
     log.write(LogLevel::Error, QStringLiteral("No picture taken: %1").arg(reason));

@@ -18,8 +18,10 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
   static constexpr struct {
     QtMsgType type;
     LogLevel level;
-  } kLevels[] = {{QtDebugMsg, LogLevel::Debug},      {QtInfoMsg, LogLevel::Info},
-                 {QtWarningMsg, LogLevel::Warning}, {QtCriticalMsg, LogLevel::Error},
+  } kLevels[] = {{QtDebugMsg, LogLevel::Debug},
+                 {QtInfoMsg, LogLevel::Info},
+                 {QtWarningMsg, LogLevel::Warning},
+                 {QtCriticalMsg, LogLevel::Error},
                  {QtFatalMsg, LogLevel::Error}};
   LogLevel level = LogLevel::Warning;
   for (const auto& entry : kLevels) {

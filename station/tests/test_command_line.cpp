@@ -26,8 +26,8 @@ private slots:
         QDir::current().absoluteFilePath(QStringLiteral("garden.ini")));
     row("config with =", {"--config=/srv/a.ini", "--headless"}, CommandAction::RunStation, true,
         "/srv/a.ini");
-    row("snapshot on a config", {"-c", "/srv/b.ini", "--snapshot"}, CommandAction::Snapshot,
-        false, "/srv/b.ini");
+    row("snapshot on a config", {"-c", "/srv/b.ini", "--snapshot"}, CommandAction::Snapshot, false,
+        "/srv/b.ini");
     row("print-config", {"--print-config"}, CommandAction::PrintConfig, false, {});
     row("help wins over the rest", {"--snapshot", "--help"}, CommandAction::Help, false, {});
     row("version", {"--version"}, CommandAction::Version, false, {});

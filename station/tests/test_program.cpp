@@ -1,6 +1,10 @@
 // The program vantelo as a process: a second start exits at once with status 0 and leaves the
 // first alone; SIGTERM ends the first like File Exit, with its settings saved and a JPEG written;
-// a SIGTERM during the splash ends the program once its start-up is over.
+// a SIGTERM during the splash ends the program once its start-up is over. Its command line: usage
+// errors start nothing, --print-config masks the passwords, stations on two settings files run
+// side by side, --snapshot writes one picture; headless, it tells systemd it is ready, beats the
+// watchdog and says it stops, and writes its lines with the journal's levels.
+#include "notify_socket.h"
 #include "webserver/tests/slow_reader.h"
 
 #include <QDeadlineTimer>
@@ -43,9 +47,25 @@ struct ProgramHome {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   }
 
-  void start(QProcess& process) const {
+  void start(QProcess& process, const QStringList& arguments = {}) const {
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VANTELO_PROGRAM), {});
+    process.start(QStringLiteral(VANTELO_PROGRAM), arguments);
+  }
+
+  /// Runs the program to its end and gives its exit code.
+  int run(QProcess& process, const QStringList& arguments) const {
+    start(process, arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit
+               ? process.exitCode()
+               : -1;
+  }
+
+  /// Adds lines to the seeded store.
+  void append(const QString& lines) const {
+    QFile ini(store);
+    if (ini.open(QIODevice::Append)) {
+      ini.write(lines.toUtf8());
+    }
   }
 
   QString saved() const {
@@ -204,6 +224,137 @@ private slots:
     QVERIFY2(pictures >= 8, qPrintable(QString::number(pictures)));
     QVERIFY2(longestGap < 5000, qPrintable(QString::number(longestGap)));
     StopAndExpectSettingsSaved(station, home);
+  }
+
+  void usageErrorsStartNothingAndWriteNothing_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'";
+    QTest::newRow("missing file") << QStringList{"--headless", "--config"} << "Missing value";
+  }
+
+  void usageErrorsStartNothingAndWriteNothing() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    ProgramHome home;
+    const QString seeded = home.saved();
+    QProcess station;
+    QCOMPARE(home.run(station, arguments), 2);
+    const QString errors = QString::fromLocal8Bit(station.readAllStandardError());
+    QVERIFY2(errors.contains(reason) && errors.contains(QStringLiteral("--config <FILE>")),
+             qPrintable(errors));
+    QVERIFY(station.readAllStandardOutput().isEmpty());
+    QCOMPARE(home.saved(), seeded);
+    QVERIFY(!QFile::exists(home.image));
+  }
+
+  void printConfigShowsTheSettingsInEffectWithPasswordsMasked() {
+    ProgramHome home;
+    home.append(QStringLiteral("[FTP Options]\nFTPPassword=s3cret-ftp\n"));
+    const QString seeded = home.saved();
+    QProcess station;
+    QCOMPARE(home.run(station, {"--print-config"}), 0);
+    const QString text = QString::fromLocal8Bit(station.readAllStandardOutput());
+    QVERIFY2(text.startsWith(QStringLiteral("Settings file: %1\n").arg(home.store)),
+             qPrintable(text));
+    for (const char* line : {"\nCaptureRate=1\n", "\nCaptureQuality=25\n",
+                             "\nFTPPassword=********\n", "\nRASPassword=********\n"}) {
+      QVERIFY2(text.contains(QLatin1String(line)), line);
+    }
+    QVERIFY(!text.contains(QStringLiteral("s3cret-ftp")));
+    QCOMPARE(home.saved(), seeded);
+  }
+
+  void headlessStationTellsSystemdAndWritesJournalLines() {
+    ProgramHome home;
+    const quint16 port = FreePort();
+    // A password that is also a word of a debug line shows the masking at work.
+    home.append(
+        QStringLiteral("WebServer=True\nWebServerPort=%1\n[FTP Options]\nFTPPassword=Specs\n")
+            .arg(port));
+    vantelo::test::NotifySocket systemd(
+        QFile::encodeName(home.root.filePath(QStringLiteral("notify"))));
+    QVERIFY(systemd.bound());
+    home.env.insert(QStringLiteral("NOTIFY_SOCKET"), home.root.filePath(QStringLiteral("notify")));
+    home.env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
+    QProcess station;
+    home.start(station, {"--headless", "--debug"});
+    QVERIFY(station.waitForStarted());
+
+    QTRY_VERIFY_WITH_TIMEOUT(systemd.got("READY=1"), 20000);
+    // Ready means serving: the web server already listens.
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(2000));
+    client.abort();
+    QTRY_VERIFY_WITH_TIMEOUT(systemd.got("WATCHDOG=1"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.image), 10000);
+
+    ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+    QVERIFY(station.waitForFinished(20000));
+    QCOMPARE(station.exitCode(), 0);
+    QVERIFY(systemd.got("STOPPING=1"));
+
+    const QString errors = QString::fromUtf8(station.readAllStandardError());
+    const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    for (const QString& line : lines) {
+      QVERIFY2(QRegularExpression(QStringLiteral("^<[3467]>")).match(line).hasMatch(),
+               qPrintable(line));
+    }
+    QVERIFY2(lines.contains(QStringLiteral("<6> Writing captured image to disk...")),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("<7>Image ********: H:120 W:160")), qPrintable(errors));
+    QVERIFY(!errors.contains(QStringLiteral("Specs")));
+  }
+
+  void stationsOnTwoSettingsFilesRunSideBySideAndSnapshotsNeedTheirOwn() {
+    ProgramHome home;
+    const QString otherImage = home.root.filePath(QStringLiteral("other.jpg"));
+    const QString otherStore = home.root.filePath(QStringLiteral("other.ini"));
+    const auto seed = [](const QString& path, const QString& picture) {
+      QFile ini(path);
+      QVERIFY(ini.open(QIODevice::WriteOnly));
+      ini.write(QStringLiteral("[Settings]\nSoundSetting=0\nAutoStart=True\nCaptureRate=1\n"
+                               "TargetDirectoryOfImage=%1\n")
+                    .arg(picture)
+                    .toUtf8());
+    };
+    seed(otherStore, otherImage);
+    QProcess first;
+    QProcess second;
+    home.start(first, {"--headless"});
+    home.start(second, {"--headless", "--config", otherStore});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.image) && QFile::exists(otherImage), 20000);
+
+    QProcess again;
+    QCOMPARE(home.run(again, {"--headless", "--config", otherStore}), 0);
+    QCOMPARE(second.state(), QProcess::Running);
+
+    QProcess besideRunning;
+    QCOMPARE(home.run(besideRunning, {"--snapshot"}), 1);
+    QVERIFY(QString::fromUtf8(besideRunning.readAllStandardError())
+                .contains(QStringLiteral("needs a settings file of its own")));
+
+    const QString snapshotImage = home.root.filePath(QStringLiteral("snapshot.jpg"));
+    const QString snapshotStore = home.root.filePath(QStringLiteral("snapshot.ini"));
+    seed(snapshotStore, snapshotImage);
+    QFile seeded(snapshotStore);
+    QVERIFY(seeded.open(QIODevice::ReadOnly));
+    const QByteArray seededText = seeded.readAll();
+    seeded.close();
+    QProcess snapshot;
+    QCOMPARE(home.run(snapshot, {"--snapshot", "--config", snapshotStore}), 0);
+    QFile picture(snapshotImage);
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    QCOMPARE(picture.read(2), QByteArray("\xFF\xD8"));
+    QVERIFY(seeded.open(QIODevice::ReadOnly));
+    QCOMPARE(seeded.readAll(), seededText); // a snapshot saves no settings
+
+    StopAndExpectSettingsSaved(first, home);
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 0);
   }
 };
 

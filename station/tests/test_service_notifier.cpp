@@ -2,49 +2,15 @@
 // a path socket and one in the abstract namespace, and nothing at all without NOTIFY_SOCKET.
 #include "station/service_notifier.h"
 
+#include "notify_socket.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace vantelo;
-
-namespace {
-
-/// A bound notification socket standing in for systemd's; `name` starting with "@" is abstract.
-struct NotifySocket {
-  explicit NotifySocket(const QByteArray& name) {
-    fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
-    if (address.sun_path[0] == '@') {
-      address.sun_path[0] = '\0';
-    }
-    bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
-                                          static_cast<size_t>(name.size()))) == 0;
-    qputenv("NOTIFY_SOCKET", name);
-  }
-  ~NotifySocket() { ::close(fd); }
-  /// Every message received so far, in order.
-  const QByteArrayList& messages() {
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
-      received.append(QByteArray(buffer, n));
-    }
-    return received;
-  }
-  int fd = -1;
-  QByteArrayList received;
-  bool bound = false;
-};
-
-} // namespace
+using vantelo::test::NotifySocket;
 
 class ServiceNotifierTest : public QObject {
   Q_OBJECT
@@ -59,10 +25,12 @@ private slots:
   void readinessStoppingAndTheHeartbeat() {
     QFETCH(bool, abstract);
     QTemporaryDir directory;
-    const QByteArray name = abstract ? QByteArray("@vantelo-test-") + QByteArray::number(::getpid())
-                                     : QFile::encodeName(directory.filePath(QStringLiteral("notify")));
+    const QByteArray name = abstract
+                                ? QByteArray("@vantelo-test-") + QByteArray::number(::getpid())
+                                : QFile::encodeName(directory.filePath(QStringLiteral("notify")));
     NotifySocket socket(name);
-    QVERIFY(socket.bound);
+    QVERIFY(socket.bound());
+    qputenv("NOTIFY_SOCKET", name);
     qputenv("WATCHDOG_USEC", "100000");
     qputenv("WATCHDOG_PID", QByteArray::number(::getpid()));
 
@@ -80,7 +48,9 @@ private slots:
 
   void aHeartbeatForAnotherProcessIsNotSent() {
     QTemporaryDir directory;
-    NotifySocket socket(QFile::encodeName(directory.filePath(QStringLiteral("notify"))));
+    const QByteArray name = QFile::encodeName(directory.filePath(QStringLiteral("notify")));
+    NotifySocket socket(name);
+    qputenv("NOTIFY_SOCKET", name);
     qputenv("WATCHDOG_USEC", "20000");
     qputenv("WATCHDOG_PID", "1");
     ServiceNotifier notifier;

@@ -77,11 +77,12 @@ private slots:
           " Unable to write image file /x/tarnix.jpg (error -1)", "Error: Unknown Image Format!"}) {
       journal.log.status(QString::fromLatin1(text));
     }
-    QCOMPARE(journal.written(), QByteArray("<6> Next capture in 3 seconds\n"
-                                           "<6> Writing captured image to disk...\n"
-                                           "<6> Next capture in 3 seconds\n"
-                                           "<3> Unable to write image file /x/tarnix.jpg (error -1)\n"
-                                           "<3>Error: Unknown Image Format!\n"));
+    QCOMPARE(journal.written(),
+             QByteArray("<6> Next capture in 3 seconds\n"
+                        "<6> Writing captured image to disk...\n"
+                        "<6> Next capture in 3 seconds\n"
+                        "<3> Unable to write image file /x/tarnix.jpg (error -1)\n"
+                        "<3>Error: Unknown Image Format!\n"));
   }
 };
 
