@@ -69,8 +69,9 @@ WebServerPort=$port
 SoundSetting=0
 INI
 mkdir -p "$root/root/pictures"
-in_root env HOME=/root XDG_RUNTIME_DIR=/tmp KORRIN32_DRIVERS=virtual:rgb24-160x120 \
-  sh -c 'echo $$ >/tmp/station.pid; exec vantelo --headless' 2>"$work/station.log" &
+in_root env HOME=/root XDG_RUNTIME_DIR=/tmp/run KORRIN32_DRIVERS=virtual:rgb24-160x120 \
+  sh -c 'mkdir -p -m 700 /tmp/run; echo $$ >/tmp/station.pid; exec vantelo --headless' \
+  2>"$work/station.log" &
 runner=$!
 fetched=""
 for _ in $(seq 60); do
