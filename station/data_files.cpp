@@ -6,7 +6,7 @@
 namespace vantelo {
 
 QString DataFilePath(const QString& programDirectory, const QString& name) {
-  const QString beside = programDirectory + QLatin1Char('/') + name;
+  QString beside = programDirectory + QLatin1Char('/') + name;
   if (QFileInfo::exists(beside)) {
     return beside;
   }

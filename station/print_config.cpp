@@ -3,8 +3,6 @@
 #include "settings/passwords.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
-#include "station/platform/dialup_control.h"
-#include "station/station_state.h"
 
 namespace vantelo {
 
@@ -16,15 +14,18 @@ public:
   QString read(const QString&, const QString&, const QString& defaultText) const override {
     return defaultText;
   }
-  bool write(const QString& section, const QString& key, const QString& text) override {
-    if (section != section_) {
-      section_ = section;
-      text_ += QStringLiteral("[%1]\n").arg(section);
+  bool writeAll(const QList<SettingsWrite>& writes) override {
+    for (const SettingsWrite& write : writes) {
+      if (write.section != section_) {
+        section_ = write.section;
+        text_ += QStringLiteral("[%1]\n").arg(write.section);
+      }
+      text_ += QStringLiteral("%1=%2\n").arg(
+          write.key, IsPasswordKey(write.key) ? QStringLiteral("********") : write.text);
     }
-    text_ +=
-        QStringLiteral("%1=%2\n").arg(key, IsPasswordKey(key) ? QStringLiteral("********") : text);
     return true;
   }
+  QString lastError() const override { return {}; }
   const QString& text() const { return text_; }
 
 private:
@@ -36,8 +37,7 @@ private:
 
 QString EffectiveSettingsText(const SettingsStore& store) {
   Settings settings;
-  StationState state;
-  LoadSettings(settings, state, store, NoDialUpControl());
+  LoadSettings(settings, store);
   SettingsText text;
   SaveSettings(settings, text);
   return text.text();

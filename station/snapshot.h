@@ -18,7 +18,8 @@ public:
 
   QString read(const QString& section, const QString& key,
                const QString& defaultText) const override;
-  bool write(const QString&, const QString&, const QString&) override { return true; }
+  bool writeAll(const QList<SettingsWrite>&) override { return true; }
+  QString lastError() const override { return {}; }
 
 private:
   std::unique_ptr<SettingsStore> store_;

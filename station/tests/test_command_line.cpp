@@ -16,8 +16,8 @@ private slots:
     QTest::addColumn<bool>("headless");
     QTest::addColumn<QString>("configFile"); // empty: the user's default store
 
-    const auto row = [](const char* name, QStringList arguments, CommandAction action,
-                        bool headless, QString config) {
+    const auto row = [](const char* name, const QStringList& arguments, CommandAction action,
+                        bool headless, const QString& config) {
       QTest::newRow(name) << arguments << static_cast<int>(action) << headless << config;
     };
     row("nothing runs the station", {}, CommandAction::RunStation, false, {});
