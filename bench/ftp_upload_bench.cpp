@@ -8,7 +8,7 @@
 #include "ftp_test_server.h"
 #include "server_session.h"
 #include "sshd_test_server.h"
-#include "station/platform/ftp_url.h"
+#include "transport/ftp_url.h"
 #include "vsftpd_test_server.h"
 
 #include <QCoreApplication>

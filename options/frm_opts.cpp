@@ -1,9 +1,9 @@
 #include "options/frm_opts.h"
 
-#include "station/center_form.h"
 #include "station/ftp_transport.h"
 #include "station/picture_options.h"
 #include "station/station_context.h"
+#include "windows/center_form.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "station/capture_cycle.h"
 
+#include "interfaces/sound_control.h"
 #include "korrin32.h"
 #include "settings/settings.h"
 #include "station/clock_alignment.h"
 #include "station/data_files.h"
 #include "station/grab_and_save.h"
 #include "station/picture_keeping.h"
-#include "station/platform/sound_control.h"
 #include "station/station_context.h"
 #include "station/station_view.h"
 

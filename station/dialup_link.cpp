@@ -1,7 +1,7 @@
 #include "station/dialup_link.h"
 
+#include "interfaces/dialup_control.h"
 #include "settings/settings.h"
-#include "station/platform/dialup_control.h"
 #include "station/station_context.h"
 #include "station/station_view.h"
 

@@ -1,7 +1,7 @@
 #include "station/ftp_transport.h"
 
+#include "interfaces/ftp_temporary_name.h"
 #include "settings/settings.h"
-#include "station/platform/ftp_temporary_name.h"
 #include "station/station_context.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "station/platform/ftp_control.h"
+#include "interfaces/ftp_control.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "station/help.h"
 
+#include "interfaces/shell.h"
 #include "station/data_files.h"
-#include "station/platform/shell.h"
 #include "station/station_context.h"
 
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #include "station/options_dialog.h"
 
+#include "interfaces/dialup_control.h"
+#include "interfaces/message_box.h"
 #include "korrin32.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
@@ -7,8 +9,6 @@
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
 #include "station/picture_options.h"
-#include "station/platform/dialup_control.h"
-#include "station/platform/message_box.h"
 #include "station/station_context.h"
 #include "station/station_view.h"
 #include "station/switch_box.h"

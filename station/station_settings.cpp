@@ -1,9 +1,9 @@
 #include "station/station_settings.h"
 
+#include "interfaces/dialup_control.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "settings/value_conversion.h"
-#include "station/platform/dialup_control.h"
 #include "station/startup.h"
 #include "station/station_context.h"
 

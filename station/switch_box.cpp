@@ -1,7 +1,7 @@
 #include "station/switch_box.h"
 
+#include "interfaces/serial_line.h"
 #include "settings/settings.h"
-#include "station/platform/serial_line.h"
 #include "station/station_context.h"
 #include "station/station_view.h"
 

@@ -1,6 +1,6 @@
 #include "tray/frm_tray.h"
 
-#include "station/platform/message_box.h"
+#include "interfaces/message_box.h"
 #include "tray/about_form.h"
 #include "tray/main_window_link.h"
 #include "tray/qt_tray_icon_backend.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "station/platform/dialup_control.h"
+#include "interfaces/dialup_control.h"
 
 #include <QString>
 #include <QStringList>

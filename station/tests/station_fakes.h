@@ -1,13 +1,13 @@
 #pragma once
 
+#include "interfaces/dialup_control.h"
+#include "interfaces/ftp_control.h"
+#include "interfaces/message_box.h"
+#include "interfaces/serial_line.h"
+#include "interfaces/shell.h"
+#include "interfaces/sound_control.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
-#include "station/platform/dialup_control.h"
-#include "station/platform/ftp_control.h"
-#include "station/platform/message_box.h"
-#include "station/platform/serial_line.h"
-#include "station/platform/shell.h"
-#include "station/platform/sound_control.h"
 #include "station/station_context.h"
 #include "station/station_view.h"
 

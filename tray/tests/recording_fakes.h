@@ -1,6 +1,6 @@
 #pragma once
 
-#include "station/platform/message_box.h"
+#include "interfaces/message_box.h"
 #include "tray/frm_tray.h"
 #include "tray/main_window_link.h"
 #include "tray/tray_icon_backend.h"

@@ -2,7 +2,7 @@
 // their look can be checked without a display: render_tray_windows <directory>
 // (run with QT_QPA_PLATFORM=offscreen on a machine without one).
 
-#include "station/platform/message_box.h"
+#include "interfaces/message_box.h"
 #include "tray/about_form.h"
 #include "tray/frm_about.h"
 #include "tray/frm_debug.h"

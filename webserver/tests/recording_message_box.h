@@ -1,6 +1,6 @@
 #pragma once
 
-#include "station/platform/message_box.h"
+#include "interfaces/message_box.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "ftp_test_server.h"
 
-#include "station/platform/ftp_control.h"
+#include "interfaces/ftp_control.h"
 
 #include <QFile>
 

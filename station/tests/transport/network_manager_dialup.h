@@ -1,7 +1,7 @@
 #pragma once
 
 #include "network_manager_mock.h"
-#include "station/platform/dialup_network_manager.h"
+#include "transport/dialup_network_manager.h"
 
 #include <QString>
 #include <QStringList>

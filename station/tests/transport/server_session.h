@@ -1,6 +1,6 @@
 #pragma once
 
-#include "station/platform/ftp_curl_control.h"
+#include "transport/ftp_curl_control.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "interfaces/ftp_control.h"
 #include "loopback_daemon.h"
-#include "station/platform/ftp_control.h"
 #include "test_login_user.h"
 
 #include <QTemporaryDir>

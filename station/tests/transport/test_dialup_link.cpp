@@ -3,7 +3,7 @@
 #include "network_manager_dialup.h"
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
-#include "station/platform/dialup_network_manager.h"
+#include "transport/dialup_network_manager.h"
 #include "transport_station.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "network_manager_dialup.h"
-#include "station/platform/dialup_network_manager.h"
+#include "transport/dialup_network_manager.h"
 
 #include <QTest>
 

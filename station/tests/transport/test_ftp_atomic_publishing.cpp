@@ -2,11 +2,11 @@
 // (sshd) servers started on 127.0.0.1: a reader of the published file never finds it missing
 // or partial, servers that refuse renames are handled, a cut-off upload loses nothing.
 #include "ftp_test_server.h"
+#include "interfaces/ftp_temporary_name.h"
 #include "settings/settings.h"
 #include "sshd_test_server.h"
 #include "station/ftp_transport.h"
-#include "station/platform/ftp_curl_control.h"
-#include "station/platform/ftp_temporary_name.h"
+#include "transport/ftp_curl_control.h"
 #include "transport_station.h"
 #include "vsftpd_test_server.h"
 

@@ -1,7 +1,7 @@
 #include "ftp_test_server.h"
 #include "server_session.h"
-#include "station/platform/ftp_curl_control.h"
-#include "station/platform/ftp_url.h"
+#include "transport/ftp_curl_control.h"
+#include "transport/ftp_url.h"
 
 #include <QElapsedTimer>
 #include <QFile>

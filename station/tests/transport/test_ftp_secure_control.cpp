@@ -3,7 +3,7 @@
 #include "ftp_test_server.h"
 #include "server_session.h"
 #include "sshd_test_server.h"
-#include "station/platform/ftp_curl_control.h"
+#include "transport/ftp_curl_control.h"
 #include "vsftpd_test_server.h"
 
 #include <QDir>

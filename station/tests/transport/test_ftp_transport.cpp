@@ -2,7 +2,7 @@
 #include "ftp_test_server.h"
 #include "station/capture_cycle.h"
 #include "station/ftp_transport.h"
-#include "station/platform/ftp_curl_control.h"
+#include "transport/ftp_curl_control.h"
 #include "transport_station.h"
 
 #include <QFile>

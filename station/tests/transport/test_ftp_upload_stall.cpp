@@ -4,7 +4,7 @@
 // priority, so the server answers before the client thread runs on. The figure itself is
 // measured by bench/ftp_bench.sh; this bound is far above it and far below the stall.
 #include "ftp_test_server.h"
-#include "station/platform/ftp_curl_control.h"
+#include "transport/ftp_curl_control.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,0 +1,130 @@
+// Renders the station's windows to PNG files offscreen so their look can be checked: the main
+// window after start-up on a virtual camera, every tab of the options dialog, the drivers' format,
+// source and display dialogs, the tray menu, the debug window and both about boxes.
+#include "interfaces/dialup_control.h"
+#include "options/driver_dialogs.h"
+#include "options/frm_opts.h"
+#include "settings/ini_settings_store.h"
+#include "station/capture_cycle.h"
+#include "station/station_log.h"
+#include "transport/ftp_curl_control.h"
+#include "tray/about_form.h"
+#include "tray/frm_about.h"
+#include "windows/desktop_shell.h"
+#include "windows/image_box.h"
+#include "windows/qt_message_box.h"
+#include "windows/qt_serial_line.h"
+#include "windows/qt_sound_control.h"
+#include "windows/video_cap.h"
+
+#include "korrin32.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <unistd.h>
+
+namespace {
+
+bool Save(QWidget& widget, const QString& directory, const char* name) {
+  const QString path = directory + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+  const bool saved = widget.grab().save(path);
+  std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toLocal8Bit().constData());
+  return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: render_windows OUTPUT_DIR SETTINGS_FILE\n");
+    return 2;
+  }
+  const QString output = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(output);
+
+  vantelo::StationLog log(STDERR_FILENO, vantelo::StationLog::styleFor(STDERR_FILENO));
+  vantelo::StationComponents components;
+  components.store = std::make_unique<vantelo::IniSettingsStore>(QString::fromLocal8Bit(argv[2]));
+  components.ftp = std::make_unique<vantelo::CurlFtpControl>();
+  components.dialup = std::make_unique<vantelo::NoDialUpControl>();
+  components.sound = std::make_unique<vantelo::QtSoundControl>();
+  components.serial = std::make_unique<vantelo::QtSerialLine>();
+  components.shell = std::make_unique<vantelo::DesktopShell>();
+  components.messages = std::make_unique<vantelo::QtMessageBox>(log);
+  components.programDirectory = QCoreApplication::applicationDirPath();
+  components.splashDuration = std::chrono::milliseconds(1);
+
+  vantelo::SettingsStore& store = *components.store;
+  const vantelo::DriverDialogProvider driverDialogs;
+  vantelo::VideoCap window(std::move(components));
+  if (!window.load()) {
+    return 1;
+  }
+  window.show();
+  // A few ticks so the preview and the status line show a running station.
+  for (int i = 0; i < 3; ++i) {
+    vantelo::TmrMainTick(window.context(), vantelo::TransportSteps{});
+  }
+  // Grabs do not draw into the capture window; the picture arrives with the next preview frame,
+  // which the event loop delivers through the library's descriptor.
+  const int32_t captureWindow = window.context().state.CaptureWindowHandle;
+  QElapsedTimer waited;
+  waited.start();
+  while (MIPTGetSurfaceSerial(captureWindow) == 0 && waited.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  window.findChild<vantelo::ImageBox*>()->refresh();
+  bool ok = Save(window, output, "main_window");
+
+  {
+    vantelo::frmOpts options(window.context(), store);
+    options.show();
+    const char* tabs[] = {"options_general", "options_file",       "options_video",
+                          "options_network", "options_switch_box", "options_picture"};
+    const int named = static_cast<int>(std::size(tabs));
+    ok = options.tabs().count() == named && ok; // a new tab needs a file name here
+    for (int i = 0; i < std::min(options.tabs().count(), named); ++i) {
+      options.tabs().setCurrentIndex(i);
+      ok = Save(options, output, tabs[i]) && ok;
+    }
+    using Parts = vantelo::DriverDialogWindow::Parts;
+    const std::pair<Parts, const char*> dialogs[] = {{Parts::Format, "driver_format"},
+                                                     {Parts::Source, "driver_source"},
+                                                     {Parts::Both, "driver_display"}};
+    for (const auto& [parts, name] : dialogs) {
+      vantelo::DriverDialogWindow dialog(captureWindow, parts);
+      dialog.show();
+      ok = Save(dialog, output, name) && ok;
+    }
+    options.reject();
+  }
+
+  window.loadTray();
+  QMenu& menu = window.tray()->mnuTray();
+  menu.adjustSize();
+  ok = Save(menu, output, "tray_menu") && ok;
+
+  window.OpenDebugWindow();
+  window.debugWindow()->addLine(QStringLiteral("Image Specs: H:240 W:320 B:24 C:0"));
+  window.debugWindow()->addLine(QStringLiteral("Image Capture Size: 230400"));
+  window.debugWindow()->addLine(QStringLiteral("tmrMain_Timer:FTP State: 0 "));
+  ok = Save(*window.debugWindow(), output, "debug_window") && ok;
+
+  vantelo::AboutForm aboutForm;
+  aboutForm.show();
+  ok = Save(aboutForm, output, "about_form") && ok;
+  vantelo::frmAbout about;
+  about.show();
+  ok = Save(about, output, "frm_about") && ok;
+
+  window.unload();
+  return ok ? 0 : 1;
+}

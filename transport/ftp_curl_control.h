@@ -1,0 +1,109 @@
+#pragma once
+
+#include "interfaces/ftp_control.h"
+#include "transport/curl_multi_transfer.h"
+#include "transport/serving_worker.h"
+
+#include <QFile>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantelo {
+
+/// The FTP control over libcurl, for FTP, FTPS (explicit and implicit) and SFTP. One easy
+/// handle lives as long as the control, so the connection opened by the logon is kept and reused
+/// by every following action; when the server has dropped it, libcurl notices on the next
+/// action, connects and logs on again with the current `User` and `Password`.
+///
+/// Each action runs on one long-lived worker thread while the calling thread waits in a local
+/// event loop, so the program keeps answering (ticks, the web server) during a transfer.
+/// Transfers are binary and passive; a connect timeout and a stall timeout bound every action.
+/// TLS never falls back to clear text, and servers are verified unless `Verify` is off.
+class CurlFtpControl final : public FtpControl {
+public:
+  CurlFtpControl();
+  ~CurlFtpControl() override;
+  CurlFtpControl(const CurlFtpControl&) = delete;
+  CurlFtpControl& operator=(const CurlFtpControl&) = delete;
+
+  FtpError setAction(FtpAction action) override;
+
+  /// Seconds allowed to reach the server and log on.
+  void setConnectTimeout(long seconds) { ConnectTimeoutSeconds = seconds; }
+  /// Seconds a reply or the data connection may stay silent before the action fails.
+  void setStallTimeout(long seconds) { StallTimeoutSeconds = seconds; }
+
+private:
+  struct EasyDeleter {
+    void operator()(CURL* handle) const;
+  };
+  using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+public:
+  /// What the server said during the current request, as libcurl's callbacks saw it.
+  struct Heard {
+    bool RenameSourceAccepted = false; ///< an FTP RNFR was answered 350
+    std::string LastReply;             ///< the last FTP reply line
+    int HostKeyMatch = -1;             ///< libcurl's known_hosts verdict, -1 before any
+  };
+
+private:
+  /// How the server takes the rename that completes an atomic upload, as learnt since the logon.
+  enum class RenameMode {
+    Over,         ///< renames over the final name
+    DeleteFirst,  ///< refuses to rename over a file: the final name is deleted just before
+    NotSupported, ///< refuses renames: uploads go to the final name until the next logon
+  };
+
+  FtpError logon();
+  FtpError deleteFile();
+  FtpError upload();
+  FtpError logoff();
+
+  /// Uploads `LocalFile` to `remoteFile`, then sends `afterwards` on the same connection.
+  FtpError store(const QString& remoteFile, const std::vector<std::string>& afterwards);
+  /// Sends `commands` on the connection, with nothing transferred.
+  FtpError sendCommands(const std::vector<std::string>& commands);
+  /// The commands that move `from` over `to` in the current rename mode.
+  std::vector<std::string> renameCommands(const QString& from, const QString& to) const;
+  /// The command that removes `name`; a leading "*" lets it fail without ending the request.
+  std::string removeCommand(const QString& name, bool mayFail) const;
+  /// After a refused rename: learns what the server does not take and completes the upload the
+  /// way it does.
+  FtpError completeRefusedRename(const QString& temporary);
+
+  /// Resets the handle's options for a new request on `url` with the current properties.
+  void prepareRequest(const std::string& url);
+  /// Performs the prepared request on the worker; returns the libcurl result code.
+  int perform();
+  FtpError fail(FtpError error, const QString& description);
+  FtpError failFromCurl(int curlCode);
+  /// The name the server is addressed by in texts: the host as configured.
+  QString serverName() const;
+
+  // Destroyed in reverse order: the easy handle, then the multi handle, whose cleanup closes the
+  // kept connection (QUIT), then the idle worker.
+  ServingWorker Worker;
+  std::unique_ptr<CurlMultiTransfer> Transfer;
+  EasyHandle Handle;
+  bool Running = false;
+  long ConnectTimeoutSeconds = 15;
+  long StallTimeoutSeconds = 30;
+  RenameMode Rename = RenameMode::Over;
+  // Everything libcurl reads during a request stays alive here until the next one.
+  std::string Url;
+  std::string UserText;
+  std::string PasswordText;
+  std::string CAFileText;
+  std::string KnownHostsText;
+  std::string KeyFileText;
+  std::vector<std::string> Commands;
+  QFile Upload;
+  char ErrorText[256] = {};
+  Heard Replies;
+  int LastCurlCode = 0; ///< libcurl's result of the last request
+};
+
+} // namespace vantelo

@@ -1,0 +1,68 @@
+#include "windows/snapshot.h"
+
+#include "settings/settings.h"
+#include "station/grab_and_save.h"
+#include "station/station_log.h"
+#include "windows/video_cap.h"
+
+namespace vantelo {
+
+namespace {
+
+/// A freshly opened camera may take a few preview periods to deliver its first frame.
+constexpr int kGrabAttempts = 50;
+constexpr int kGrabRetryMs = 100;
+
+const char* const kSwitchedOff[] = {"AutoStart", "WebServer", "LoadInTray"};
+
+/// Why no picture came of the grabs, in the station's words where it has them.
+QString FailureReason(const StationContext& ctx) {
+  if (!ctx.state.VideoReady) {
+    return QStringLiteral("Video device #%1 could not be opened.").arg(ctx.state.VideoDevice);
+  }
+  if (ctx.settings.TargetDirectoryOfImage.isEmpty()) {
+    return QStringLiteral("No capture file configured!");
+  }
+  if (!ctx.state.StatusText.trimmed().isEmpty()) {
+    return ctx.state.StatusText.trimmed();
+  }
+  return QStringLiteral("The camera delivered no picture.");
+}
+
+} // namespace
+
+QString SnapshotSettingsStore::read(const QString& section, const QString& key,
+                                    const QString& defaultText) const {
+  for (const char* name : kSwitchedOff) {
+    if (key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+      return QStringLiteral("False");
+    }
+  }
+  return store_->read(section, key, defaultText);
+}
+
+int RunSnapshot(VideoCap& window, StationLog& log) {
+  StationContext& ctx = window.context();
+  bool written = false;
+  if (window.load() && ctx.state.VideoReady && !ctx.settings.TargetDirectoryOfImage.isEmpty()) {
+    for (int attempt = 0; attempt < kGrabAttempts && !ctx.state.ImagePending; ++attempt) {
+      GrabAndSave(ctx, true);
+      if (!ctx.state.ImagePending) {
+        window.waitProcessingEvents(kGrabRetryMs);
+      }
+    }
+    written = ctx.state.ImagePending;
+  }
+  const QString reason = FailureReason(ctx);
+  const QString picture =
+      ctx.settings.AVESWT ? ctx.state.CameraImagePath : ctx.settings.TargetDirectoryOfImage;
+  window.unload();
+  if (!written) {
+    log.write(LogLevel::Error, QStringLiteral("No picture taken: %1").arg(reason));
+    return 1;
+  }
+  log.write(LogLevel::Info, QStringLiteral("Picture written: %1").arg(picture));
+  return 0;
+}
+
+} // namespace vantelo

@@ -1,0 +1,426 @@
+// The main window VideoCap on the real library's virtual camera: the program entry with and
+// without LoadInTray, minimising to the tray and back, Options holding the ticks, the Help
+// menu's items, About and Debug Window opened twice, Exit, the button faces reused at every
+// change, the live preview in ImageBox, and the switch box's dwell.
+#include "windows/video_cap.h"
+
+#include "options/frm_opts.h"
+#include "station/help.h"
+#include "station/tests/station_fakes.h"
+#include "tray/frm_about.h"
+#include "tray/frm_debug.h"
+#include "windows/image_box.h"
+#include "windows/program_entry.h"
+#include "windows/webserv.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace {
+
+/// The tray icon as a recorder: what was asked of it, and the way to send it mouse messages.
+/// Whether the desktop has a notification area is the test's to switch.
+class RecordingTrayIcon final : public TrayIconBackend {
+public:
+  explicit RecordingTrayIcon(const bool& present) : present_(present) {}
+  void setMouseHandler(MouseHandler handler) override { mouse = std::move(handler); }
+  bool notify(NotifyCommand command, const NotifyIconData&) override {
+    commands.push_back(command);
+    return present_;
+  }
+  bool available() const override { return present_; }
+  std::vector<NotifyCommand> commands;
+  MouseHandler mouse;
+
+private:
+  const bool& present_;
+};
+
+/// What the test keeps of the components it hands to the window.
+struct Recorders {
+  MemoryStore* store = nullptr;
+  RecordingShell* shell = nullptr;
+  RecordingSound* sound = nullptr;
+  RecordingMessageBox* messages = nullptr;
+  RecordingTrayIcon* trayIcon = nullptr; ///< the icon made last
+  int trayLoads = 0;                     ///< icons made
+  bool trayPresent = true;               ///< whether the desktop has a notification area
+};
+
+/// A main window over recorders on one virtual camera, not yet loaded.
+struct Station {
+  explicit Station(QMap<QString, QString> stored) {
+    UseDrivers("virtual:rgb24-160x120");
+    stored.insert(QStringLiteral("Settings/SoundSetting"), QStringLiteral("False"));
+    stored.insert(QStringLiteral("Settings/TargetDirectoryOfImage"),
+                  dir.filePath(QStringLiteral("tarnix.jpg")));
+    StationComponents components;
+    auto store = std::make_unique<MemoryStore>();
+    store->values = std::move(stored);
+    rec.store = store.get();
+    components.store = std::move(store);
+    components.ftp = std::make_unique<RecordingFtp>();
+    components.dialup = std::make_unique<NoDialUpControl>();
+    auto sound = std::make_unique<RecordingSound>();
+    rec.sound = sound.get();
+    components.sound = std::move(sound);
+    components.serial = std::make_unique<RecordingSerial>();
+    auto shell = std::make_unique<RecordingShell>();
+    rec.shell = shell.get();
+    components.shell = std::move(shell);
+    auto messages = std::make_unique<RecordingMessageBox>();
+    rec.messages = messages.get();
+    components.messages = std::move(messages);
+    components.trayBackend = [recorders = &rec] {
+      auto icon = std::make_unique<RecordingTrayIcon>(recorders->trayPresent);
+      recorders->trayIcon = icon.get();
+      ++recorders->trayLoads;
+      return icon;
+    };
+    components.optionsDialog = [this](QWidget&, StationContext&, SettingsStore&) {
+      optionsDialog();
+    };
+    components.programDirectory = dir.path();
+    components.splashDuration = std::chrono::milliseconds(1);
+    window = std::make_unique<VideoCap>(std::move(components));
+  }
+  ~Station() { window->unload(); }
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  QTimer& tmrMain() const { return *window->findChild<QTimer*>(QStringLiteral("tmrMain")); }
+  void trigger(const char* item) const {
+    window->findChild<QAction*>(QString::fromLatin1(item))->trigger();
+  }
+
+  QTemporaryDir dir;
+  Recorders rec;
+  std::function<void()> optionsDialog = [] {};
+  std::unique_ptr<VideoCap> window;
+};
+
+/// Processor time this thread has used.
+qint64 ThreadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+template <typename Window> qsizetype OpenWindows() {
+  qsizetype count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<Window*>(widget) != nullptr && widget->isVisible()) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+} // namespace
+
+class VideoCapTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void programEntryShowsTheWindowOrOnlyTheTray_data() {
+    QTest::addColumn<QString>("loadInTray");
+    QTest::addColumn<bool>("trayPresent");
+    QTest::addColumn<bool>("windowShown");
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("main window") << "False" << true << true << false;
+    QTest::newRow("LoadInTray") << "True" << true << false << false;
+    QTest::newRow("LoadInTray without a notification area") << "True" << false << true << true;
+  }
+  void programEntryShowsTheWindowOrOnlyTheTray() {
+    QFETCH(QString, loadInTray);
+    QFETCH(bool, windowShown);
+    QFETCH(bool, minimised);
+    Station station({{"Settings/LoadInTray", loadInTray}});
+    QFETCH(bool, trayPresent);
+    station.rec.trayPresent = trayPresent;
+    QVERIFY(EnterProgram(*station.window));
+    QCOMPARE(station.window->isVisible(), windowShown);
+    QCOMPARE(station.window->isMinimized(), minimised);
+    QCOMPARE(station.window->tray() != nullptr, !windowShown);
+    QVERIFY(station.rec.messages->shown.isEmpty());
+  }
+
+  void minimisingHidesToTheTrayAndRestoresInNormalState() {
+    Station station({{"Settings/AutoStart", "True"}});
+    QVERIFY(EnterProgram(*station.window));
+    station.window->setWindowState(Qt::WindowMinimized);
+    QVERIFY(!station.window->isVisible());
+    QVERIFY(station.window->tray() != nullptr);
+    QCOMPARE(station.rec.trayIcon->commands.front(), NotifyCommand::Add);
+    QVERIFY(station.tmrMain().isActive()); // the cycle goes on behind the tray
+
+    station.rec.trayIcon->mouse(kMouseLeftDoubleClick, {});
+    QVERIFY(station.window->isVisible());
+    QCOMPARE(station.window->windowState() & Qt::WindowMinimized, Qt::WindowNoState);
+    QCOMPARE(station.rec.trayIcon->commands.back(), NotifyCommand::Delete);
+    QVERIFY(!station.window->tray()->isLoaded());
+
+    station.window->setWindowState(Qt::WindowMinimized); // and once more: a new icon
+    QVERIFY(!station.window->isVisible());
+    QCOMPARE(station.rec.trayLoads, 2);
+    QCOMPARE(station.rec.trayIcon->commands.front(), NotifyCommand::Add);
+  }
+
+  // Without a notification area a hidden window could never be brought back: Hide and minimise
+  // leave it minimised, until the desktop starts a notification area.
+  void withoutANotificationAreaTheWindowStaysReachable() {
+    Station station({{"Settings/AutoStart", "True"}});
+    station.rec.trayPresent = false;
+    QVERIFY(EnterProgram(*station.window));
+    station.window->setWindowState(Qt::WindowMinimized);
+    QVERIFY(station.window->isVisible());
+    QVERIFY(station.window->isMinimized());
+    station.window->showNormal();
+    station.trigger("Menu_Hide");
+    QVERIFY(station.window->isVisible());
+    QVERIFY(station.window->isMinimized());
+    QVERIFY(station.window->context().state.StatusText.contains(
+        QStringLiteral("No notification area")));
+    QCOMPARE(station.window->tray(), nullptr);
+    SetStatus(station.window->context(), QStringLiteral(" Next capture in 3 seconds"));
+    QVERIFY(station.rec.messages->shown.isEmpty());
+
+    station.rec.trayPresent = true; // the desktop starts one
+    station.window->showNormal();
+    station.trigger("Menu_Hide");
+    QVERIFY(!station.window->isVisible());
+    QVERIFY(station.window->tray() != nullptr);
+    QCOMPARE(station.rec.trayIcon->commands.front(), NotifyCommand::Add);
+    QVERIFY(station.rec.messages->shown.isEmpty());
+  }
+
+  void optionsHoldTheTicksWhileOpen_data() {
+    QTest::addColumn<QString>("autoStart");
+    QTest::newRow("cycle on") << "True";
+    QTest::newRow("cycle off") << "False";
+  }
+  void optionsHoldTheTicksWhileOpen() {
+    QFETCH(QString, autoStart);
+    Station station({{"Settings/AutoStart", autoStart}});
+    QVERIFY(EnterProgram(*station.window));
+    const bool running = station.tmrMain().isActive();
+    QCOMPARE(running, autoStart == QLatin1String("True"));
+    bool heldWhileOpen = false;
+    station.optionsDialog = [&] { heldWhileOpen = !station.tmrMain().isActive(); };
+    station.trigger("mnuOptions");
+    QVERIFY(heldWhileOpen);
+    QCOMPARE(station.tmrMain().isActive(), running);
+    heldWhileOpen = false;
+    station.window->findChild<QPushButton*>(QStringLiteral("cmdClickOptions"))->click();
+    QVERIFY(heldWhileOpen);
+    QCOMPARE(station.tmrMain().isActive(), running);
+  }
+
+  // Apply unloads the web server window when the box is unticked, ending its connections, and
+  // loads it again when it is ticked.
+  void optionsApplySwitchesTheWebServerOffAndOn() {
+    // The setting is 16-bit: a free port below the system's ephemeral range.
+    quint16 port = 0;
+    for (auto candidate = static_cast<quint16>(20000 + QCoreApplication::applicationPid() % 10000);
+         port == 0; ++candidate) {
+      QTcpServer probe;
+      if (probe.listen(QHostAddress::Any, candidate)) {
+        port = candidate;
+      }
+    }
+    Station station(
+        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(port)}});
+    QVERIFY(EnterProgram(*station.window));
+    // A plain socket, so the test sees how the server ends the connection: an orderly close
+    // reads as the end of the stream, a reset as an error.
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const auto webserv = [] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<Webserv*>(widget)) {
+          return found;
+        }
+      }
+      return static_cast<Webserv*>(nullptr);
+    };
+    QTRY_VERIFY(!webserv()->accessLog().lines().empty()); // accepted
+
+    frmOpts options(station.window->context(), *station.rec.store);
+    auto* webServer = options.findChild<QCheckBox*>(QStringLiteral("chkWebServer"));
+    auto* apply = options.findChild<QPushButton*>(QStringLiteral("cmdApply"));
+    webServer->click();
+    apply->click();
+    QVERIFY(webserv() == nullptr);
+    char byte = 0;
+    QCOMPARE(::recv(client, &byte, 1, 0), ssize_t{0});
+    ::close(client);
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!refused.waitForConnected(2000));
+
+    webServer->click();
+    options.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    QTcpSocket browser;
+    browser.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(browser.waitForConnected(5000));
+    browser.write("GET / HTTP/1.0\r\n\r\n");
+    QTRY_VERIFY(browser.bytesAvailable() > 0 || browser.state() != QAbstractSocket::ConnectedState);
+    QVERIFY(browser.readAll().startsWith("HTTP/1.0 200"));
+  }
+
+  void debugWindowOpensOnce() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    station.trigger("Menu_HelpDebug");
+    station.trigger("Menu_HelpDebug");
+    QVERIFY(station.window->context().state.DebugMode);
+    QCOMPARE(OpenWindows<frmDebug>(), 1);
+    station.window->debugWindow()->close();
+    QVERIFY(!station.window->context().state.DebugMode);
+    QTRY_COMPARE(OpenWindows<frmDebug>(), 0);
+    station.trigger("Menu_HelpDebug");
+    QVERIFY(station.window->context().state.DebugMode);
+    QCOMPARE(OpenWindows<frmDebug>(), 1);
+  }
+
+  // The switch box's dwell serves events while it lasts, and waits for them rather than polling
+  // for them, so it costs the processor next to nothing.
+  void switchBoxDwellServesEventsWithoutSpinning() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    bool served = false;
+    QTimer::singleShot(50, [&] { served = true; });
+    QElapsedTimer dwell;
+    dwell.start();
+    const qint64 cpuBefore = ThreadCpuMs();
+    station.window->waitProcessingEvents(500);
+    const qint64 cpu = ThreadCpuMs() - cpuBefore;
+    QVERIFY(served);
+    QVERIFY(dwell.elapsed() >= 500);
+    QVERIFY2(cpu < 250, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
+  }
+
+  void aboutOpensOnce() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    station.trigger("AboutMenuItem");
+    station.trigger("AboutMenuItem");
+    QCOMPARE(OpenWindows<frmAbout>(), 1);
+  }
+
+  void helpItemsOpenTheHelpFileAndTheWebItemTheMakersPage() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    station.trigger("HelpTopicContents");
+    station.trigger("HelpTopicSearch");
+    station.trigger("WebMenu");
+    const QUrl help = QUrl::fromLocalFile(HelpFilePath(station.window->context()));
+    QCOMPARE(station.rec.shell->opened, (QList<QUrl>{help, help, QUrl(MakerHelpPage())}));
+  }
+
+  void exitRunsTheShutdown() {
+    Station station({{"Settings/CaptureRate", "12"}});
+    QVERIFY(EnterProgram(*station.window));
+    station.window->setWindowState(Qt::WindowMinimized);
+    station.rec.sound->log.clear();
+    station.trigger("Menu_Close");
+    QCOMPARE(station.rec.sound->log, QStringList{"Close"});
+    QCOMPARE(station.rec.store->values.value("Settings/CaptureRate"), QStringLiteral("12"));
+    QCOMPARE(station.rec.trayIcon->commands.back(), NotifyCommand::Delete);
+    QVERIFY(!station.window->isVisible());
+  }
+
+  // A screen reader announces a control by its accessible name; the picture buttons have no
+  // text to fall back on.
+  void everyControlHasAnAccessibleName() {
+    Station station({});
+    QVERIFY(EnterProgram(*station.window));
+    const auto names = [&] {
+      QStringList unnamed;
+      for (QWidget* widget : station.window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) != nullptr ||
+                             widget->focusPolicy() != Qt::NoFocus;
+        if (!control || !widget->isVisibleTo(station.window.get())) {
+          continue;
+        }
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (accessible == nullptr || accessible->text(QAccessible::Name).isEmpty()) {
+          unnamed << widget->objectName();
+        }
+      }
+      return unnamed;
+    };
+    QCOMPARE(names(), QStringList());
+    auto* video = station.window->findChild<QToolButton*>(QStringLiteral("VideoButton"));
+    QCOMPARE(video->accessibleName(), QStringLiteral("Start capture"));
+    station.window->findChild<QPushButton*>(QStringLiteral("cmdClickVid"))->click();
+    QCOMPARE(video->accessibleName(), QStringLiteral("Stop capture"));
+    QCOMPARE(names(), QStringList());
+  }
+
+  // The snapshot face changes at every capture. A freshly drawn face is a new key in the icon
+  // pixmap cache, so the running station would add to that cache every cycle.
+  void buttonFacesAreTheSamePicturesAtEveryChange() {
+    Station station({{"Settings/AutoStart", "True"}});
+    QVERIFY(EnterProgram(*station.window));
+    StationView& view = *station.window;
+    auto* snapshot = station.window->findChild<QToolButton*>(QStringLiteral("SnapshotButton"));
+    auto* video = station.window->findChild<QToolButton*>(QStringLiteral("VideoButton"));
+    snapshot->click();
+    const qint64 snapshotDown = snapshot->icon().cacheKey();
+    view.setSnapshotButtonFace(SnapshotFace::SnapshotUp);
+    const qint64 snapshotUp = snapshot->icon().cacheKey();
+    QVERIFY(snapshotUp != snapshotDown);
+    snapshot->click();
+    QCOMPARE(snapshot->icon().cacheKey(), snapshotDown);
+    view.setSnapshotButtonFace(SnapshotFace::SnapshotUp);
+    QCOMPARE(snapshot->icon().cacheKey(), snapshotUp);
+
+    const qint64 running = video->icon().cacheKey();
+    video->click();
+    const qint64 stopped = video->icon().cacheKey();
+    QVERIFY(stopped != running);
+    video->click();
+    QCOMPARE(video->icon().cacheKey(), running);
+    video->click();
+    QCOMPARE(video->icon().cacheKey(), stopped);
+  }
+
+  void previewShowsTheCameraUpright() {
+    Station station({{"Settings/AutoStart", "True"}});
+    QVERIFY(EnterProgram(*station.window));
+    auto* imageBox = station.window->findChild<ImageBox*>(QStringLiteral("ImageBox"));
+    QCOMPARE(imageBox->size(), QSize(160, 120));
+    // The library's descriptor wakes ImageBox for each preview frame; no tick is needed.
+    station.tmrMain().stop();
+    QTRY_VERIFY_WITH_TIMEOUT(imageBox->grab().toImage().pixelColor(2, 2).lightness() > 200, 5000);
+    // Upright: the test pattern's white bar at the top, its black band across the bottom.
+    const QImage shown = imageBox->grab().toImage();
+    QVERIFY(shown.pixelColor(80, 118).lightness() < 60);
+  }
+};
+
+QTEST_MAIN(VideoCapTest)
+#include "test_video_cap.moc"

@@ -1,0 +1,234 @@
+#include "windows/webserv.h"
+
+#include "webserver/tests/recording_message_box.h"
+#include "webserver/tests/slow_reader.h"
+#include "webserver/tests/test_client.h"
+
+#include <QFile>
+#include <QHostInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace {
+
+const QString kInvalid = QStringLiteral("Please specify a valid home directory.");
+
+QString text(const Webserv& window, const char* name) {
+  return window.findChild<QLineEdit*>(QLatin1String(name))->text();
+}
+
+bool enabled(const Webserv& window, const char* name) {
+  return window.findChild<QPushButton*>(QLatin1String(name))->isEnabled();
+}
+
+/// A free port the WebServerPort setting can name (1..32767). The system hands out its own
+/// ephemeral ports above that range, so only a search finds one.
+int32_t FreePort() {
+  const int32_t first = 20000 + static_cast<int32_t>(QCoreApplication::applicationPid() % 10000);
+  for (int32_t port = first; port <= 32767; ++port) {
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::Any, static_cast<quint16>(port))) {
+      return port;
+    }
+  }
+  return 0;
+}
+
+/// Takes the right to bind ports below 1024 from this thread while it lives, as for a user
+/// who is not root; gives it back when it goes.
+class WithoutBindRights {
+public:
+  WithoutBindRights() {
+    if (syscall(SYS_capget, &header_, data_) == 0) {
+      saved_ = data_[0].effective;
+      data_[0].effective &= ~(1u << CAP_NET_BIND_SERVICE);
+      changed_ = syscall(SYS_capset, &header_, data_) == 0;
+    }
+  }
+  ~WithoutBindRights() {
+    if (changed_) {
+      data_[0].effective = saved_;
+      syscall(SYS_capset, &header_, data_);
+    }
+  }
+  WithoutBindRights(const WithoutBindRights&) = delete;
+  WithoutBindRights& operator=(const WithoutBindRights&) = delete;
+
+private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data_[_LINUX_CAPABILITY_U32S_3]{};
+  uint32_t saved_ = 0;
+  bool changed_ = false;
+};
+
+} // namespace
+
+class WebservTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void homeDirectory_data();
+  void homeDirectory();
+  void portInUse();
+  void unusablePortIsRefused_data();
+  void unusablePortIsRefused();
+  void protectedPortSaysWhatToDo();
+  void servesAndLogsInTheWindow();
+  void stopStartAndUnload();
+  void unloadDuringResponse();
+
+private:
+  QTemporaryDir dir_;
+};
+
+void WebservTest::initTestCase() {
+  QVERIFY(dir_.isValid());
+  writeFile(dir_.filePath("cam/pic.jpg"), "picture");
+}
+
+void WebservTest::homeDirectory_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QString>("homeDir");
+  // The one message box shown; none when the server listens.
+  QTest::addColumn<QString>("message");
+
+  const QString cam = dir_.filePath("cam");
+  QTest::newRow("image in a directory") << cam + "/pic.jpg" << cam << QString();
+  QTest::newRow("trailing separators removed") << cam + "///" << cam << QString();
+  QTest::newRow("image at the root serves the root") << "/pic.jpg"
+                                                     << "/" << QString();
+  QTest::newRow("empty: no home directory") << ""
+                                            << "" << kInvalid;
+  QTest::newRow("directory missing")
+      << dir_.filePath("gone/pic.jpg") << dir_.filePath("gone") << kInvalid;
+  QTest::newRow("no directory part") << "pic.jpg"
+                                     << "pic.jpg" << kInvalid;
+  QTest::newRow("a file, not a directory") << cam + "/pic.jpg/x" << cam + "/pic.jpg" << kInvalid;
+  QTest::newRow("other failure shows its description")
+      << cam + "/pic.jpg/x/y.jpg" << cam + "/pic.jpg/x" << QStringLiteral("Not a directory");
+}
+
+void WebservTest::homeDirectory() {
+  QFETCH(QString, target);
+  QFETCH(QString, homeDir);
+  QFETCH(QString, message);
+  const bool listening = message.isEmpty();
+  RecordingMessageBox box;
+  const Webserv window(target, FreePort(), box);
+  QCOMPARE(text(window, "tHomeDir"), homeDir);
+  QCOMPARE(window.isListening(), listening);
+  QCOMPARE(enabled(window, "bStart"), !listening);
+  QCOMPARE(enabled(window, "bStop"), listening);
+  QCOMPARE(box.texts, listening ? QStringList() : QStringList{message});
+  QVERIFY(box.allOk);
+  QVERIFY(window.isHidden());
+}
+
+void WebservTest::portInUse() {
+  QTcpServer blocker;
+  QVERIFY(blocker.listen(QHostAddress::Any, static_cast<quint16>(FreePort())));
+  RecordingMessageBox box;
+  const Webserv window(dir_.filePath("cam/pic.jpg"), blocker.serverPort(), box);
+  QVERIFY(!window.isListening());
+  QCOMPARE(box.texts.size(), 1);
+  QVERIFY(box.texts[0] != kInvalid && !box.texts[0].isEmpty());
+  QCOMPARE(box.titles, QStringList{QString::fromLatin1(MessageBox::kDefaultTitle)});
+  QVERIFY(enabled(window, "bStart"));
+  QVERIFY(!enabled(window, "bStop"));
+}
+
+void WebservTest::unusablePortIsRefused_data() {
+  QTest::addColumn<int32_t>("port");
+  QTest::newRow("a stored -1") << -1;
+  QTest::newRow("a value that loaded as 0") << 0;
+  QTest::newRow("above 32767") << 32768;
+}
+
+void WebservTest::unusablePortIsRefused() {
+  QFETCH(int32_t, port);
+  RecordingMessageBox box;
+  const Webserv window(dir_.filePath("cam/pic.jpg"), port, box);
+  QVERIFY(!window.isListening());
+  QCOMPARE(box.texts, QStringList{QStringLiteral("The web server port %1 cannot be used; choose a "
+                                                 "port from 1 to 32767 in the options or the "
+                                                 "settings file.")
+                                      .arg(port)});
+  QVERIFY(enabled(window, "bStart"));
+  QVERIFY(!enabled(window, "bStop"));
+}
+
+void WebservTest::protectedPortSaysWhatToDo() {
+  QFile start(QStringLiteral("/proc/sys/net/ipv4/ip_unprivileged_port_start"));
+  if (start.open(QIODevice::ReadOnly) && start.readAll().trimmed().toInt() <= 80) {
+    QSKIP("this system lets every user bind port 80");
+  }
+  const WithoutBindRights user;
+  RecordingMessageBox box;
+  const Webserv window(dir_.filePath("cam/pic.jpg"), 80, box);
+  QVERIFY(!window.isListening());
+  QCOMPARE(box.texts, QStringList{QStringLiteral("Port 80 needs administrator rights; choose a "
+                                                 "port above 1023 in the options or the settings "
+                                                 "file")});
+}
+
+void WebservTest::servesAndLogsInTheWindow() {
+  RecordingMessageBox box;
+  const Webserv window(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  QCOMPARE(window.windowTitle(), QStringLiteral("Web Server Demo"));
+  QCOMPARE(text(window, "tHostName"), QHostInfo::localHostName());
+  QCOMPARE(fetch(window.listeningPort(), "GET /pic.jpg HTTP/1.0\r\n\r\n"),
+           QByteArray("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\npicture"));
+  QCOMPARE(fetch(window.listeningPort(), "GET / HTTP/1.0\r\n\r\n").left(15),
+           QByteArray("HTTP/1.0 200 OK"));
+  const auto* lLog = window.findChild<QListWidget*>(QStringLiteral("lLog"));
+  QCOMPARE(lLog->count(), 2);
+  QCOMPARE(lLog->item(0)->text(), window.accessLog().lines()[0]);
+  QVERIFY(lLog->item(0)->text().endsWith(QStringLiteral("] \"GET /pic.jpg\"")));
+  QVERIFY(lLog->item(1)->text().endsWith(QStringLiteral("] \"GET /\"")));
+}
+
+void WebservTest::stopStartAndUnload() {
+  RecordingMessageBox box;
+  auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  const quint16 port = window->listeningPort();
+  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("bStop")), Qt::LeftButton);
+  QVERIFY(!window->isListening());
+  QVERIFY(!RawClient(port).isConnected());
+  window->StartWebServer();
+  QVERIFY(window->isListening());
+  // A connection open when the window goes ends with it.
+  RawClient open(window->listeningPort());
+  QVERIFY(open.isConnected());
+  window.reset();
+  QVERIFY(open.waitClosed());
+  QVERIFY(box.texts.isEmpty());
+}
+
+void WebservTest::unloadDuringResponse() {
+  // The options can be applied while a response waits for a slow client; unloading the window
+  // then must drop that response and close its connection.
+  writeFile(dir_.filePath("cam/big.bin"), patternBytes(8 * 1024 * 1024));
+  RecordingMessageBox box;
+  auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  SlowReader reader(window->listeningPort(), "GET /big.bin HTTP/1.0\r\n\r\n");
+  QTimer::singleShot(300ms, [&] { window.reset(); });
+  QVERIFY(pollUntil([&] { return window == nullptr; }));
+  QVERIFY(reader.readToEnd().size() < 8 * 1024 * 1024);
+}
+
+QTEST_MAIN(WebservTest)
+#include "webserv_test.moc"

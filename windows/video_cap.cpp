@@ -1,0 +1,466 @@
+#include "windows/video_cap.h"
+
+#include "interfaces/dialup_control.h"
+#include "interfaces/ftp_control.h"
+#include "interfaces/message_box.h"
+#include "interfaces/serial_line.h"
+#include "interfaces/shell.h"
+#include "interfaces/sound_control.h"
+#include "settings/settings_store.h"
+#include "station/capture_cycle.h"
+#include "station/dialup_link.h"
+#include "station/help.h"
+#include "station/startup.h"
+#include "station/station_log.h"
+#include "tray/about_form.h"
+#include "tray/frm_about.h"
+#include "tray/frm_debug.h"
+#include "tray/frm_tray.h"
+#include "tray/qt_tray_icon_backend.h"
+#include "tray/splash_screen.h"
+#include "tray/tray_icon_backend.h"
+#include "windows/button_faces.h"
+#include "windows/center_form.h"
+#include "windows/image_box.h"
+#include "windows/webserv.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace vantelo {
+
+namespace {
+
+constexpr int kOrdinaryTickMs = 1000;
+
+template <typename Face> size_t FaceIndex(Face face) {
+  return static_cast<size_t>(face);
+}
+
+// The picture buttons have no text, so a screen reader has only these names to announce.
+QString VideoButtonName(VideoFace face) {
+  return face == VideoFace::VideoOn ? QStringLiteral("Start capture")
+                                    : QStringLiteral("Stop capture");
+}
+
+struct MenuItem {
+  const char* name;
+  const char* caption; ///< nullptr: a separator line
+  void (VideoCap::*action)();
+};
+
+} // namespace
+
+VideoCap::VideoCap(StationComponents components, QWidget* parent)
+    : QMainWindow(parent), components_(std::move(components)), ctx_{StationState{},
+                                                                    settings_,
+                                                                    *components_.ftp,
+                                                                    *components_.dialup,
+                                                                    *components_.sound,
+                                                                    *components_.serial,
+                                                                    *components_.shell,
+                                                                    *components_.messages,
+                                                                    *this,
+                                                                    components_.programDirectory} {
+  setObjectName(QStringLiteral("VideoCap"));
+  setWindowTitle(QStringLiteral(" Vantelo (tm)"));
+  for (const VideoFace face : {VideoFace::VideoOn, VideoFace::CamButDn}) {
+    videoFaces_[FaceIndex(face)] = QIcon(VideoButtonPicture(face));
+  }
+  for (const SnapshotFace face : {SnapshotFace::SnapshotUp, SnapshotFace::SnapshotDn}) {
+    snapshotFaces_[FaceIndex(face)] = QIcon(SnapshotButtonPicture(face));
+  }
+  buildControls();
+  buildMenus();
+}
+
+VideoCap::~VideoCap() {
+  if (tray_ != nullptr) {
+    delete tray_.data();
+  }
+  delete debug_.data();
+}
+
+void VideoCap::buildControls() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+
+  auto* Panel3D1 = new QFrame(central);
+  Panel3D1->setObjectName(QStringLiteral("Panel3D1"));
+  Panel3D1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  auto* row = new QHBoxLayout(Panel3D1);
+
+  auto* ImageFrame = new QFrame(Panel3D1);
+  ImageFrame->setObjectName(QStringLiteral("ImageFrame"));
+  ImageFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  ImageFrame->setLineWidth(2);
+  auto* frameLayout = new QVBoxLayout(ImageFrame);
+  frameLayout->setContentsMargins(2, 2, 2, 2);
+  ImageBox_ = new ImageBox(ImageFrame);
+  frameLayout->addWidget(ImageBox_);
+  row->addWidget(ImageFrame);
+
+  auto* buttons = new QVBoxLayout;
+  VideoButton_ = new QToolButton(Panel3D1);
+  VideoButton_->setObjectName(QStringLiteral("VideoButton"));
+  VideoButton_->setToolTip(QStringLiteral("Capture Video Button"));
+  VideoButton_->setAutoRaise(true);
+  VideoButton_->setIconSize(VideoButtonPicture(VideoFace::VideoOn).size());
+  VideoButton_->setIcon(videoFaces_[FaceIndex(VideoFace::VideoOn)]);
+  VideoButton_->setAccessibleName(VideoButtonName(VideoFace::VideoOn));
+  VideoButton_->setEnabled(false);
+  connect(VideoButton_, &QToolButton::clicked, this, [this] { ToggleCapture(ctx_); });
+  SnapshotButton_ = new QToolButton(Panel3D1);
+  SnapshotButton_->setObjectName(QStringLiteral("SnapshotButton"));
+  SnapshotButton_->setAutoRaise(true);
+  SnapshotButton_->setIconSize(SnapshotButtonPicture(SnapshotFace::SnapshotUp).size());
+  SnapshotButton_->setIcon(snapshotFaces_[FaceIndex(SnapshotFace::SnapshotUp)]);
+  SnapshotButton_->setAccessibleName(QStringLiteral("Take a snapshot"));
+  connect(SnapshotButton_, &QToolButton::clicked, this, [this] { SnapshotClick(ctx_); });
+  buttons->addWidget(VideoButton_);
+  buttons->addWidget(SnapshotButton_);
+  buttons->addStretch();
+  row->addLayout(buttons);
+  layout->addWidget(Panel3D1);
+
+  stbStatus_ = new QLabel(central);
+  stbStatus_->setObjectName(QStringLiteral("stbStatus"));
+  stbStatus_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  stbStatus_->setMinimumWidth(ImageBox::kWidth + 64);
+  layout->addWidget(stbStatus_);
+
+  cmdClickVid_ = new QPushButton(central);
+  cmdClickVid_->setObjectName(QStringLiteral("cmdClickVid"));
+  cmdClickVid_->hide();
+  connect(cmdClickVid_, &QPushButton::clicked, this, [this] { ToggleCapture(ctx_); });
+  cmdClickOptions_ = new QPushButton(central);
+  cmdClickOptions_->setObjectName(QStringLiteral("cmdClickOptions"));
+  cmdClickOptions_->hide();
+  connect(cmdClickOptions_, &QPushButton::clicked, this, &VideoCap::OpenOptions);
+
+  tmrMain_ = new QTimer(this);
+  tmrMain_->setObjectName(QStringLiteral("tmrMain"));
+  tmrMain_->setInterval(kOrdinaryTickMs);
+  connect(tmrMain_, &QTimer::timeout, this,
+          [this] { TmrMainTick(ctx_, components_.transportSteps); });
+
+  setCentralWidget(central);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void VideoCap::buildMenus() {
+  struct Menu {
+    const char* name;
+    const char* caption;
+    std::initializer_list<MenuItem> items;
+  };
+  const Menu menus[] = {
+      {"Menu_File",
+       "&File",
+       {{"Menu_Hide", "&Hide", &VideoCap::Menu_Hide},
+        {"Menu_FileDash1", nullptr, nullptr},
+        {"Menu_Close", "E&xit", &VideoCap::unloadMainWindow}}},
+      {"Menu_Settings", "&Settings", {{"mnuOptions", "&Options...", &VideoCap::OpenOptions}}},
+      {"HelpMenu",
+       "&Help",
+       {{"HelpTopicContents", "&Contents...", &VideoCap::OpenHelp},
+        {"HelpTopicSearch", "&Search For Help On...", &VideoCap::OpenHelp},
+        {"Menu_HelpDash1", nullptr, nullptr},
+        {"Menu_HelpDebug", "Debug Window", &VideoCap::OpenDebugWindow},
+        {"Menu_HelpDash2", nullptr, nullptr},
+        {"WebMenu", "Halvern on the Web", nullptr},
+        {"AboutMenuItem", "&About Vantelo...", &VideoCap::OpenAbout}}},
+  };
+  for (const Menu& menu : menus) {
+    QMenu* m = menuBar()->addMenu(QString::fromLatin1(menu.caption));
+    m->setObjectName(QString::fromLatin1(menu.name));
+    for (const MenuItem& item : menu.items) {
+      QAction* action = item.caption != nullptr ? m->addAction(QString::fromLatin1(item.caption))
+                                                : m->addSeparator();
+      action->setObjectName(QString::fromLatin1(item.name));
+      if (item.action != nullptr) {
+        connect(action, &QAction::triggered, this, item.action);
+      }
+    }
+  }
+  QAction* web = findChild<QAction*>(QStringLiteral("WebMenu"));
+  connect(web, &QAction::triggered, this, [this] { OpenDocument(ctx_.shell, MakerHelpPage()); });
+}
+
+bool VideoCap::load() {
+  ConnectRasEvents(ctx_);
+  loading_ = true;
+  const bool started = StartStation(ctx_, *components_.store);
+  loading_ = false;
+  if (unloadRequested_) {
+    unload();
+    return false;
+  }
+  return started;
+}
+
+void VideoCap::unload() {
+  if (unloaded_) {
+    return;
+  }
+  if (loading_) {
+    // A stop that arrives during the start-up (the splash runs its own loop) waits for the
+    // start-up to end: shutting down now would let the start-up carry on with a stopped engine,
+    // and quitting does nothing before the program's loop runs.
+    unloadRequested_ = true;
+    return;
+  }
+  unloaded_ = true;
+  tmrMain_->stop();
+  ShutdownStation(ctx_, *components_.store);
+  hide();
+  QCoreApplication::quit();
+}
+
+void VideoCap::closeEvent(QCloseEvent* event) {
+  unload();
+  event->accept();
+}
+
+void VideoCap::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Without a notification area the minimise stays an ordinary one: a hidden window could not
+  // be brought back. The window system may report a minimise late, once the window is already
+  // behind the tray; there is nothing left to hide then.
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible() &&
+      trayAvailable()) {
+    // Restoring from the tray must show the window at its normal size.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    Menu_Hide();
+  }
+}
+
+void VideoCap::Menu_Hide() {
+  if (!trayAvailable()) {
+    showMinimized();
+    SetStatus(ctx_, QStringLiteral(" No notification area on this desktop: minimised instead"));
+    return;
+  }
+  hide();
+  loadTray();
+}
+
+void VideoCap::startInTray() {
+  if (trayAvailable()) {
+    loadTray();
+  } else {
+    showMinimized();
+  }
+}
+
+std::unique_ptr<TrayIconBackend> VideoCap::makeTrayBackend() const {
+  return components_.trayBackend ? components_.trayBackend()
+                                 : std::make_unique<QtTrayIconBackend>();
+}
+
+bool VideoCap::trayAvailable() {
+  if (nextTrayBackend_ == nullptr) {
+    nextTrayBackend_ = makeTrayBackend();
+  }
+  return nextTrayBackend_->available();
+}
+
+void VideoCap::OpenOptions() {
+  tmrMain_->stop();
+  if (components_.optionsDialog) {
+    components_.optionsDialog(*this, ctx_, *components_.store);
+  }
+  if (videoFace_ != VideoFace::VideoOn) {
+    tmrMain_->start();
+  }
+}
+
+void VideoCap::OpenHelp() {
+  OpenDocument(ctx_.shell, HelpFilePath(ctx_));
+}
+
+void VideoCap::OpenDebugWindow() {
+  if (ctx_.state.DebugMode) {
+    return;
+  }
+  ctx_.state.DebugMode = true;
+  if (components_.headless) {
+    return;
+  }
+  if (debug_ == nullptr) {
+    debug_ = new frmDebug(ctx_.state.DebugMode);
+  }
+  debug_->show();
+}
+
+void VideoCap::OpenAbout() {
+  if (about_ == nullptr) {
+    about_ = new frmAbout(this);
+  }
+  about_->show();
+  about_->raise();
+}
+
+void VideoCap::setStatusCaption(const QString& text) {
+  stbStatus_->setText(text);
+  if (components_.log != nullptr) {
+    components_.log->status(text);
+  }
+}
+
+void VideoCap::centerMainWindow() {
+  adjustSize();
+  CenterForm(*this);
+}
+
+int32_t VideoCap::imageBoxWindow() const {
+  return ImageBox_->window();
+}
+
+void VideoCap::setVideoButtonFace(VideoFace face) {
+  videoFace_ = face;
+  VideoButton_->setIcon(videoFaces_[FaceIndex(face)]);
+  VideoButton_->setAccessibleName(VideoButtonName(face));
+  // The capture window exists by the time the cycle can be switched: show its surface.
+  ImageBox_->setCaptureWindow(ctx_.state.CaptureWindowHandle);
+}
+
+void VideoCap::setVideoButtonEnabled(bool enabled) {
+  VideoButton_->setEnabled(enabled);
+}
+
+void VideoCap::setVideoButtonTag(const QString& tag) {
+  VideoButton_->setProperty("Tag", tag);
+}
+
+void VideoCap::setSnapshotButtonFace(SnapshotFace face) {
+  SnapshotButton_->setIcon(snapshotFaces_[FaceIndex(face)]);
+  SnapshotButton_->setProperty("face", static_cast<int>(face));
+}
+
+void VideoCap::setSnapshotButtonEnabled(bool enabled) {
+  SnapshotButton_->setEnabled(enabled);
+}
+
+void VideoCap::setTimerInterval(int milliseconds) {
+  tmrMain_->setInterval(milliseconds);
+}
+
+void VideoCap::setTimerEnabled(bool enabled) {
+  if (enabled) {
+    tmrMain_->start();
+  } else {
+    tmrMain_->stop();
+  }
+}
+
+bool VideoCap::timerEnabled() const {
+  return tmrMain_->isActive();
+}
+
+void VideoCap::loadTray() {
+  if (tray_ != nullptr && tray_->isLoaded()) {
+    return;
+  }
+  tray_ = new frmTray(*this, *components_.messages,
+                      nextTrayBackend_ ? std::move(nextTrayBackend_) : makeTrayBackend());
+}
+
+void VideoCap::unloadTray() {
+  if (tray_ != nullptr && tray_->isLoaded()) {
+    tray_->unload();
+  }
+}
+
+void VideoCap::refreshTray() {
+  if (components_.headless) {
+    return;
+  }
+  // During start-up the window is hidden only because the program entry has not shown it yet;
+  // the tray follows the program entry's choice instead of appearing on its own.
+  if (loading_ && tray_ == nullptr) {
+    return;
+  }
+  loadTray();
+  tray_->cmdRemoteStatus();
+}
+
+void VideoCap::showSplashModal() {
+  SplashScreen splash(components_.splashDuration, this);
+  CenterForm(splash);
+  splash.exec();
+}
+
+void VideoCap::loadWebServer() {
+  if (webserv_ != nullptr) {
+    return;
+  }
+  webserv_ = std::make_unique<Webserv>(settings_.TargetDirectoryOfImage, settings_.WebServerPort,
+                                       *components_.messages);
+}
+
+void VideoCap::unloadWebServer() {
+  webserv_.reset();
+}
+
+void VideoCap::addDebugLine(const QString& line) {
+  if (components_.log != nullptr) {
+    components_.log->write(LogLevel::Debug, line);
+  }
+  if (components_.headless) {
+    return;
+  }
+  if (debug_ == nullptr) {
+    debug_ = new frmDebug(ctx_.state.DebugMode);
+    debug_->show();
+  }
+  debug_->addLine(line);
+}
+
+int VideoCap::debugLineCount() const {
+  return debug_ != nullptr ? debug_->lineCount() : 0;
+}
+
+void VideoCap::clearDebugList() {
+  if (debug_ != nullptr) {
+    debug_->clearLines();
+  }
+}
+
+void VideoCap::processEvents() {
+  QCoreApplication::processEvents();
+}
+
+void VideoCap::waitProcessingEvents(int milliseconds) {
+  // Waits for events rather than polling: processing events with a time limit returns as soon as
+  // none is pending, so a loop of it kept a core busy for the whole dwell.
+  QEventLoop dwell;
+  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &dwell, &QEventLoop::quit);
+  dwell.exec();
+}
+
+void VideoCap::pressClickVid() {
+  cmdClickVid_->click();
+}
+
+void VideoCap::showMainWindow() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void VideoCap::centerForm(QWidget& window) {
+  CenterForm(window);
+}
+
+} // namespace vantelo
