@@ -59,7 +59,7 @@ watch "$work/ffmpeg" "$work/ffmpeg.events"
 run_station() { # name: starts it in the background
   XDG_CONFIG_HOME=$work/$1/config XDG_RUNTIME_DIR=$work/$1/run XDG_DATA_HOME=$work/$1/data \
     QT_QPA_PLATFORM=offscreen KORRIN32_DRIVERS=virtual:rgb24-320x240 \
-    "$build/station/vantelo" 2>/dev/null &
+    "$build/program/vantelo" 2>/dev/null &
 }
 run_station station
 station=$!

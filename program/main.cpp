@@ -3,23 +3,18 @@
 // hidden (its load runs the start-up), then shown, or only the tray icon with LoadInTray, or
 // neither when headless.
 #include "options/driver_dialogs.h"
-#include "options/frm_opts.h"
+#include "program/station_components.h"
 #include "settings/ini_settings_store.h"
 #include "station/command_line.h"
 #include "station/console_actions.h"
 #include "station/service_notifier.h"
 #include "station/station_log.h"
 #include "transport/dialup_network_manager.h"
-#include "transport/ftp_curl_control.h"
-#include "windows/desktop_shell.h"
 #include "windows/program_entry.h"
 #include "windows/qt_message_box.h"
-#include "windows/qt_serial_line.h"
-#include "windows/qt_sound_control.h"
 #include "windows/single_instance.h"
 #include "windows/snapshot.h"
 #include "windows/stop_signals.h"
-#include "windows/video_cap.h"
 
 #include <QApplication>
 
@@ -54,21 +49,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  vantelo::StationComponents components;
-  components.store = std::make_unique<vantelo::IniSettingsStore>(command.configFile);
+  std::unique_ptr<vantelo::SettingsStore> store =
+      std::make_unique<vantelo::IniSettingsStore>(command.configFile);
   if (snapshot) {
-    components.store =
-        std::make_unique<vantelo::SnapshotSettingsStore>(std::move(components.store));
+    store = std::make_unique<vantelo::SnapshotSettingsStore>(std::move(store));
+  }
+  vantelo::StationComponents components = vantelo::RealStationComponents(
+      std::move(store), std::make_unique<vantelo::NetworkManagerDialUpControl>(), log);
+  if (snapshot) {
     components.splashDuration = std::chrono::milliseconds(0);
   }
-  components.ftp = std::make_unique<vantelo::CurlFtpControl>();
-  components.dialup = std::make_unique<vantelo::NetworkManagerDialUpControl>();
-  components.sound = std::make_unique<vantelo::QtSoundControl>();
-  components.serial = std::make_unique<vantelo::QtSerialLine>();
-  components.shell = std::make_unique<vantelo::DesktopShell>();
-  components.messages = std::make_unique<vantelo::QtMessageBox>(log);
-  components.optionsDialog = vantelo::RunOptionsDialog;
-  components.programDirectory = QCoreApplication::applicationDirPath();
   components.headless = headless;
   components.debugLines = command.debug;
   components.log = headless ? &log : nullptr;

@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 bash scripts/lint.sh format
+# No source includes a layer above its own (seconds; the build would fail later on most).
+bash scripts/check_layers.sh
 
 run_flavour() {
   local flavour=$1 label=${2:-}

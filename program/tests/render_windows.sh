@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Renders the main window, the options tabs, the driver dialogs, the tray menu, the debug window
-# and both about boxes to PNG files offscreen, into <build>/station/windows/, on the virtual
+# and both about boxes to PNG files offscreen, into <build>/program/windows/, on the virtual
 # camera and a private settings store.
-#   station/tests/render_windows.sh [build-dir]   (default build/normal)
+#   program/tests/render_windows.sh [build-dir]   (default build/normal)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/normal}
 cmake --build "$build" --target render_windows
-out=$build/station/windows
+out=$build/program/windows
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/run" && chmod 700 "$work/run"
@@ -19,4 +19,4 @@ SoundSetting=0
 INI
 XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen \
   KORRIN32_DRIVERS=virtual:rgb24-320x240 \
-  "$build/station/render_windows" "$out" "$work/Vantelo.ini"
+  "$build/program/render_windows" "$out" "$work/Vantelo.ini"

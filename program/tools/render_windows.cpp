@@ -4,17 +4,13 @@
 #include "interfaces/dialup_control.h"
 #include "options/driver_dialogs.h"
 #include "options/frm_opts.h"
+#include "program/station_components.h"
 #include "settings/ini_settings_store.h"
 #include "station/capture_cycle.h"
 #include "station/station_log.h"
-#include "transport/ftp_curl_control.h"
 #include "tray/about_form.h"
 #include "tray/frm_about.h"
-#include "windows/desktop_shell.h"
 #include "windows/image_box.h"
-#include "windows/qt_message_box.h"
-#include "windows/qt_serial_line.h"
-#include "windows/qt_sound_control.h"
 #include "windows/video_cap.h"
 
 #include "korrin32.h"
@@ -51,15 +47,9 @@ int main(int argc, char** argv) {
   QDir().mkpath(output);
 
   vantelo::StationLog log(STDERR_FILENO, vantelo::StationLog::styleFor(STDERR_FILENO));
-  vantelo::StationComponents components;
-  components.store = std::make_unique<vantelo::IniSettingsStore>(QString::fromLocal8Bit(argv[2]));
-  components.ftp = std::make_unique<vantelo::CurlFtpControl>();
-  components.dialup = std::make_unique<vantelo::NoDialUpControl>();
-  components.sound = std::make_unique<vantelo::QtSoundControl>();
-  components.serial = std::make_unique<vantelo::QtSerialLine>();
-  components.shell = std::make_unique<vantelo::DesktopShell>();
-  components.messages = std::make_unique<vantelo::QtMessageBox>(log);
-  components.programDirectory = QCoreApplication::applicationDirPath();
+  vantelo::StationComponents components = vantelo::RealStationComponents(
+      std::make_unique<vantelo::IniSettingsStore>(QString::fromLocal8Bit(argv[2])),
+      std::make_unique<vantelo::NoDialUpControl>(), log);
   components.splashDuration = std::chrono::milliseconds(1);
 
   vantelo::SettingsStore& store = *components.store;
