@@ -285,7 +285,7 @@ private slots:
     port.selectAll();
     QTest::keyClicks(&port, "99999");
     open.click("cmdOK");
-    QCOMPARE(open.station.messages.shown, QStringList{InvalidPortMessage()});
+    QCOMPARE(open.station.messages.texts, QStringList{InvalidPortMessage()});
     QCOMPARE(open.dialog.result(), 0);
     QVERIFY(open.find<QPushButton>("cmdOK").isEnabled());
   }

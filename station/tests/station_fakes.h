@@ -6,6 +6,7 @@
 #include "interfaces/serial_line.h"
 #include "interfaces/shell.h"
 #include "interfaces/sound_control.h"
+#include "interfaces/tests/recording_message_box.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "station/station_context.h"
@@ -92,17 +93,6 @@ class RecordingShell final : public Shell {
 public:
   void open(const QUrl& url) override { opened << url; }
   QList<QUrl> opened;
-};
-
-class RecordingMessageBox final : public MessageBox {
-public:
-  MessageAnswer show(const QString& text, MessageButtons, const QString& title) override {
-    shown << text;
-    titles << title;
-    return MessageAnswer::Ok;
-  }
-  QStringList shown;
-  QStringList titles;
 };
 
 /// A settings store in memory: "Section/Key" -> text. Counts the changes it took; with `refuse`

@@ -114,13 +114,13 @@ private slots:
     QVERIFY(station.form.chkLANStatus);
     QVERIFY(!station.form.networkBoxesEnabled);
     QVERIFY(station.form.cboDialUpDevice.isEmpty());
-    QVERIFY(station.messages.shown.isEmpty());
+    QVERIFY(station.messages.texts.isEmpty());
   }
 
   void noEntriesWithoutTheLanIsReported() {
     OptionsStation station("virtual:rgb24-160x120", {{"RAS Options/LANStatus", "False"}});
     station.open();
-    QCOMPARE(station.messages.shown, QStringList{"No Dial-Up Entries available!"});
+    QCOMPARE(station.messages.texts, QStringList{"No Dial-Up Entries available!"});
     QVERIFY(station.form.cboDialUpDevice.isEmpty());
   }
 
@@ -204,7 +204,7 @@ private slots:
     QCOMPARE(station.state().PreviewRate, 1);
     QCOMPARE(station.store.changes, 2); // the port at once, then every key in one save
     QCOMPARE(station.store.values.value("Settings/WebServerPort"), QStringLiteral("80"));
-    QVERIFY(station.messages.shown.isEmpty());
+    QVERIFY(station.messages.texts.isEmpty());
     QCOMPARE(station.view.webServerUnloads, 1);
   }
 
@@ -272,11 +272,11 @@ private slots:
   void withoutADriverApplyReportsAnUnnamedDevice() {
     OptionsStation station("");
     station.open();
-    station.messages.shown.clear();
+    station.messages.texts.clear();
     QVERIFY(station.apply());
     QVERIFY(!station.state().VideoReady);
     QCOMPARE(station.view.videoTag, QStringLiteral("No Video"));
-    QCOMPARE(station.messages.shown, QStringList{" is not available!"});
+    QCOMPARE(station.messages.texts, QStringList{" is not available!"});
   }
 
   void aPortOutsideTheRangeIsRefusedAndNothingApplied_data() {
@@ -298,7 +298,7 @@ private slots:
     station.form.txtPort = port;
     QVERIFY(!station.apply());
     QVERIFY(!station.ok());
-    QCOMPARE(station.messages.shown.value(0), InvalidPortMessage());
+    QCOMPARE(station.messages.texts.value(0), InvalidPortMessage());
     QVERIFY(InvalidPortMessage().contains(QStringLiteral("1 to 32767")));
     QCOMPARE(station.settings.CaptureRate, int16_t{30});
     QCOMPARE(station.settings.WebServerPort, int16_t{80});

@@ -88,7 +88,7 @@ private slots:
     QCOMPARE(station.view.splashes, 1);
     QCOMPARE(station.view.centered, 1);
     QCOMPARE(station.sound.log.first(), QStringLiteral("configure"));
-    QVERIFY(station.messages.shown.isEmpty());
+    QVERIFY(station.messages.texts.isEmpty());
     QVERIFY(!station.view.timer);
     QCOMPARE(station.view.webServerLoads, 0);
     QVERIFY(state.LinkUp); // LANStatus defaults to True
@@ -151,7 +151,7 @@ private slots:
                             {"Settings/WebServer", "True"}},
                            calls);
     QVERIFY(station.started);
-    QCOMPARE(station.messages.shown, QStringList{message});
+    QCOMPARE(station.messages.texts, QStringList{message});
     QCOMPARE(station.messages.titles, QStringList{"Palomir/Vantelo"});
     QCOMPARE(station.view.videoTag, QStringLiteral("No Video"));
     QVERIFY(!station.ctx->state.VideoReady);
@@ -169,7 +169,7 @@ private slots:
     calls.InitImageBuf = NoMemory;
     StartedStation station("virtual:rgb24-160x120", {}, calls);
     QVERIFY(!station.started);
-    QCOMPARE(station.messages.shown, QStringList{"Unable to allocate image memory buffer!"});
+    QCOMPARE(station.messages.texts, QStringList{"Unable to allocate image memory buffer!"});
     QVERIFY(!station.ctx->state.VideoReady);
   }
 

@@ -12,8 +12,8 @@
 #include <QTest>
 
 using namespace vantelo;
+using vantelo::test::RecordingMessageBox;
 using vantelo::testing::FakeMainWindow;
-using vantelo::testing::RecordingMessageBox;
 
 namespace {
 
@@ -95,7 +95,7 @@ private slots:
     QCOMPARE(record.uFlags, 7);
     QCOMPARE(record.uCallbackMessage, 512);
     QCOMPARE(f.action("mnuPauseResume")->text(), caption);
-    QVERIFY(f.messages.shown.empty());
+    QVERIFY(f.messages.texts.isEmpty());
   }
 
   void menuHasItsCaptionsAndDefault() {
@@ -222,13 +222,11 @@ private slots:
     backend->succeeds = false;
     QPointer<frmTray> tray = new frmTray(main, messages, std::move(backend));
     tray->unload();
-    QCOMPARE(messages.texts(), (QStringList{"Unable to add icon to system tray!",
-                                            "Unable to update Vantelo system tray icon!",
-                                            "Unable to delete icon from system tray!"}));
-    for (const auto& box : messages.shown) {
-      QCOMPARE(box.buttons, MessageButtons::OkCancel);
-      QCOMPARE(box.title, QStringLiteral("Palomir/Vantelo"));
-    }
+    QCOMPARE(messages.texts, (QStringList{"Unable to add icon to system tray!",
+                                          "Unable to update Vantelo system tray icon!",
+                                          "Unable to delete icon from system tray!"}));
+    QCOMPARE(messages.buttons, QList<MessageButtons>(3, MessageButtons::OkCancel));
+    QCOMPARE(messages.titles, QStringList(3, QStringLiteral("Palomir/Vantelo")));
     QTRY_VERIFY(tray.isNull());
   }
 
@@ -247,7 +245,7 @@ private slots:
     main.status = QStringLiteral(" Next capture in 4 seconds");
     tray->cmdRemoteStatus();
     tray->unload();
-    QVERIFY(messages.shown.empty());
+    QVERIFY(messages.texts.isEmpty());
     QTRY_VERIFY(tray.isNull());
   }
 
@@ -262,10 +260,10 @@ private slots:
     icon->succeeds = false;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("notification area")));
     QPointer<frmTray> tray = new frmTray(main, messages, std::move(backend));
-    QVERIFY(messages.shown.empty());
+    QVERIFY(messages.texts.isEmpty());
     icon->present = true;
     tray->cmdRemoteStatus();
-    QCOMPARE(messages.texts(), QStringList{"Unable to update Vantelo system tray icon!"});
+    QCOMPARE(messages.texts, QStringList{"Unable to update Vantelo system tray icon!"});
     delete tray.data();
   }
 };

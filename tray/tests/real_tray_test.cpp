@@ -87,8 +87,8 @@ bool check(bool condition, const char* what) {
 }
 
 int runTrayChecks() {
+  using vantelo::test::RecordingMessageBox;
   using vantelo::testing::FakeMainWindow;
-  using vantelo::testing::RecordingMessageBox;
 
   const QDeadlineTimer deadline(20000);
   while (!QSystemTrayIcon::isSystemTrayAvailable() && !deadline.hasExpired()) {
@@ -114,7 +114,7 @@ int runTrayChecks() {
 
   tray->unload();
   ok &= check(!icon->icon().isVisible(), "unload removes the icon");
-  ok &= check(messages.shown.empty(), "no failure message");
+  ok &= check(messages.texts.isEmpty(), "no failure message");
   const QDeadlineTimer released(5000);
   while (!tray.isNull() && !released.hasExpired()) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

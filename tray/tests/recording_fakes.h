@@ -1,6 +1,6 @@
 #pragma once
 
-#include "interfaces/message_box.h"
+#include "interfaces/tests/recording_message_box.h"
 #include "tray/frm_tray.h"
 #include "tray/main_window_link.h"
 #include "tray/tray_icon_backend.h"
@@ -11,28 +11,6 @@
 #include <vector>
 
 namespace vantelo::testing {
-
-/// Records every message box and answers with the default button.
-class RecordingMessageBox final : public MessageBox {
-public:
-  struct Shown {
-    QString text;
-    MessageButtons buttons;
-    QString title;
-  };
-  MessageAnswer show(const QString& text, MessageButtons buttons, const QString& title) override {
-    shown.push_back({text, buttons, title});
-    return MessageAnswer::Ok;
-  }
-  QStringList texts() const {
-    QStringList list;
-    for (const Shown& box : shown) {
-      list.append(box.text);
-    }
-    return list;
-  }
-  std::vector<Shown> shown;
-};
 
 /// The main window as a tray sees it. Pressing cmdClickVid behaves as ToggleCapture does for the
 /// tray: it flips CapturePaused and shows the switch's status text, which refreshes the tray

@@ -160,7 +160,7 @@ private slots:
     QCOMPARE(station.window->isVisible(), windowShown);
     QCOMPARE(station.window->isMinimized(), minimised);
     QCOMPARE(station.window->tray() != nullptr, !windowShown);
-    QVERIFY(station.rec.messages->shown.isEmpty());
+    QVERIFY(station.rec.messages->texts.isEmpty());
   }
 
   void minimisingHidesToTheTrayAndRestoresInNormalState() {
@@ -201,7 +201,7 @@ private slots:
         QStringLiteral("No notification area")));
     QCOMPARE(station.window->tray(), nullptr);
     SetStatus(station.window->context(), QStringLiteral(" Next capture in 3 seconds"));
-    QVERIFY(station.rec.messages->shown.isEmpty());
+    QVERIFY(station.rec.messages->texts.isEmpty());
 
     station.rec.trayPresent = true; // the desktop starts one
     station.window->showNormal();
@@ -209,7 +209,7 @@ private slots:
     QVERIFY(!station.window->isVisible());
     QVERIFY(station.window->tray() != nullptr);
     QCOMPARE(station.rec.trayIcon->commands.front(), NotifyCommand::Add);
-    QVERIFY(station.rec.messages->shown.isEmpty());
+    QVERIFY(station.rec.messages->texts.isEmpty());
   }
 
   void optionsHoldTheTicksWhileOpen_data() {

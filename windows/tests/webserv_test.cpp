@@ -1,6 +1,6 @@
 #include "windows/webserv.h"
 
-#include "webserver/tests/recording_message_box.h"
+#include "interfaces/tests/recording_message_box.h"
 #include "webserver/tests/slow_reader.h"
 #include "webserver/tests/test_client.h"
 
@@ -134,7 +134,7 @@ void WebservTest::homeDirectory() {
   QCOMPARE(enabled(window, "bStart"), !listening);
   QCOMPARE(enabled(window, "bStop"), listening);
   QCOMPARE(box.texts, listening ? QStringList() : QStringList{message});
-  QVERIFY(box.allOk);
+  QCOMPARE(box.buttons, QList<MessageButtons>(box.texts.size(), MessageButtons::Ok));
   QVERIFY(window.isHidden());
 }
 
