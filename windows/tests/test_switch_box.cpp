@@ -3,6 +3,7 @@
 #include "station/switch_box.h"
 
 #include "station/tests/station_fakes.h"
+#include "station/tests/transport/stop_process.h"
 #include "windows/qt_serial_line.h"
 
 #include <QProcess>
@@ -28,10 +29,7 @@ public:
     socat_.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a,
                                            QStringLiteral("pty,raw,echo=0,link=") + b});
   }
-  ~PtyPair() {
-    socat_.terminate();
-    socat_.waitForFinished(5000);
-  }
+  ~PtyPair() { StopProcess(socat_, 5000); }
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 

@@ -1,5 +1,7 @@
 #include "loopback_daemon.h"
 
+#include "stop_process.h"
+
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -50,14 +52,7 @@ bool LoopbackDaemon::start(const QString& program, const QStringList& arguments,
 }
 
 void LoopbackDaemon::stop() {
-  if (Process.state() == QProcess::NotRunning) {
-    return;
-  }
-  Process.terminate();
-  if (!Process.waitForFinished(kStartTimeoutMs)) {
-    Process.kill();
-    Process.waitForFinished(kStartTimeoutMs);
-  }
+  StopProcess(Process, kStartTimeoutMs);
 }
 
 bool runTool(const QString& program, const QStringList& arguments, const QByteArray& input) {

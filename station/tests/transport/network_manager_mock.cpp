@@ -1,5 +1,7 @@
 #include "network_manager_mock.h"
 
+#include "stop_process.h"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -26,17 +28,6 @@ const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
 const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
-
-void stopProcess(QProcess& process) {
-  if (process.state() == QProcess::NotRunning) {
-    return;
-  }
-  process.terminate();
-  if (!process.waitForFinished(kStartTimeoutMs)) {
-    process.kill();
-    process.waitForFinished(kStartTimeoutMs);
-  }
-}
 } // namespace
 
 NetworkManagerMock::NetworkManagerMock() {
@@ -53,8 +44,8 @@ NetworkManagerMock::~NetworkManagerMock() {
   if (!BusName.isEmpty()) {
     QDBusConnection::disconnectFromBus(BusName);
   }
-  stopProcess(Mock);
-  stopProcess(Daemon);
+  StopProcess(Mock);
+  StopProcess(Daemon);
 }
 
 bool NetworkManagerMock::start(bool withNetworkManager) {
