@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 declare -A allowed=(
   [interfaces]=""
   [settings]=""
-  [webserver]="interfaces"
+  [webserver]=""
   [transport]="interfaces"
   [tray]="interfaces"
   [station]="interfaces settings"

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "interfaces/message_box.h"
-#include "webserver/access_log.h"
-#include "webserver/request_handler.h"
-#include "webserver/tcp_listener.h"
+#include "webserver/web_server.h"
 
 #include <QWidget>
 
@@ -13,7 +11,8 @@ class QPushButton;
 
 namespace vantelo {
 
-/// The hidden web server window. Constructing it is "loading" the window: it derives the home
+/// The hidden web server window over the HTTP core `WebServer`: it owns the controls and hands
+/// their values to the core. Constructing it is "loading" the window: it derives the home
 /// directory from the image path, takes the local host name and starts the server on the port;
 /// destroying it is "unloading": the server stops and the listener ends with its connections.
 /// The station keeps at most one (loading an already loaded window does nothing, so it only
@@ -44,7 +43,7 @@ public:
 
   bool isListening() const;
   quint16 listeningPort() const;
-  const AccessLog& accessLog() const { return log_; }
+  const AccessLog& accessLog() const { return server_.accessLog(); }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -57,9 +56,7 @@ private:
   QListWidget* lLog_;
   int32_t port_;
   MessageBox& messageBox_;
-  AccessLog log_;
-  TcpListener IPDaemon1_;
-  RequestHandler handler_;
+  WebServer server_;
 };
 
 } // namespace vantelo
