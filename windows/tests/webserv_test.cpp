@@ -221,13 +221,14 @@ void WebservTest::stopStartAndUnload() {
 void WebservTest::unloadDuringResponse() {
   // The options can be applied while a response waits for a slow client; unloading the window
   // then must drop that response and close its connection.
-  writeFile(dir_.filePath("cam/big.bin"), patternBytes(8 * 1024 * 1024));
+  constexpr qsizetype kBig = qsizetype{8} * 1024 * 1024;
+  writeFile(dir_.filePath("cam/big.bin"), patternBytes(kBig));
   RecordingMessageBox box;
   auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
   SlowReader reader(window->listeningPort(), "GET /big.bin HTTP/1.0\r\n\r\n");
   QTimer::singleShot(300ms, [&] { window.reset(); });
   QVERIFY(pollUntil([&] { return window == nullptr; }));
-  QVERIFY(reader.readToEnd().size() < 8 * 1024 * 1024);
+  QVERIFY(reader.readToEnd().size() < kBig);
 }
 
 QTEST_MAIN(WebservTest)

@@ -91,7 +91,7 @@ QString NetworkManagerMock::addProfile(const QString& id, const QString& type,
   const QDBusMessage reply = call(QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
                                   QStringLiteral("org.freedesktop.NetworkManager.Settings"),
                                   QStringLiteral("AddConnection"), {QVariant::fromValue(settings)});
-  const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
+  QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
   // Real NetworkManager updates a profile in memory only through UpdateUnsaved; the template
   // knows Update alone, which does the same to its in-memory profiles.
   call(path, kMockInterface, QStringLiteral("AddMethod"),
