@@ -30,7 +30,7 @@ namespace {
 
 /// What one read takes of a client's input; the line splitting takes it from there, so a client
 /// that sends without end cannot grow the process.
-constexpr std::size_t kReadSize = 16 * 1024;
+constexpr std::size_t kReadSize = std::size_t{16} * 1024;
 /// Input left unread when a connection closes makes the system answer with a reset, which can
 /// destroy the response in the client's buffer; this much is read away first.
 constexpr int kMostReadsBeforeClose = 4;

@@ -37,7 +37,7 @@ struct ListenerLimits {
   /// Longest line delivered in one `DataIn`; a longer one arrives in pieces.
   qsizetype lineLimit = 4096;
   /// Bytes a connection may hold unsent before `DataToSend` takes only part.
-  qsizetype sendBufferLimit = 64 * 1024;
+  qsizetype sendBufferLimit = qsizetype{64} * 1024;
 };
 
 /// One connection as the listener's events name it. The identifier is reused after
