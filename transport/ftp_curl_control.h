@@ -33,6 +33,7 @@ public:
   /// Seconds allowed to reach the server and log on.
   void setConnectTimeout(long seconds) { ConnectTimeoutSeconds = seconds; }
   /// Seconds a reply or the data connection may stay silent before the action fails.
+  static constexpr long kDefaultStallTimeoutSeconds = 30;
   void setStallTimeout(long seconds) { StallTimeoutSeconds = seconds; }
 
 private:
@@ -90,7 +91,7 @@ private:
   EasyHandle Handle;
   bool Running = false;
   long ConnectTimeoutSeconds = 15;
-  long StallTimeoutSeconds = 30;
+  long StallTimeoutSeconds = kDefaultStallTimeoutSeconds;
   RenameMode Rename = RenameMode::Over;
   // Everything libcurl reads during a request stays alive here until the next one.
   std::string Url;

@@ -25,23 +25,31 @@ FtpTestServer::~FtpTestServer() {
 
 bool FtpTestServer::start(int port, int stallAfter, Renames renames) {
   static const char* const kRenames[] = {"allowed", "not-over-files", "refused"};
-  Port = port != 0 ? port : freeLoopbackPort();
-  const QStringList arguments{QStringLiteral(VANTELO_FTP_SERVER_SCRIPT),
-                              QStringLiteral("--root"),
-                              Root.path(),
-                              QStringLiteral("--port"),
-                              QString::number(Port),
-                              QStringLiteral("--user"),
-                              QString::fromLatin1(kUser),
-                              QStringLiteral("--password"),
-                              QString::fromLatin1(kPassword),
-                              QStringLiteral("--log"),
-                              Scratch.filePath(QStringLiteral("commands.log")),
-                              QStringLiteral("--stall-after"),
-                              QString::number(stallAfter),
-                              QStringLiteral("--renames"),
-                              QString::fromLatin1(kRenames[static_cast<int>(renames)])};
-  return Daemon.start(QString::fromLatin1(kPython), arguments, Port);
+  const auto argumentsFor = [&](int listenPort) {
+    return QStringList{QStringLiteral(VANTELO_FTP_SERVER_SCRIPT),
+                       QStringLiteral("--root"),
+                       Root.path(),
+                       QStringLiteral("--port"),
+                       QString::number(listenPort),
+                       QStringLiteral("--user"),
+                       QString::fromLatin1(kUser),
+                       QStringLiteral("--password"),
+                       QString::fromLatin1(kPassword),
+                       QStringLiteral("--log"),
+                       Scratch.filePath(QStringLiteral("commands.log")),
+                       QStringLiteral("--stall-after"),
+                       QString::number(stallAfter),
+                       QStringLiteral("--renames"),
+                       QString::fromLatin1(kRenames[static_cast<int>(renames)])};
+  };
+  const QString python = QString::fromLatin1(kPython);
+  if (port != 0) {
+    Port = port;
+    return Daemon.start(python, argumentsFor(port), port);
+  }
+  Port = Daemon.startOnFreePort(
+      python, [&](int listenPort) { return std::optional<QStringList>(argumentsFor(listenPort)); });
+  return Port != 0;
 }
 
 void FtpTestServer::stop() {

@@ -33,8 +33,7 @@ target_link_libraries(test_ftp_secure_control PRIVATE vantelo_transport vantelo_
   Qt6::Test)
 vantelo_warnings(test_ftp_secure_control)
 add_test(NAME test_ftp_secure_control COMMAND test_ftp_secure_control)
-# One test at a time creates the local user the servers log on.
-set_tests_properties(test_ftp_secure_control PROPERTIES TIMEOUT 240 RESOURCE_LOCK ftp_login_user
+set_tests_properties(test_ftp_secure_control PROPERTIES TIMEOUT 240
   ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 
 add_executable(test_ftp_upload_stall ${CMAKE_CURRENT_LIST_DIR}/test_ftp_upload_stall.cpp)
@@ -78,4 +77,3 @@ foreach(test test_ftp_transport test_ftp_atomic_publishing test_dialup_link)
   set_tests_properties(${test} PROPERTIES TIMEOUT 240 ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 endforeach()
 set_tests_properties(test_ftp_transport PROPERTIES LABELS "threads")
-set_tests_properties(test_ftp_atomic_publishing PROPERTIES RESOURCE_LOCK ftp_login_user)

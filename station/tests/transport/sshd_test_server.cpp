@@ -42,7 +42,6 @@ bool SshdTestServer::start() {
   if (!available() || !User.created()) {
     return false;
   }
-  Port = freeLoopbackPort();
   // sshd insists on its privilege-separation directory even when it runs from a private config.
   QDir().mkpath(QStringLiteral("/run/sshd"));
   const QString authorized = Scratch.filePath(QStringLiteral("authorized_keys"));
@@ -51,26 +50,31 @@ bool SshdTestServer::start() {
   if (!makeKey(QStringLiteral("host_key")) || !makeKey(QStringLiteral("other_host_key")) ||
       !makeKey(QStringLiteral("user_key")) ||
       !writeFile(authorized, contentsOf(userKeyFile() + QStringLiteral(".pub")) + '\n') ||
-      !QFile::setPermissions(authorized, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther) ||
-      !writeKnownHosts(knownHostsFile(), Scratch.filePath(QStringLiteral("host_key.pub"))) ||
-      !writeKnownHosts(changedKnownHostsFile(),
-                       Scratch.filePath(QStringLiteral("other_host_key.pub")))) {
+      !QFile::setPermissions(authorized, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther)) {
     return false;
   }
   const QString config = Scratch.filePath(QStringLiteral("sshd_config"));
-  const QString text =
-      QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2\n"
-                     "PidFile none\nUsePAM no\nPasswordAuthentication yes\n"
-                     "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                     "AuthorizedKeysFile %3\nStrictModes no\nAllowUsers %4\n"
-                     "LogLevel QUIET\nSubsystem sftp internal-sftp\n")
-          .arg(Port)
-          .arg(Scratch.filePath(QStringLiteral("host_key")), authorized, User.name());
-  if (!writeFile(config, text.toUtf8())) {
-    return false;
-  }
-  return Daemon.start(
-      kSshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config}, Port);
+  // The known_hosts files name the port.
+  const auto configureFor = [&](int port) -> std::optional<QStringList> {
+    Port = port;
+    const QString text =
+        QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2\n"
+                       "PidFile none\nUsePAM no\nPasswordAuthentication yes\n"
+                       "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                       "AuthorizedKeysFile %3\nStrictModes no\nAllowUsers %4\n"
+                       "LogLevel QUIET\nSubsystem sftp internal-sftp\n")
+            .arg(port)
+            .arg(Scratch.filePath(QStringLiteral("host_key")), authorized, User.name());
+    if (!writeKnownHosts(knownHostsFile(), Scratch.filePath(QStringLiteral("host_key.pub"))) ||
+        !writeKnownHosts(changedKnownHostsFile(),
+                         Scratch.filePath(QStringLiteral("other_host_key.pub"))) ||
+        !writeFile(config, text.toUtf8())) {
+      return std::nullopt;
+    }
+    return QStringList{QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config};
+  };
+  Port = Daemon.startOnFreePort(kSshd, configureFor);
+  return Port != 0;
 }
 
 QString SshdTestServer::remoteHost() const {

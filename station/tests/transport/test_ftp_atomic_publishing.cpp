@@ -152,7 +152,7 @@ private slots:
 
   void aReaderNeverFindsThePictureMissingOrPartial() {
     QFETCH(Server, kind);
-    // One server a row: vsftpd and sshd log on the same local user.
+    // Only the row's server is started.
     Configured server;
     std::optional<FtpTestServer> ftp;
     std::optional<VsftpdTestServer> ftps;
@@ -294,7 +294,6 @@ private slots:
     Configured server;
     ftp.configure(server);
     PublishingStation station(server);
-    station.ftp.setStallTimeout(1);
     station.runToNextCapture();
     station.runToNextCapture(); // image 1 is published
     const QString published = ftp.filePath(QString::fromLatin1(kRemoteName));
@@ -303,7 +302,10 @@ private slots:
     const int port = ftp.port();
     ftp.stop();
     QVERIFY(ftp.start(port, 1024)); // takes the first KB of an upload, then reads no more
-    station.runToNextCapture();     // the upload of image 2 is cut off by the stall timeout
+    // Short only for the upload that stalls: a loaded machine may keep a reply waiting longer.
+    station.ftp.setStallTimeout(1);
+    station.runToNextCapture(); // the upload of image 2 is cut off by the stall timeout
+    station.ftp.setStallTimeout(CurlFtpControl::kDefaultStallTimeoutSeconds);
     QCOMPARE(readAll(published), TransportStation::image(1));
     const QString leftover = ftp.filePath(station.temporaryName());
     QVERIFY(QFile::exists(leftover));

@@ -242,9 +242,10 @@ private slots:
     ServerAndControl fixture(0, 4096);
     QVERIFY(fixture.started);
     CurlFtpControl& ftp = fixture.ftp;
-    ftp.setStallTimeout(2);
     ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(8 * 1024 * 1024, 6));
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    // Set after the logon, whose replies a loaded machine may delay longer.
+    ftp.setStallTimeout(2);
 
     int served = 0;
     QTimer consumer;
