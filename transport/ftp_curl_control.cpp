@@ -95,7 +95,8 @@ std::string withHome(const QString& path) {
 }
 
 size_t readLocalFile(char* buffer, size_t size, size_t count, void* file) {
-  const qint64 read = static_cast<QFile*>(file)->read(buffer, static_cast<qint64>(size * count));
+  const qint64 read = static_cast<QFile*>(file)->read(buffer, static_cast<qint64>(size) *
+                                                                  static_cast<qint64>(count));
   return read < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(read);
 }
 

@@ -99,7 +99,7 @@ public:
 private:
   void run() {
     const QByteArray path = QFile::encodeName(Path);
-    std::array<unsigned char, 2 * TransportStation::kImageBytes> buffer{};
+    std::array<unsigned char, std::size_t{2} * TransportStation::kImageBytes> buffer{};
     bool seen = false;
     while (!Stop) {
       const int fd = open(path.constData(), O_RDONLY);

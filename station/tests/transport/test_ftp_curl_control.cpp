@@ -43,7 +43,7 @@ private:
   QTemporaryDir Local;
 
   QString writeLocal(const QString& name, const QByteArray& bytes) {
-    const QString path = Local.filePath(name);
+    QString path = Local.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
       return {};
