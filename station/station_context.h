@@ -11,12 +11,12 @@
 namespace vantelo {
 
 struct Settings;     // settings/settings.h: one member per settings key
-class FtpControl;    // station/platform/ftp_control.h: the FTP control FTP
-class DialUpControl; // station/platform/dialup_control.h: the dial-up control RAS
-class SoundControl;  // station/platform/sound_control.h: the shutter sound MMControl1
-class SerialLine;    // station/platform/serial_line.h: the switch box's MSComm1
-class Shell;         // station/platform/shell.h: the shell's "open"
-class MessageBox;    // station/platform/message_box.h
+class FtpControl;    // interfaces/ftp_control.h: the FTP control FTP
+class DialUpControl; // interfaces/dialup_control.h: the dial-up control RAS
+class SoundControl;  // interfaces/sound_control.h: the shutter sound MMControl1
+class SerialLine;    // interfaces/serial_line.h: the switch box's MSComm1
+class Shell;         // interfaces/shell.h: the shell's "open"
+class MessageBox;    // interfaces/message_box.h
 class StationView;   // station/station_view.h: the main window as the procedures see it
 
 /// Everything a procedure of the capture side works on: the station state, the settings and the
