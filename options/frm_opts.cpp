@@ -158,9 +158,9 @@ FileChoosers FileChoosers::fileDialogs() {
         return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
       },
       [](QWidget& parent, const QString& preset) -> std::optional<QString> {
-        const QString directory =
+        const QString chosen =
             QFileDialog::getExistingDirectory(&parent, QStringLiteral("Directory"), preset);
-        return directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
+        return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
       },
   };
 }
@@ -346,22 +346,14 @@ QWidget* frmOpts::buildFileTab() {
       EnableSave(form_);
     });
   });
-  const std::pair<QLineEdit*, QString OptionsForm::*> texts[] = {
+  connectTextBoxes({
       {txtOutFile_, &OptionsForm::txtOutFile},
       {txtFTPUserID_, &OptionsForm::txtFTPUserID},
       {txtFTPPassword_, &OptionsForm::txtFTPPassword},
       {txtFTPRemoteHost_, &OptionsForm::txtFTPRemoteHost},
       {txtFTPRemoteFile_, &OptionsForm::txtFTPRemoteFile},
       {txtPort_, &OptionsForm::txtPort},
-  };
-  for (const auto& [box, member] : texts) {
-    connect(box, &QLineEdit::textEdited, this, [this, member](const QString& text) {
-      react([this, member, &text] {
-        form_.*member = text;
-        EnableSave(form_);
-      });
-    });
-  }
+  });
   return tab;
 }
 
@@ -457,19 +449,11 @@ QWidget* frmOpts::buildNetworkTab() {
           [this](bool on) { react([this, on] { RasStatusClicked(ctx_, form_, on); }); });
   connect(cboDialUpDevice_, &QComboBox::activated, this,
           [this](int i) { react([this, i] { DialUpDeviceChosen(ctx_, form_, i); }); });
-  const std::pair<QLineEdit*, QString OptionsForm::*> texts[] = {
+  connectTextBoxes({
       {txtLogonName_, &OptionsForm::txtLogonName},
       {txtLogonPwd_, &OptionsForm::txtLogonPwd},
       {txtLogonDomain_, &OptionsForm::txtLogonDomain},
-  };
-  for (const auto& [box, member] : texts) {
-    connect(box, &QLineEdit::textEdited, this, [this, member](const QString& text) {
-      react([this, member, &text] {
-        form_.*member = text;
-        EnableSave(form_);
-      });
-    });
-  }
+  });
   return tab;
 }
 
@@ -552,6 +536,20 @@ QWidget* frmOpts::buildSwitchBoxTab() {
   connect(sldCycle_, &QSlider::valueChanged, this,
           [this](int p) { react([this, p] { CycleMoved(ctx_, form_, p); }); });
   return tab;
+}
+
+void frmOpts::connectTextBoxes(
+    std::initializer_list<std::pair<QLineEdit*, QString OptionsForm::*>> boxes) {
+  for (const auto& [box, field] : boxes) {
+    // Copied: a structured binding is captured by name only from Clang 16 on.
+    QString OptionsForm::*member = field;
+    connect(box, &QLineEdit::textEdited, this, [this, member](const QString& text) {
+      react([this, member, &text] {
+        form_.*member = text;
+        EnableSave(form_);
+      });
+    });
+  }
 }
 
 void frmOpts::react(const std::function<void()>& reaction) {

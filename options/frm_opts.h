@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QCheckBox;
@@ -59,6 +60,8 @@ private:
   QWidget* buildSwitchBoxTab();
   QWidget* buildPictureTab();
 
+  /// Every edit of one of these boxes writes its text into the form's member and enables saving.
+  void connectTextBoxes(std::initializer_list<std::pair<QLineEdit*, QString OptionsForm::*>> boxes);
   /// Runs a reaction and shows the form it left.
   void react(const std::function<void()>& reaction);
   /// Shows the form in the controls without their change signals.
