@@ -113,6 +113,7 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   s.serial = connection.serial;
   s.Method.clear();
   s.Path.clear();
+  s.Host.clear();
   s.response.reset();
   s.sinceConnected.start();
   const ListenerLimits& limits = listener_.limits();
