@@ -7,6 +7,9 @@ namespace vantelo {
 
 struct Settings;
 
+/// What stands wherever a password would be shown or logged.
+inline constexpr const char* kPasswordMask = "********";
+
 /// True for the keys that hold a password (FTPPassword, RASPassword): what is never shown.
 bool IsPasswordKey(const QString& key);
 

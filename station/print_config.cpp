@@ -21,7 +21,7 @@ public:
         text_ += QStringLiteral("[%1]\n").arg(write.section);
       }
       text_ += QStringLiteral("%1=%2\n").arg(
-          write.key, IsPasswordKey(write.key) ? QStringLiteral("********") : write.text);
+          write.key, IsPasswordKey(write.key) ? QLatin1String(kPasswordMask) : write.text);
     }
     return true;
   }

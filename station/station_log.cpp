@@ -10,8 +10,6 @@ namespace vantelo {
 
 namespace {
 
-constexpr auto kMask = "********";
-
 StationLog* g_qtSink = nullptr;
 
 void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -51,7 +49,7 @@ void StationLog::write(LogLevel level, const QString& text) {
   if (settings_ != nullptr) {
     for (const QString& password : PasswordsOf(*settings_)) {
       if (!password.isEmpty()) {
-        line.replace(password, QLatin1String(kMask));
+        line.replace(password, QLatin1String(kPasswordMask));
       }
     }
   }
