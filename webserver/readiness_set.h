@@ -30,6 +30,9 @@ public:
     Interest(ReadinessSet& set, int descriptor, quint64 key)
         : set_(set), descriptor_(descriptor), key_(key) {}
     void set(bool read, bool write);
+    /// The descriptor is about to be closed, which takes it out of the set by itself; after this
+    /// the interest reports nothing and costs no system call.
+    void forget() { read_ = write_ = false; }
     bool reading() const { return read_; }
     bool writing() const { return write_; }
 

@@ -14,9 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <deque>
-#include <functional>
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -57,20 +55,19 @@ QString dottedAddress(const QHostAddress& address) {
   return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
-QString peerOf(int descriptor) {
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-    return {};
-  }
-  return dottedAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
-}
-
 int msec(std::chrono::milliseconds duration) {
   return static_cast<int>(duration.count());
 }
 
+/// Connections accepted in one turn of the event loop; more stay queued and wake it again.
+constexpr int kMostAcceptsPerTurn = 64;
+/// How long accepting rests when the process has no descriptor left for another connection; the
+/// waiting connection would otherwise report itself ready at every turn.
+constexpr std::chrono::milliseconds kAcceptRest{100};
+
 /// A connection's key in the readiness set: its identifier in the low bits, its serial above.
+/// Identifiers start at 1, so the key 0 is the listening socket's.
+constexpr quint64 kListeningKey = 0;
 constexpr int kIdentifierBits = 20;
 constexpr quint64 kIdentifierMask = (quint64{1} << kIdentifierBits) - 1;
 
@@ -84,24 +81,12 @@ ConnectionRef refOf(quint64 key) {
 
 } // namespace
 
-/// Accepts and hands each descriptor on; the listener keeps the sockets itself.
-class TcpListener::Acceptor : public QTcpServer {
-public:
-  explicit Acceptor(std::function<void(int)> accepted) : accepted_(std::move(accepted)) {}
-
-protected:
-  void incomingConnection(qintptr descriptor) override { accepted_(static_cast<int>(descriptor)); }
-
-private:
-  std::function<void(int)> accepted_;
-};
-
 /// One accepted socket and what the listener keeps for it.
 class TcpListener::Connection : public QObject {
 public:
   Connection(TcpListener& owner, int descriptor, ConnectionRef ref, QString remoteHost)
-      : QObject(&owner), owner_(owner), fd_(descriptor), ref_(ref),
-        remoteHost_(std::move(remoteHost)), interest_(*owner.readiness_, descriptor, keyOf(ref)) {
+      : owner_(owner), fd_(descriptor), ref_(ref), remoteHost_(std::move(remoteHost)),
+        interest_(*owner.readiness_, descriptor, keyOf(ref)) {
     interest_.set(true, false);
   }
 
@@ -172,6 +157,9 @@ public:
 
   /// The socket is readable (or failed) or has room to send.
   void ready(bool readable, bool writable) {
+    if (ending) {
+      return;
+    }
     QPointer<Connection> alive(this);
     if (readable && interest_.reading()) {
       this->readable();
@@ -181,14 +169,13 @@ public:
     }
   }
 
-  void stopNotifiers() {
-    interest_.set(false, false);
-    stallTimer_.stop();
-  }
-
+  /// Closing takes the socket out of the readiness set as well; a copy of the descriptor in a
+  /// child process between its fork and its exec keeps it there a moment longer, and what it
+  /// reports then finds no connection under its key.
   void closeDescriptor() {
+    stallTimer_.stop();
     if (fd_ >= 0) {
-      stopNotifiers();
+      interest_.forget();
       ::close(fd_);
       fd_ = -1;
     }
@@ -325,10 +312,11 @@ private:
 };
 
 TcpListener::TcpListener(const ListenerLimits& limits, QObject* parent)
-    : QObject(parent), limits_(limits),
-      server_(std::make_unique<Acceptor>([this](int descriptor) { accept(descriptor); })),
+    : QObject(parent), limits_(limits), server_(std::make_unique<QTcpServer>()),
       readiness_(std::make_unique<ReadinessSet>([this](quint64 key, bool readable, bool writable) {
-        if (Connection* found = find(refOf(key))) {
+        if (key == kListeningKey) {
+          acceptWaiting();
+        } else if (Connection* found = find(refOf(key))) {
           found->ready(readable, writable);
         }
       })),
@@ -352,13 +340,33 @@ quint16 TcpListener::LocalPort() const {
 
 QString TcpListener::setListening(bool listening) {
   if (!listening) {
+    if (listening_) {
+      listening_->set(false, false);
+      listening_.reset();
+    }
+    acceptRest_.stop();
     server_->close();
     return {};
   }
-  if (server_->isListening() || server_->listen(QHostAddress::Any, localPort_)) {
+  if (server_->isListening()) {
     return {};
   }
-  return server_->errorString();
+  if (!server_->listen(QHostAddress::Any, localPort_)) {
+    return server_->errorString();
+  }
+  // QTcpServer binds and reports failures in Qt's words; the listener accepts on its socket
+  // itself, in one call that also gives the address and the non-blocking mode.
+  server_->pauseAccepting();
+  const auto descriptor = static_cast<int>(server_->socketDescriptor());
+  // Accepted sockets inherit both options, which spares two calls per connection. What goes
+  // out is already gathered into few large writes; holding a partial segment back for an
+  // acknowledgement would only add the client's delayed-ACK time.
+  const int on = 1;
+  ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  ::setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &kSystemSendBuffer, sizeof kSystemSendBuffer);
+  listening_.emplace(*readiness_, descriptor, kListeningKey);
+  listening_->set(true, false);
+  return {};
 }
 
 bool TcpListener::Listening() const {
@@ -407,21 +415,30 @@ int TcpListener::DataToSend(ConnectionRef connection, const QByteArray& data) {
 }
 
 void TcpListener::awaitPush(Connection* connection) {
-  hookDispatcher();
   if (!connection->awaitingPush) {
     connection->awaitingPush = true;
     awaitingPush_.push_back(connection->ref());
-    // The loop may also be kept turning without ever waiting (a busy wait that processes
-    // events); gathered data is held back no longer than this then.
-    if (!pushTimer_.isActive()) {
-      pushTimer_.start(msec(kLongestHold), Qt::PreciseTimer, this);
-    }
+    awaitEndOfTurn();
+  }
+}
+
+void TcpListener::awaitEndOfTurn() {
+  hookDispatcher();
+  // The loop may also be kept turning without ever waiting (a busy wait that processes events);
+  // the work is held back no longer than this then.
+  if (!pushTimer_.isActive()) {
+    pushTimer_.start(msec(kLongestHold), Qt::PreciseTimer, this);
   }
 }
 
 void TcpListener::timerEvent(QTimerEvent* event) {
   if (event->timerId() == pushTimer_.timerId()) {
-    pushAllGathered();
+    endTurn();
+  } else if (event->timerId() == acceptRest_.timerId()) {
+    acceptRest_.stop();
+    if (listening_) {
+      listening_->set(true, false);
+    }
   } else {
     QObject::timerEvent(event);
   }
@@ -430,19 +447,24 @@ void TcpListener::timerEvent(QTimerEvent* event) {
 void TcpListener::hookDispatcher() {
   if (!dispatcherHooked_) {
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
-      connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-              &TcpListener::pushAllGathered);
+      connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TcpListener::endTurn);
       dispatcherHooked_ = true;
     }
   }
 }
 
-void TcpListener::pushAllGathered() {
+void TcpListener::endTurn() {
   pushTimer_.stop();
   for (const ConnectionRef ref : std::exchange(awaitingPush_, {})) {
     if (Connection* found = find(ref)) {
       found->awaitingPush = false;
       found->flush();
+    }
+  }
+  // After the pushes, so that a connection whose last data went out now ends in this turn.
+  for (const ConnectionRef ref : std::exchange(awaitingRelease_, {})) {
+    if (Connection* found = find(ref)) {
+      release(found);
     }
   }
 }
@@ -466,20 +488,36 @@ void TcpListener::setConnected(ConnectionRef connection, bool connected) {
   found->flush();
 }
 
-void TcpListener::accept(int descriptor) {
-  const QString host = peerOf(descriptor);
+void TcpListener::acceptWaiting() {
+  const auto listening = static_cast<int>(server_->socketDescriptor());
+  for (int accepted = 0; accepted < kMostAcceptsPerTurn;) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int descriptor = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &length,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (descriptor >= 0) {
+      ++accepted;
+      accept(descriptor, dottedAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&peer))));
+      continue;
+    }
+    if (errno == EINTR || errno == ECONNABORTED) {
+      continue;
+    }
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      listening_->set(false, false);
+      acceptRest_.start(msec(kAcceptRest), this);
+    }
+    return;
+  }
+}
+
+void TcpListener::accept(int descriptor, const QString& host) {
   const auto freeSlot = std::find(slots_.begin() + 1, slots_.end(), nullptr);
   if (freeSlot == slots_.end() || host.isEmpty() ||
       perAddress_.value(host) >= limits_.maxPerAddress) {
     ::close(descriptor);
     return;
   }
-  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
-  // What goes out is already gathered into few large writes; holding a partial segment back for
-  // an acknowledgement would only add the client's delayed-ACK time.
-  const int on = 1;
-  ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  ::setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &kSystemSendBuffer, sizeof kSystemSendBuffer);
   const int id = static_cast<int>(freeSlot - slots_.begin());
   auto* connection = new Connection(*this, descriptor, {id, nextSerial_++}, host);
   *freeSlot = connection;
@@ -528,15 +566,10 @@ void TcpListener::releaseLater(Connection* connection) {
     return;
   }
   connection->ending = true;
-  connection->stopNotifiers();
-  QMetaObject::invokeMethod(
-      this,
-      [this, ref = connection->ref()] {
-        if (Connection* found = find(ref)) {
-          release(found);
-        }
-      },
-      Qt::QueuedConnection);
+  // Nothing more is read or sent; the socket stays open until the release, so that a client
+  // that sees it close finds the connection no longer counted.
+  awaitingRelease_.push_back(connection->ref());
+  awaitEndOfTurn();
 }
 
 void TcpListener::release(Connection* connection) {
@@ -548,9 +581,10 @@ void TcpListener::release(Connection* connection) {
   }
   --open_;
   emit Disconnected(connection->ref());
-  // A record whose input is being delivered further up the stack goes when that delivery ends.
+  // A record whose input is being delivered further up the stack goes when that delivery ends;
+  // otherwise nothing of it is on the stack, since releases run at the end of a turn.
   if (!connection->delivering) {
-    connection->deleteLater();
+    delete connection;
   }
   if (open_ == 0 && peakSinceTrim_ >= kTrimAfterPeak) {
     peakSinceTrim_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "webserver/readiness_set.h"
+
 #include <QBasicTimer>
 #include <QByteArray>
 #include <QHash>
@@ -8,13 +10,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpServer;
 
 namespace vantelo {
-
-class ReadinessSet;
 
 /// Most connections the listener keeps from one client address; a further one is closed at once.
 /// Well above what a browser or a benchmark opens, well below the connection limit, so that one
@@ -49,10 +50,10 @@ struct ConnectionRef {
 };
 
 /// The TCP listener of the web server, over non-blocking sockets of its own (QTcpServer only
-/// accepts): events for accepted connections, incoming lines, room to send again and ends, and a
-/// bounded send buffer per connection that takes only part of the data when full. No member
-/// ever waits or turns the event loop, and none emits an event while it runs: a caller can
-/// always finish what it is doing before the next event reaches it.
+/// binds the listening socket): events for accepted connections, incoming lines, room to send again
+/// and ends, and a bounded send buffer per connection that takes only part of the data when full.
+/// No member ever waits or turns the event loop, and none emits an event while it runs: a caller
+/// can always finish what it is doing before the next event reaches it.
 class TcpListener : public QObject {
   Q_OBJECT
 
@@ -111,17 +112,21 @@ signals:
   void Disconnected(vantelo::ConnectionRef connection);
 
 private:
-  class Acceptor;
   class Connection;
 
-  void accept(int descriptor);
+  /// Takes the connections waiting on the listening socket.
+  void acceptWaiting();
+  void accept(int descriptor, const QString& host);
   void hookDispatcher();
-  void pushAllGathered();
+  /// Work left for the end of the turn, when the event loop is about to wait: the gathered data
+  /// is pushed, then the connections that ended are released.
+  void endTurn();
+  void awaitEndOfTurn();
   void awaitPush(Connection* connection);
   void deliverInput(Connection* connection);
   /// Ends the connection now: from a top-level event only, since `Disconnected` goes out at once.
   void release(Connection* connection);
-  /// Ends the connection on a later turn of the event loop.
+  /// Closes the socket and releases the connection at the end of the turn.
   void releaseLater(Connection* connection);
   Connection* find(ConnectionRef connection) const;
 
@@ -130,6 +135,9 @@ private:
   std::unique_ptr<QTcpServer> server_;
   /// Declared before the connections' table: every connection leaves it as it closes.
   std::unique_ptr<ReadinessSet> readiness_;
+  /// The listening socket in the readiness set, while listening.
+  std::optional<ReadinessSet::Interest> listening_;
+  QBasicTimer acceptRest_;
   std::vector<Connection*> slots_;
   QHash<QString, int> perAddress_;
   int open_ = 0;
@@ -137,6 +145,7 @@ private:
   quint64 nextSerial_ = 1;
   /// Connections holding gathered data, pushed when the event loop is about to wait.
   std::vector<ConnectionRef> awaitingPush_;
+  std::vector<ConnectionRef> awaitingRelease_;
   bool dispatcherHooked_ = false;
   QBasicTimer pushTimer_;
 };
