@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vantelo {
@@ -114,6 +116,41 @@ std::pair<std::optional<FileReader>, int> FileReader::open(const QByteArray& fil
     return {std::nullopt, error};
   }
   return {FileReader(fd, S_ISREG(status.st_mode) ? status.st_size : 0), 0};
+}
+
+std::optional<FileReader> FileReader::openBeneath(const QByteArray& homeDir,
+                                                  const QByteArray& path) {
+  qsizetype begin = 0;
+  qsizetype end = path.size();
+  while (begin < end && path[begin] == '/') {
+    ++begin;
+  }
+  while (end > begin && path[end - 1] == '/') {
+    --end;
+  }
+  if (begin == end || homeDir.isEmpty()) {
+    return std::nullopt;
+  }
+  const int home = ::open(homeDir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (home < 0) {
+    return std::nullopt;
+  }
+  open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const QByteArray relative = path.sliced(begin, end - begin);
+  const auto fd =
+      static_cast<int>(::syscall(SYS_openat2, home, relative.constData(), &how, sizeof how));
+  ::close(home);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return FileReader(fd, S_ISREG(status.st_mode) ? status.st_size : 0);
 }
 
 FileReader::FileReader(FileReader&& other) noexcept

@@ -66,6 +66,12 @@ class FileReader {
 public:
   /// @return the reader, or the errno when the file cannot be opened.
   static std::pair<std::optional<FileReader>, int> open(const QByteArray& file);
+  /// The file a request's decoded Path names below the home directory, opened in one lookup
+  /// that the system keeps inside the directory: the common case, a picture, without resolving
+  /// the names in user space. Nothing when the Path leads to a directory, through an absolute
+  /// link or a link out of the tree, or fails in any way; `resolveInside` then decides, and says
+  /// why.
+  static std::optional<FileReader> openBeneath(const QByteArray& homeDir, const QByteArray& path);
   FileReader(FileReader&& other) noexcept;
   FileReader& operator=(FileReader&&) = delete;
   FileReader(const FileReader&) = delete;

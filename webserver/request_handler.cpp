@@ -185,6 +185,9 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
   }
   const QByteArray home = QFile::encodeName(homeDir_());
   const QByteArray local = localPathFor(home, *decoded);
+  if (std::optional<FileReader> file = FileReader::openBeneath(home, *decoded)) {
+    return std::make_unique<FileBody>(std::move(*file), contentTypeFor(local));
+  }
   const ResolvedPath resolved = resolveInside(home, local);
   const PathAttributes attributes =
       resolved.error != 0 ? PathAttributes{false, resolved.error} : readAttributes(resolved.path);

@@ -154,6 +154,9 @@ void HttpServerTest::initTestCase() {
   QVERIFY(QFile::link(outside_.filePath("tree"), server_.path("outdir")));
   QVERIFY(QFile::link(server_.path("cam.jpg"), server_.path("inlink.jpg")));
   QVERIFY(QFile::link(server_.path("idx"), server_.path("special/indir")));
+  const QDir home(server_.path(""));
+  QVERIFY(QFile::link("idx/cam.jpg", server_.path("relink.jpg")));
+  QVERIFY(QFile::link(home.relativeFilePath(outside_.filePath("passwd")), server_.path("relpw")));
   QCOMPARE(::mkfifo(QFile::encodeName(server_.path("special/fifo")).constData(), 0600), 0);
 }
 
@@ -224,6 +227,8 @@ void HttpServerTest::responses_data() {
   QTest::newRow("index of a directory link outside") << get("/outdir/") << kNotFound;
   QTest::newRow("link inside") << get("/inlink.jpg") << camOk;
   QTest::newRow("through a directory link inside") << get("/special/indir/cam.jpg") << camOk;
+  QTest::newRow("relative link inside") << get("/relink.jpg") << camOk;
+  QTest::newRow("relative link outside") << get("/relpw") << kNotFound;
   QTest::newRow("below a file")
       << get("/cam.jpg/x")
       << QByteArray("HTTP/1.0 404 Not Found\r\n\r\nServer Error: Not a directory\r\n");
