@@ -163,15 +163,7 @@ FileReader::~FileReader() {
 }
 
 int FileReader::read(QByteArray& into, qsizetype count, qsizetype at) {
-  // The previous chunk may still be shared with the listener's send queue; resizing it would
-  // copy it only to overwrite it.
-  if (into.isDetached()) {
-    into.resize(at + count);
-  } else {
-    QByteArray fresh(at + count, Qt::Uninitialized);
-    std::memcpy(fresh.data(), into.constData(), static_cast<std::size_t>(at));
-    into = std::move(fresh);
-  }
+  into.resize(at + count);
   qsizetype done = 0;
   while (done < count) {
     const ssize_t got =

@@ -80,6 +80,7 @@ public:
 
   /// The file's length in bytes when it was opened.
   qint64 length() const { return length_; }
+  int descriptor() const { return fd_; }
   /// Reads exactly `count` bytes into `into` from `at` on, keeping what it holds before `at`.
   /// @return 0, or the errno of the failure (EIO for a file that ended early).
   int read(QByteArray& into, qsizetype count, qsizetype at = 0);

@@ -8,10 +8,10 @@ namespace {
 
 /// Bytes one response hands over in one turn of the event loop before it lets the others and
 /// the rest of the station have theirs.
-constexpr qsizetype kTurnShare = 128 * 1024;
+constexpr qint64 kTurnShare = 128 * 1024;
 /// What a step counts against the share even when it produces nothing, so that an index of a
 /// huge directory of hidden entries yields as well.
-constexpr qsizetype kLeastStepCost = 128;
+constexpr qint64 kLeastStepCost = 128;
 
 } // namespace
 
@@ -33,7 +33,7 @@ std::optional<ResponsePiece> PendingLines::take() {
   if (lines_.empty()) {
     return std::nullopt;
   }
-  ResponsePiece piece{std::move(lines_.front()), false};
+  ResponsePiece piece{std::move(lines_.front()), false, {}};
   lines_.pop_front();
   return piece;
 }
@@ -43,7 +43,7 @@ Response::Response(TcpListener& listener, ConnectionRef connection,
     : listener_(listener), connection_(connection), body_(std::move(body)) {}
 
 Response::Progress Response::resume() {
-  for (qsizetype spent = 0; spent < kTurnShare;) {
+  for (qint64 spent = 0; spent < kTurnShare;) {
     if (!current_) {
       current_ = body_->next();
       if (!current_) {
@@ -51,12 +51,20 @@ Response::Progress Response::resume() {
         return Progress::Finished;
       }
     }
-    const qsizetype size = current_->bytes.size();
+    FileStretch& stretch = current_->stretch;
+    const qint64 size = stretch.source ? stretch.length : current_->bytes.size();
     spent += std::max(size, kLeastStepCost);
     if (size > 0) {
-      const int result = listener_.DataToSend(connection_, current_->bytes);
+      const int result = stretch.source ? listener_.FileToSend(connection_, stretch)
+                                        : listener_.DataToSend(connection_, current_->bytes);
       if (result == TcpListener::kErrorWouldBlock) {
-        current_->bytes.remove(0, listener_.BytesSent(connection_));
+        const qint64 taken = listener_.BytesSent(connection_);
+        if (stretch.source) {
+          stretch.offset += taken;
+          stretch.length -= taken;
+        } else {
+          current_->bytes.remove(0, taken);
+        }
         return Progress::WaitingForRoom;
       }
       if (result != 0 && current_->isChunk) {

@@ -16,10 +16,12 @@
 
 namespace vantelo {
 
-/// One piece of a response as it is handed over: a line with its CR LF, or a file chunk.
+/// One piece of a response as it is handed over: a line with its CR LF, or a file chunk, read
+/// into `bytes` or left in the file as a stretch that the system sends from there.
 struct ResponsePiece {
   QByteArray bytes;
   bool isChunk = false;
+  FileStretch stretch;
 };
 
 /// Where a response's bytes come from, piece by piece.

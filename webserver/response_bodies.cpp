@@ -58,39 +58,39 @@ std::unique_ptr<ResponseBody> refusalResponse() {
 }
 
 FileBody::FileBody(FileReader reader, const QByteArray& contentType)
-    : head_(kOk + "\r\nContent-Type: " + contentType + "\r\n\r\n"), reader_(std::move(reader)),
-      remaining_(reader_->length()) {}
+    : head_(kOk + "\r\nContent-Type: " + contentType + "\r\n\r\n"),
+      source_(std::make_shared<FileSource>(
+          std::move(reader), [](int error) { return errorLines(error).take()->bytes; })),
+      remaining_(source_->reader().length()) {}
 
 std::optional<ResponsePiece> FileBody::next() {
   if (!head_.isEmpty()) {
     QByteArray head = std::exchange(head_, {});
     if (remaining_ == 0 || remaining_ > kChunkSize) {
-      return ResponsePiece{std::move(head), false};
+      return ResponsePiece{std::move(head), false, {}};
     }
     // A small file goes out with its head in one buffer, from one read.
     const qsizetype headSize = head.size();
     const auto count = static_cast<qsizetype>(std::exchange(remaining_, 0));
-    if (const int readError = reader_->read(head, count, headSize); readError != 0) {
+    if (const int readError = source_->reader().read(head, count, headSize); readError != 0) {
       failWith(readError);
       head.truncate(headSize);
-      return ResponsePiece{std::move(head), false};
+      return ResponsePiece{std::move(head), false, {}};
     }
-    return ResponsePiece{std::move(head), true};
+    return ResponsePiece{std::move(head), true, {}};
   }
   if (std::optional<ResponsePiece> line = lines_.take()) {
     return line;
   }
-  if (!reader_ || remaining_ == 0) {
-    reader_.reset();
+  if (!source_ || remaining_ == 0) {
+    source_.reset();
     return std::nullopt;
   }
-  const qsizetype count = static_cast<qsizetype>(std::min<qint64>(remaining_, kChunkSize));
+  const qint64 count = std::min<qint64>(remaining_, kChunkSize);
+  ResponsePiece chunk{{}, true, FileStretch{source_, offset_, count}};
+  offset_ += count;
   remaining_ -= count;
-  if (const int readError = reader_->read(chunk_, count); readError != 0) {
-    failWith(readError);
-    return lines_.take();
-  }
-  return ResponsePiece{chunk_, true};
+  return chunk;
 }
 
 void FileBody::chunkFailed() {
@@ -98,7 +98,7 @@ void FileBody::chunkFailed() {
 }
 
 void FileBody::failWith(int error) {
-  reader_.reset();
+  source_.reset();
   lines_ = errorLines(error);
 }
 
@@ -138,11 +138,13 @@ std::optional<ResponsePiece> IndexBody::next() {
     failWith(entry.error);
     return lines_.take();
   case EntryLook::PlainDirectory:
-    return ResponsePiece{
-        "    <b><a href=\"" + hrefFor(*name) + "\">[" + shownName(*name) + "]</a></b>\r\n", false};
+    return ResponsePiece{"    <b><a href=\"" + hrefFor(*name) + "\">[" + shownName(*name) +
+                             "]</a></b>\r\n",
+                         false,
+                         {}};
   case EntryLook::Listed:
-    return ResponsePiece{"    <a href=\"" + hrefFor(*name) + "\">" + shownName(*name) + "</a>\r\n",
-                         false};
+    return ResponsePiece{
+        "    <a href=\"" + hrefFor(*name) + "\">" + shownName(*name) + "</a>\r\n", false, {}};
   }
   return ResponsePiece{};
 }

@@ -20,8 +20,9 @@ std::unique_ptr<ResponseBody> errorResponse(int error);
 /// The answer to a Path that is refused: "..", a control character, a malformed escape.
 std::unique_ptr<ResponseBody> refusalResponse();
 
-/// The status line and Content-Type line, then the file's bytes; a failure to read or to hand
-/// over a chunk ends the body with the error response.
+/// The status line and Content-Type line, then the file's bytes: a small file read with its head
+/// into one piece, a larger one in stretches of 16384 bytes that the system sends from the file.
+/// A failure to read or to hand over a chunk ends the body with the error response.
 class FileBody : public ResponseBody {
 public:
   /// @param reader the file, opened before anything went out, so that a file that cannot be
@@ -36,9 +37,9 @@ private:
   /// The status and Content-Type lines until they are handed over.
   QByteArray head_;
   PendingLines lines_;
-  std::optional<FileReader> reader_;
+  std::shared_ptr<FileSource> source_;
+  qint64 offset_ = 0;
   qint64 remaining_ = 0;
-  QByteArray chunk_;
 };
 
 /// The index of a directory that could be opened: its head and heading, one line per entry in

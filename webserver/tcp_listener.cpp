@@ -18,6 +18,9 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -79,6 +82,40 @@ ConnectionRef refOf(quint64 key) {
   return {static_cast<int>(key & kIdentifierMask), key >> kIdentifierBits};
 }
 
+/// Failures of a file's sending that lie with the connection, not with the file.
+bool isConnectionFailure(int error) {
+  return error == EPIPE || error == ECONNRESET || error == ENOTCONN;
+}
+
+/// While alive, a send into a broken connection fails with EPIPE instead of raising SIGPIPE,
+/// which would end the process: sendfile(2), unlike sendmsg, has no flag that says so. A signal
+/// raised meanwhile is taken before the thread's own mask returns.
+class PipeSignalHeld {
+public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+  }
+  ~PipeSignalHeld() {
+    if (broken_) {
+      const timespec now{};
+      while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  void noteBroken() { broken_ = true; }
+
+private:
+  sigset_t pipe_{};
+  sigset_t before_{};
+  bool broken_ = false;
+};
+
 } // namespace
 
 /// One accepted socket and what the listener keeps for it.
@@ -121,11 +158,27 @@ public:
     queuedBytes_ += data.size();
     handedOver_ = true;
     // Short lines are joined, so the pieces stay few whatever a response is made of.
-    if (data.size() < kJoinBelow && !queue_.empty() && queue_.back().size() < kJoinBelow) {
-      queue_.back() += data;
+    if (data.size() < kJoinBelow && !queue_.empty() && !queue_.back().isStretch() &&
+        queue_.back().bytes.size() < kJoinBelow) {
+      queue_.back().bytes += data;
     } else {
-      queue_.push_back(data);
+      queue_.push_back({data, {}});
     }
+  }
+
+  /// A stretch that continues the last one of the same file joins it, so that the system sends
+  /// a whole file's chunks in one call.
+  void gather(const FileStretch& stretch) {
+    queuedBytes_ += stretch.length;
+    handedOver_ = true;
+    if (!queue_.empty() && queue_.back().isStretch()) {
+      FileStretch& last = queue_.back().stretch;
+      if (last.source == stretch.source && last.offset + last.length == stretch.offset) {
+        last.length += stretch.length;
+        return;
+      }
+    }
+    queue_.push_back({{}, stretch});
   }
 
   /// Passes what the system takes on to it and arranges for the rest: a write event while any
@@ -202,39 +255,33 @@ protected:
   }
 
 private:
+  /// One piece of the send queue: bytes, or a stretch of a file when the stretch has a source.
+  struct Piece {
+    QByteArray bytes;
+    FileStretch stretch;
+    bool isStretch() const { return stretch.source != nullptr; }
+    qint64 size() const { return isStretch() ? stretch.length : bytes.size(); }
+  };
+
+  enum class Sent { All, Full, ConnectionFailed };
+
   /// @return false when the connection failed (reset, or closed by the client).
   bool send() {
     bool progressed = false;
-    while (!queue_.empty()) {
-      std::array<iovec, kMostPiecesPerSend> vector{};
-      std::size_t count = 0;
-      std::size_t offered = 0;
-      for (auto piece = queue_.begin(); piece != queue_.end() && count < vector.size();
-           ++piece, ++count) {
-        const qsizetype skip = count == 0 ? frontOffset_ : 0;
-        // sendmsg only reads through the pointer.
-        vector[count].iov_base = const_cast<char*>(piece->constData() + skip);
-        vector[count].iov_len = static_cast<std::size_t>(piece->size() - skip);
-        offered += vector[count].iov_len;
+    Sent result = Sent::All;
+    std::optional<PipeSignalHeld> pipeSignal;
+    while (!queue_.empty() && result == Sent::All) {
+      if (!queue_.front().isStretch()) {
+        result = sendBytes(progressed);
+      } else {
+        if (!pipeSignal) {
+          pipeSignal.emplace();
+        }
+        result = sendStretch(progressed, *pipeSignal);
       }
-      msghdr message{};
-      message.msg_iov = vector.data();
-      message.msg_iovlen = count;
-      const ssize_t sent = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent < 0 && errno == EINTR) {
-        continue;
-      }
-      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        break;
-      }
-      if (sent < 0) {
-        return false;
-      }
-      consume(static_cast<qsizetype>(sent));
-      progressed = progressed || sent > 0;
-      if (static_cast<std::size_t>(sent) < offered) {
-        break;
-      }
+    }
+    if (result == Sent::ConnectionFailed) {
+      return false;
     }
     if (progressed) {
       sinceProgress_.start();
@@ -252,6 +299,95 @@ private:
           Qt::QueuedConnection);
     }
     return true;
+  }
+
+  /// Sends the byte pieces at the front of the queue in one vectored call.
+  Sent sendBytes(bool& progressed) {
+    std::array<iovec, kMostPiecesPerSend> vector{};
+    std::size_t count = 0;
+    std::size_t offered = 0;
+    auto piece = queue_.begin();
+    for (; piece != queue_.end() && !piece->isStretch() && count < vector.size();
+         ++piece, ++count) {
+      const qsizetype skip = count == 0 ? frontOffset_ : 0;
+      // sendmsg only reads through the pointer.
+      vector[count].iov_base = const_cast<char*>(piece->bytes.constData() + skip);
+      vector[count].iov_len = static_cast<std::size_t>(piece->bytes.size() - skip);
+      offered += vector[count].iov_len;
+    }
+    msghdr message{};
+    message.msg_iov = vector.data();
+    message.msg_iovlen = count;
+    // A file's stretch right behind the bytes (a response's head) shares their segment.
+    const int more = piece != queue_.end() && piece->isStretch() ? MSG_MORE : 0;
+    ssize_t sent = 0;
+    do {
+      sent = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT | more);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+      return errno == EAGAIN || errno == EWOULDBLOCK ? Sent::Full : Sent::ConnectionFailed;
+    }
+    consume(static_cast<qsizetype>(sent));
+    progressed = progressed || sent > 0;
+    return static_cast<std::size_t>(sent) < offered ? Sent::Full : Sent::All;
+  }
+
+  /// Lets the system send the stretch at the front of the queue from its file.
+  Sent sendStretch(bool& progressed, PipeSignalHeld& pipeSignal) {
+    FileStretch& stretch = queue_.front().stretch;
+    if (stretch.source->failed()) {
+      dropFront();
+      return Sent::All;
+    }
+    off_t offset = stretch.offset;
+    ssize_t sent = 0;
+    do {
+      sent = ::sendfile(fd_, stretch.source->reader().descriptor(), &offset,
+                        static_cast<std::size_t>(stretch.length));
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return Sent::Full;
+    }
+    if (sent < 0 && isConnectionFailure(errno)) {
+      pipeSignal.noteBroken();
+      return Sent::ConnectionFailed;
+    }
+    if (sent <= 0) {
+      // A file that ends early (cut short while it is sent) or cannot be read.
+      replaceFrontFile(sent == 0 ? EIO : errno);
+      return Sent::All;
+    }
+    progressed = true;
+    queuedBytes_ -= sent;
+    stretch.offset += sent;
+    stretch.length -= sent;
+    if (stretch.length > 0) {
+      return Sent::Full;
+    }
+    queue_.pop_front();
+    return Sent::All;
+  }
+
+  /// The file of the front stretch failed: its failure text takes the place of its stretches.
+  void replaceFrontFile(int error) {
+    const std::shared_ptr<FileSource> source = queue_.front().stretch.source;
+    const QByteArray text = source->fail(error);
+    dropFront();
+    for (auto piece = queue_.begin(); piece != queue_.end();) {
+      if (piece->stretch.source == source) {
+        queuedBytes_ -= piece->stretch.length;
+        piece = queue_.erase(piece);
+      } else {
+        ++piece;
+      }
+    }
+    queuedBytes_ += text.size();
+    queue_.push_front({text, {}});
+  }
+
+  void dropFront() {
+    queuedBytes_ -= queue_.front().size();
+    queue_.pop_front();
   }
 
   void consume(qsizetype sent) {
@@ -301,7 +437,7 @@ private:
   ConnectionRef ref_;
   QString remoteHost_;
   ReadinessSet::Interest interest_;
-  std::deque<QByteArray> queue_;
+  std::deque<Piece> queue_;
   /// What of the first piece has gone out already.
   qsizetype frontOffset_ = 0;
   qsizetype queuedBytes_ = 0;
@@ -385,29 +521,48 @@ void TcpListener::setEOL(ConnectionRef connection, const QByteArray& eol) {
 }
 
 int TcpListener::DataToSend(ConnectionRef connection, const QByteArray& data) {
+  return handOver(connection, data.size(), [&data](Connection& found, qint64 take) {
+    found.gather(take == data.size() ? data : data.left(take));
+  });
+}
+
+int TcpListener::FileToSend(ConnectionRef connection, const FileStretch& stretch) {
+  Connection* found = find(connection);
+  if (found != nullptr && stretch.source->failed()) {
+    // Its failure text is already on its way in place of the file's rest.
+    found->bytesSent = stretch.length;
+    return 0;
+  }
+  return handOver(connection, stretch.length, [&stretch](Connection& taker, qint64 take) {
+    taker.gather(FileStretch{stretch.source, stretch.offset, take});
+  });
+}
+
+template <typename Gather>
+int TcpListener::handOver(ConnectionRef connection, qint64 size, Gather gather) {
   Connection* found = find(connection);
   if (found == nullptr || found->closing || found->ending) {
     return kErrorNotConnected;
   }
   found->bytesSent = 0;
   // Before reporting a full buffer, let the system take what it can of what was gathered.
-  if (found->unsent() + data.size() > limits_.sendBufferLimit) {
+  if (found->unsent() + size > limits_.sendBufferLimit) {
     found->flush();
     if (found->ending) {
       return kErrorNotConnected;
     }
   }
   const qint64 room = limits_.sendBufferLimit - found->unsent();
-  const qsizetype take = std::clamp<qsizetype>(room, 0, data.size());
+  const qint64 take = std::clamp<qint64>(room, 0, size);
   found->bytesSent = take;
   if (take > 0) {
     const bool first = found->unsent() == 0;
-    found->gather(take == data.size() ? data : data.left(take));
+    gather(*found, take);
     if (first) {
       awaitPush(found);
     }
   }
-  if (take < data.size()) {
+  if (take < size) {
     found->wantRoom();
     return kErrorWouldBlock;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "webserver/file_source.h"
 #include "webserver/readiness_set.h"
 
 #include <QBasicTimer>
@@ -87,6 +88,10 @@ public:
   /// Hands data over for sending. @return 0 when all was taken, kErrorWouldBlock when only
   /// `BytesSent` bytes were, kErrorNotConnected when the connection has ended.
   int DataToSend(ConnectionRef connection, const QByteArray& data);
+  /// Hands a stretch of an open file over for sending, which the system then copies from the
+  /// file itself; it counts against the send buffer like data. A read failure on the way sends
+  /// the source's failure text in place of the rest of its stretches. @return as `DataToSend`.
+  int FileToSend(ConnectionRef connection, const FileStretch& stretch);
   /// How much the last `DataToSend` on this connection took.
   qsizetype BytesSent(ConnectionRef connection) const;
   /// Bytes handed over and not yet passed to the system; never more than the send buffer limit.
@@ -129,6 +134,8 @@ private:
   /// Closes the socket and releases the connection at the end of the turn.
   void releaseLater(Connection* connection);
   Connection* find(ConnectionRef connection) const;
+  /// What `DataToSend` and `FileToSend` share: takes what fits of `size` with `gather`.
+  template <typename Gather> int handOver(ConnectionRef connection, qint64 size, Gather gather);
 
   ListenerLimits limits_;
   quint16 localPort_ = 0;

@@ -1,10 +1,12 @@
 #include "webserver/tests/slow_reader.h"
 #include "webserver/tests/test_client.h"
 
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace vantelo;
@@ -16,6 +18,51 @@ QByteArray ok(const QByteArray& type, const QByteArray& body) {
   return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n\r\n" + body;
 }
 
+struct SlowRead {
+  bool finished = false;
+  QByteArray received;
+  /// The most the server held unsent for the reader at any time.
+  qint64 mostPending = 0;
+};
+
+/// Lets the reader's response fill the server's send buffer for it (the first connection),
+/// calls `whenFull` inside the event loop, and then reads on a thread of its own to the end.
+SlowRead readAfterFilling(TestServer& server, SlowReader& reader,
+                          const std::function<void()>& whenFull) {
+  const qint64 limit = server.listener.limits().sendBufferLimit;
+  std::atomic<bool> startReading{false};
+  std::atomic<bool> finished{false};
+  SlowRead result;
+  std::thread readerThread([&] {
+    while (!startReading.load()) {
+      std::this_thread::yield();
+    }
+    result.received = reader.readToEnd();
+    finished.store(true);
+  });
+
+  // While the response waits for room, the sampling runs as timer events.
+  QTimer sampler;
+  sampler.setInterval(1);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    const ConnectionRef connection{1, server.handler.slot(1).serial};
+    const qint64 pending = server.listener.pendingBytes(connection);
+    result.mostPending = std::max(result.mostPending, pending);
+    if (!startReading.load() && pending > limit - 16384) {
+      sampler.stop();
+      whenFull();
+      startReading.store(true);
+      sampler.start();
+    }
+  });
+  sampler.start();
+
+  result.finished = pollUntil([&] { return finished.load(); }, 120s);
+  startReading.store(true);
+  readerThread.join();
+  return result;
+}
+
 } // namespace
 
 class SlowReaderTest : public QObject {
@@ -23,6 +70,7 @@ class SlowReaderTest : public QObject {
 
 private slots:
   void slowReaderGetsWholeFileWithBoundedBuffer();
+  void fileCutShortWhileSentEndsWithTheErrorResponse();
 };
 
 void SlowReaderTest::slowReaderGetsWholeFileWithBoundedBuffer() {
@@ -32,47 +80,38 @@ void SlowReaderTest::slowReaderGetsWholeFileWithBoundedBuffer() {
   writeFile(server.path("notes.txt"), "notes");
   const qint64 limit = server.listener.limits().sendBufferLimit;
 
-  // The reader waits until the server's send buffer is full, then reads on its own thread.
+  // A second client must be served while the first one's response waits for room.
   SlowReader reader(server.port, "GET /big.bin HTTP/1.0\r\n\r\n");
-  std::atomic<bool> startReading{false};
-  std::atomic<bool> finished{false};
-  QByteArray received;
-  std::thread readerThread([&] {
-    while (!startReading.load()) {
-      std::this_thread::yield();
-    }
-    received = reader.readToEnd();
-    finished.store(true);
-  });
-
-  // While the response waits for room, the sampling runs as timer events, and a second client
-  // must be served meanwhile.
-  qint64 mostPending = 0;
   QByteArray otherResponse;
-  QTimer sampler;
-  sampler.setInterval(1);
-  QObject::connect(&sampler, &QTimer::timeout, [&] {
-    const ConnectionRef connection{1, server.handler.slot(1).serial};
-    const qint64 pending = server.listener.pendingBytes(connection);
-    mostPending = std::max(mostPending, pending);
-    if (!startReading.load() && pending > limit - 16384) {
-      sampler.stop();
-      otherResponse = fetch(server.port, "GET /notes.txt HTTP/1.0\r\n\r\n");
-      startReading.store(true);
-      sampler.start();
-    }
+  const SlowRead read = readAfterFilling(server, reader, [&] {
+    otherResponse = fetch(server.port, "GET /notes.txt HTTP/1.0\r\n\r\n");
   });
-  sampler.start();
 
-  const bool done = pollUntil([&] { return finished.load(); }, 120s);
-  startReading.store(true);
-  readerThread.join();
-  QVERIFY(done);
-  QVERIFY(mostPending > limit - 16384);
-  QVERIFY(mostPending <= limit);
+  QVERIFY(read.finished);
+  QVERIFY(read.mostPending > limit - 16384);
+  QVERIFY(read.mostPending <= limit);
   QCOMPARE(otherResponse, ok("text/plain; charset=utf-8", "notes"));
-  QCOMPARE(received.size(), ok("application/octet-stream", big).size());
-  QVERIFY(received == ok("application/octet-stream", big));
+  QCOMPARE(read.received.size(), ok("application/octet-stream", big).size());
+  QVERIFY(read.received == ok("application/octet-stream", big));
+}
+
+void SlowReaderTest::fileCutShortWhileSentEndsWithTheErrorResponse() {
+  TestServer server;
+  const QByteArray big = patternBytes(8 * 1024 * 1024);
+  writeFile(server.path("big.bin"), big);
+  // Far beyond what the buffers hold when the file is cut, and at a chunk's end.
+  constexpr qint64 kKept = qint64{64} * 16384;
+
+  SlowReader reader(server.port, "GET /big.bin HTTP/1.0\r\n\r\n");
+  const SlowRead read = readAfterFilling(
+      server, reader, [&] { QVERIFY(QFile::resize(server.path("big.bin"), kKept)); });
+
+  QVERIFY(read.finished);
+  const QByteArray expected =
+      ok("application/octet-stream", big.left(kKept)) +
+      "HTTP/1.0 500 Server Error\r\n\r\nServer Error: Input/output error\r\n";
+  QCOMPARE(read.received.size(), expected.size());
+  QVERIFY(read.received == expected);
 }
 
 QTEST_GUILESS_MAIN(SlowReaderTest)
