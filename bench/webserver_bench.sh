@@ -5,16 +5,24 @@
 # the station's server while ab runs. Our responses end with the connection's close and carry no
 # length, which ab reads correctly (wrk would count them as read errors).
 #
-#   bash bench/webserver_bench.sh [BUILD_DIR]   (default build/web); one request per connection,
-#   CONCURRENCY clients (default 50), REQUESTS per run, ROUNDS alternating runs
+# Beside the requests per second, each run gives the server's own processor time per request
+# (user and system, read from /proc): one ab process can be slower than both servers, and then
+# the requests per second show the client, while the time per request still shows the server.
+# AB_PROCESSES ab processes side by side, each with CONCURRENCY clients, load the servers fully.
+#
+#   bash bench/webserver_bench.sh [BUILD_DIR]   (default build/normal); one request per connection,
+#   CONCURRENCY clients per ab (default 50), AB_PROCESSES (default 1), REQUESTS per ab and run,
+#   ROUNDS alternating runs
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/web}
+build=${1:-$root/build/normal}
 server_bin=$build/webserver/vantelo_webserve
 requests=${REQUESTS:-20000}
 concurrency=${CONCURRENCY:-50}
 rounds=${ROUNDS:-3}
+processes=${AB_PROCESSES:-1}
+ticks_per_second=$(getconf CLK_TCK)
 ours_port=18431
 nginx_port=18432
 
@@ -71,7 +79,8 @@ CONF
 ours_pid=$!
 pids+=("$ours_pid")
 "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-pids+=($!)
+nginx_pid=$!
+pids+=("$nginx_pid")
 
 wait_port() {
   for _ in $(seq 100); do
@@ -84,56 +93,80 @@ wait_port() {
 wait_port "$ours_port"
 wait_port "$nginx_port"
 
-# One ab run: prints "rps failed p50 p90 p99 max" for the URL, at CONCURRENCY clients or the
-# second argument's.
+server_ticks() {
+  awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
+# One run of AB_PROCESSES ab side by side against the URL, at CONCURRENCY clients each or the
+# third argument's: prints "rps failed p50 p90 p99 max cpu_us_per_request" (requests per second
+# summed, failures summed, each percentile the highest of the processes') for the server of the
+# second argument's process.
 run_ab() {
-  local out
-  out=$(ab -q -n "$requests" -c "${2:-$concurrency}" "$1" 2>&1)
-  local rps failed non2xx p50 p90 p99 max
-  rps=$(awk '/^Requests per second/ {print $4}' <<<"$out")
-  failed=$(awk '/^Failed requests/ {print $3}' <<<"$out")
-  non2xx=$(awk '/^Non-2xx responses/ {print $3}' <<<"$out")
-  p50=$(awk '$1 == "50%" {print $2}' <<<"$out")
-  p90=$(awk '$1 == "90%" {print $2}' <<<"$out")
-  p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
-  max=$(awk '$1 == "100%" {print $2}' <<<"$out")
-  echo "$rps $((failed + ${non2xx:-0})) $p50 $p90 $p99 $max"
+  local before after
+  before=$(server_ticks "$2")
+  local ab_pids=()
+  for i in $(seq "$processes"); do
+    ab -q -n "$requests" -c "${3:-$concurrency}" "$1" >"$work/ab.$i" 2>&1 &
+    ab_pids+=($!)
+  done
+  wait "${ab_pids[@]}"
+  after=$(server_ticks "$2")
+  cat "$work"/ab.* | awk -v ticks=$((after - before)) -v hz="$ticks_per_second" \
+      -v n=$((requests * processes)) '
+    /^Requests per second/ {rps += $4}
+    /^Failed requests/ {failed += $3}
+    /^Non-2xx responses/ {failed += $3}
+    $1 == "50%" && $2 > p50 {p50 = $2}
+    $1 == "90%" && $2 > p90 {p90 = $2}
+    $1 == "99%" && $2 > p99 {p99 = $2}
+    $1 == "100%" && $2 > max {max = $2}
+    END {printf "%.0f %d %d %d %d %d %.1f\n", rps, failed, p50, p90, p99, max, ticks * 1e6 / hz / n}'
+  rm -f "$work"/ab.*
 }
 
 open_connections() {
   ss -Htn state established "( sport = :$ours_port )" | wc -l
 }
 
-printf '%-8s %-6s %-5s %10s %7s %5s %5s %5s\n' file server round req/s failed p50ms p90ms p99ms
+pid_of() {
+  if [ "$1" = nginx ]; then echo "$nginx_pid"; else echo "$ours_pid"; fi
+}
+port_of() {
+  if [ "$1" = nginx ]; then echo "$nginx_port"; else echo "$ours_port"; fi
+}
+
+echo "$processes ab process(es) of $concurrency clients, $requests requests each per run"
+printf '%-8s %-6s %-5s %10s %7s %5s %5s %5s %8s\n' file server round req/s failed p50ms p90ms p99ms cpu_us/req
 status=0
 for file in cam.jpg big.bin; do
   declare -A total=([ours]=0 [nginx]=0)
+  declare -A cpu=([ours]=0 [nginx]=0)
   for round in $(seq "$rounds"); do
     for server in ours nginx; do
-      port=$ours_port
-      [ "$server" = nginx ] && port=$nginx_port
-      read -r rps failed p50 p90 p99 _ < <(run_ab "http://127.0.0.1:$port/$file")
-      printf '%-8s %-6s %-5s %10s %7s %5s %5s %5s\n' "$file" "$server" "$round" "$rps" "$failed" "$p50" "$p90" "$p99"
+      read -r rps failed p50 p90 p99 _ us < <(run_ab "http://127.0.0.1:$(port_of $server)/$file" "$(pid_of $server)")
+      printf '%-8s %-6s %-5s %10s %7s %5s %5s %5s %8s\n' "$file" "$server" "$round" "$rps" "$failed" "$p50" "$p90" "$p99" "$us"
       total[$server]=$(awk -v a="${total[$server]}" -v b="$rps" 'BEGIN {print a + b}')
+      cpu[$server]=$(awk -v a="${cpu[$server]}" -v b="$us" 'BEGIN {print a + b}')
       [ "$failed" -eq 0 ] || status=1
     done
   done
   ratio=$(awk -v a="${total[ours]}" -v b="${total[nginx]}" 'BEGIN {printf "%.2f", a / b}')
-  echo "$file: ours / nginx requests per second = $ratio (target >= 0.50)"
-  awk -v r="$ratio" 'BEGIN {exit !(r >= 0.5)}' || status=1
-  unset total
+  cost=$(awk -v a="${cpu[ours]}" -v b="${cpu[nginx]}" 'BEGIN {printf "%.2f", a / b}')
+  echo "$file: ours / nginx requests per second = $ratio (target >= 1.00), processor time per request = $cost"
+  awk -v r="$ratio" 'BEGIN {exit !(r >= 1.0)}' || status=1
+  unset total cpu
 done
 
 # Tail latency: responses progress side by side, so no client waits for others to finish. The
 # goal is a p99 within twice nginx's (ab counts whole milliseconds, so at least 2 ms) and no
 # request over 1 s. From one address, -c 200 stays below the per-address connection limit.
+# One ab process from here on: more would pass that limit.
+processes=1
 printf '%-8s %-6s %5s %7s %6s %6s\n' file server c failed p99ms maxms
 for c in 50 200; do
   declare -A p99s=()
   for server in nginx ours; do
-    port=$ours_port
-    [ "$server" = nginx ] && port=$nginx_port
-    read -r _ failed _ _ p99 max < <(run_ab "http://127.0.0.1:$port/cam.jpg" "$c")
+    read -r _ failed _ _ p99 max _ < <(run_ab "http://127.0.0.1:$(port_of $server)/cam.jpg" "$(pid_of $server)" "$c")
     printf '%-8s %-6s %5s %7s %6s %6s\n' cam.jpg "$server" "$c" "$failed" "$p99" "$max"
     p99s[$server]=$p99
     [ "$failed" -eq 0 ] || status=1
@@ -158,7 +191,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 echo "idle connections held: $(open_connections)"
-read -r rps failed p50 p90 p99 _ < <(run_ab "http://127.0.0.1:$ours_port/cam.jpg")
+read -r rps failed p50 p90 p99 _ _ < <(run_ab "http://127.0.0.1:$ours_port/cam.jpg" "$ours_pid")
 echo "soak (200 idle): $rps req/s, $failed failed, p50 $p50 ms, p99 $p99 ms"
 [ "$failed" -eq 0 ] || status=1
 kill "$idle_pid"

@@ -7,12 +7,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace vantelo;
@@ -66,6 +72,43 @@ bool readAllToEnd(std::vector<std::unique_ptr<SlowReader>>& readers,
       timeout);
 }
 
+/// Takes every descriptor the process may open but `left`, under a lowered limit; both are given
+/// back when it goes.
+class DescriptorsTaken {
+public:
+  explicit DescriptorsTaken(int left) {
+    ::getrlimit(RLIMIT_NOFILE, &before_);
+    const auto open = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                    std::filesystem::directory_iterator());
+    rlimit lowered = before_;
+    lowered.rlim_cur = static_cast<rlim_t>(open + 32);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd = 0; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+      taken_.push_back(fd);
+    }
+    exhausted_ = errno == EMFILE;
+    for (int i = 0; i < left && !taken_.empty(); ++i) {
+      ::close(taken_.back());
+      taken_.pop_back();
+    }
+  }
+  ~DescriptorsTaken() {
+    for (const int fd : taken_) {
+      ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before_);
+  }
+  DescriptorsTaken(const DescriptorsTaken&) = delete;
+  DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+  bool exhausted() const { return exhausted_; }
+
+private:
+  rlimit before_{};
+  std::vector<int> taken_;
+  bool exhausted_ = false;
+};
+
 } // namespace
 
 class HttpLoadTest : public QObject {
@@ -77,6 +120,7 @@ private slots:
   void slowReadersDoNotHoldAFastOne();
   void oneAddressCannotTakeEverySlot();
   void crowdedServerCutsUnfinishedRequestsSooner();
+  void acceptingResumesOnceDescriptorsAreFree();
   void nonReadingFloodKeepsStackAndHeapBounded();
 };
 
@@ -217,6 +261,22 @@ void HttpLoadTest::crowdedServerCutsUnfinishedRequestsSooner() {
   }));
   QCOMPARE(server.listener.connectionCount(), 1);
   QCOMPARE(fetch(server.port, get("/cam.jpg")), ok("image/jpeg", "picture"));
+}
+
+void HttpLoadTest::acceptingResumesOnceDescriptorsAreFree() {
+  TestServer server;
+  writeFile(server.path("cam.jpg"), "picture");
+  std::optional<RawClient> client;
+  {
+    // One descriptor is left, for the client's socket: the server has none to accept it with.
+    const DescriptorsTaken taken(1);
+    QVERIFY(taken.exhausted());
+    client.emplace(server.port);
+    QVERIFY(pollUntil([&] { return client->isConnected(); }));
+    client->send(get("/cam.jpg"));
+    QVERIFY(!pollUntil([&] { return server.listener.connectionCount() > 0; }, 300ms));
+  }
+  QCOMPARE(client->readUntilClosed(), ok("image/jpeg", "picture"));
 }
 
 void HttpLoadTest::nonReadingFloodKeepsStackAndHeapBounded() {
