@@ -18,8 +18,6 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -87,35 +85,6 @@ bool isConnectionFailure(int error) {
   return error == EPIPE || error == ECONNRESET || error == ENOTCONN;
 }
 
-/// While alive, a send into a broken connection fails with EPIPE instead of raising SIGPIPE,
-/// which would end the process: sendfile(2), unlike sendmsg, has no flag that says so. A signal
-/// raised meanwhile is taken before the thread's own mask returns.
-class PipeSignalHeld {
-public:
-  PipeSignalHeld() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
-  }
-  ~PipeSignalHeld() {
-    if (broken_) {
-      const timespec now{};
-      while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  }
-  PipeSignalHeld(const PipeSignalHeld&) = delete;
-  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
-
-  void noteBroken() { broken_ = true; }
-
-private:
-  sigset_t pipe_{};
-  sigset_t before_{};
-  bool broken_ = false;
-};
-
 } // namespace
 
 /// One accepted socket and what the listener keeps for it.
@@ -123,9 +92,7 @@ class TcpListener::Connection : public QObject {
 public:
   Connection(TcpListener& owner, int descriptor, ConnectionRef ref, QString remoteHost)
       : owner_(owner), fd_(descriptor), ref_(ref), remoteHost_(std::move(remoteHost)),
-        interest_(*owner.readiness_, descriptor, keyOf(ref)) {
-    interest_.set(true, false);
-  }
+        interest_(*owner.readiness_, descriptor, keyOf(ref)) {}
 
   ~Connection() override { closeDescriptor(); }
 
@@ -208,6 +175,16 @@ public:
   /// The caller found the buffer full; `ReadyToSend` goes out once there is room again.
   void wantRoom() { wantsRoom_ = true; }
 
+  /// Reads what has arrived with the connection, then watches the socket for more, unless the
+  /// connection has already ended: a client's request often comes with its connection, and is
+  /// then answered without a turn of the event loop or a change of the readiness set.
+  void start() {
+    readable();
+    if (!ending && !inputEnded_) {
+      interest_.set(true, interest_.writing());
+    }
+  }
+
   /// The socket is readable (or failed) or has room to send.
   void ready(bool readable, bool writable) {
     if (ending) {
@@ -269,16 +246,9 @@ private:
   bool send() {
     bool progressed = false;
     Sent result = Sent::All;
-    std::optional<PipeSignalHeld> pipeSignal;
+    const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
     while (!queue_.empty() && result == Sent::All) {
-      if (!queue_.front().isStretch()) {
-        result = sendBytes(progressed);
-      } else {
-        if (!pipeSignal) {
-          pipeSignal.emplace();
-        }
-        result = sendStretch(progressed, *pipeSignal);
-      }
+      result = queue_.front().isStretch() ? sendStretch(progressed) : sendBytes(progressed);
     }
     if (result == Sent::ConnectionFailed) {
       return false;
@@ -333,13 +303,14 @@ private:
   }
 
   /// Lets the system send the stretch at the front of the queue from its file.
-  Sent sendStretch(bool& progressed, PipeSignalHeld& pipeSignal) {
+  Sent sendStretch(bool& progressed) {
     FileStretch& stretch = queue_.front().stretch;
     if (stretch.source->failed()) {
       dropFront();
       return Sent::All;
     }
     off_t offset = stretch.offset;
+    owner_.pipeSignal_.block();
     ssize_t sent = 0;
     do {
       sent = ::sendfile(fd_, stretch.source->reader().descriptor(), &offset,
@@ -349,7 +320,7 @@ private:
       return Sent::Full;
     }
     if (sent < 0 && isConnectionFailure(errno)) {
-      pipeSignal.noteBroken();
+      owner_.pipeSignal_.noteBroken();
       return Sent::ConnectionFailed;
     }
     if (sent <= 0) {
@@ -413,6 +384,7 @@ private:
     if (got == 0) {
       // The client has shut its sending side. Once a response is on its way that is no end:
       // the client still reads it, and only a reset or a failed send ends it early.
+      inputEnded_ = true;
       interest_.set(false, interest_.writing());
       if (!handedOver_ && !closing) {
         owner_.releaseLater(this);
@@ -443,6 +415,7 @@ private:
   qsizetype queuedBytes_ = 0;
   bool handedOver_ = false;
   bool wantsRoom_ = false;
+  bool inputEnded_ = false;
   QBasicTimer stallTimer_;
   QElapsedTimer sinceProgress_;
 };
@@ -450,6 +423,7 @@ private:
 TcpListener::TcpListener(const ListenerLimits& limits, QObject* parent)
     : QObject(parent), limits_(limits), server_(std::make_unique<QTcpServer>()),
       readiness_(std::make_unique<ReadinessSet>([this](quint64 key, bool readable, bool writable) {
+        const PipeSignalHold::Scope pipeSignal(pipeSignal_);
         if (key == kListeningKey) {
           acceptWaiting();
         } else if (Connection* found = find(refOf(key))) {
@@ -609,6 +583,7 @@ void TcpListener::hookDispatcher() {
 }
 
 void TcpListener::endTurn() {
+  const PipeSignalHold::Scope pipeSignal(pipeSignal_);
   pushTimer_.stop();
   for (const ConnectionRef ref : std::exchange(awaitingPush_, {})) {
     if (Connection* found = find(ref)) {
@@ -678,7 +653,11 @@ void TcpListener::accept(int descriptor, const QString& host) {
   *freeSlot = connection;
   ++perAddress_[host];
   peakSinceTrim_ = std::max(peakSinceTrim_, ++open_);
-  emit Connected(connection->ref());
+  const ConnectionRef ref = connection->ref();
+  emit Connected(ref);
+  if (Connection* accepted = find(ref)) {
+    accepted->start();
+  }
 }
 
 void TcpListener::deliverInput(Connection* connection) {

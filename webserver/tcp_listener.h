@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webserver/file_source.h"
+#include "webserver/pipe_signal_hold.h"
 #include "webserver/readiness_set.h"
 
 #include <QBasicTimer>
@@ -155,6 +156,7 @@ private:
   std::vector<ConnectionRef> awaitingRelease_;
   bool dispatcherHooked_ = false;
   QBasicTimer pushTimer_;
+  PipeSignalHold pipeSignal_;
 };
 
 } // namespace vantelo
