@@ -47,7 +47,7 @@ ResolvedPath resolveInside(const QByteArray& homeDir, const QByteArray& localPat
     }
     return {QByteArray(buffer), 0};
   };
-  const ResolvedPath home = resolved(homeDir);
+  ResolvedPath home = resolved(homeDir);
   if (home.error != 0) {
     return home;
   }

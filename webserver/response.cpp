@@ -8,7 +8,7 @@ namespace {
 
 /// Bytes one response hands over in one turn of the event loop before it lets the others and
 /// the rest of the station have theirs.
-constexpr qint64 kTurnShare = 128 * 1024;
+constexpr qint64 kTurnShare = qint64{128} * 1024;
 /// What a step counts against the share even when it produces nothing, so that an index of a
 /// huge directory of hidden entries yields as well.
 constexpr qint64 kLeastStepCost = 128;

@@ -127,8 +127,8 @@ private slots:
 void HttpLoadTest::halfClosedClientGetsWholeResponse_data() {
   QTest::addColumn<qsizetype>("size");
   QTest::newRow("51 bytes") << qsizetype{51};
-  QTest::newRow("300 KB") << qsizetype{300 * 1024};
-  QTest::newRow("8 MB") << qsizetype{8 * 1024 * 1024};
+  QTest::newRow("300 KB") << qsizetype{300} * 1024;
+  QTest::newRow("8 MB") << qsizetype{8} * 1024 * 1024;
 }
 
 void HttpLoadTest::halfClosedClientGetsWholeResponse() {
@@ -161,7 +161,7 @@ void HttpLoadTest::halfClosedClientGetsWholeResponse() {
 
 void HttpLoadTest::slowReadersDoNotHoldAFastOne() {
   TestServer server;
-  const QByteArray big = patternBytes(8 * 1024 * 1024);
+  const QByteArray big = patternBytes(qsizetype{8} * 1024 * 1024);
   writeFile(server.path("big.bin"), big);
   const QByteArray whole = ok("application/octet-stream", big);
 
@@ -170,6 +170,7 @@ void HttpLoadTest::slowReadersDoNotHoldAFastOne() {
   SlowReader fast(server.port, get("/big.bin"), SlowReader::kSecondAddress);
   QVERIFY(pollUntil([&] { return server.listener.connectionCount() == 1; }));
   std::vector<std::unique_ptr<SlowReader>> slow;
+  slow.reserve(200);
   for (int i = 0; i < 200; ++i) {
     slow.push_back(std::make_unique<SlowReader>(server.port, get("/big.bin")));
   }
@@ -205,7 +206,7 @@ void HttpLoadTest::slowReadersDoNotHoldAFastOne() {
   QVERIFY(pollUntil(
       [&] {
         return std::all_of(slowReceived.begin(), slowReceived.end(),
-                           [](qsizetype got) { return got > 512 * 1024; });
+                           [](qsizetype got) { return got > qsizetype{512} * 1024; });
       },
       30s));
 }
@@ -228,6 +229,7 @@ void HttpLoadTest::oneAddressCannotTakeEverySlot() {
   QCOMPARE(server.listener.connectionCount(), kMostConnectionsPerAddress);
 
   std::vector<std::unique_ptr<SlowReader>> others;
+  others.reserve(200);
   for (int i = 0; i < 200; ++i) {
     others.push_back(
         std::make_unique<SlowReader>(server.port, get("/cam.jpg"), SlowReader::kSecondAddress));
@@ -281,7 +283,7 @@ void HttpLoadTest::acceptingResumesOnceDescriptorsAreFree() {
 
 void HttpLoadTest::nonReadingFloodKeepsStackAndHeapBounded() {
   TestServer server;
-  writeFile(server.path("big.bin"), patternBytes(8 * 1024 * 1024));
+  writeFile(server.path("big.bin"), patternBytes(qsizetype{8} * 1024 * 1024));
   writeFile(server.path("cam.jpg"), "picture");
   QCOMPARE(fetch(server.port, get("/cam.jpg")), ok("image/jpeg", "picture"));
   QVERIFY(pollUntil([&] { return server.listener.connectionCount() == 0; }));
@@ -330,12 +332,13 @@ void HttpLoadTest::nonReadingFloodKeepsStackAndHeapBounded() {
   const qint64 heapGrowth = heapInUse() - heapBefore;
   QVERIFY2(stackGrowth < 512, qPrintable(QStringLiteral("stack grew %1 kB").arg(stackGrowth)));
   // What stays is the access log's lines.
-  QVERIFY2(heapGrowth < 4 * 1024 * 1024,
+  QVERIFY2(heapGrowth < qint64{4} * 1024 * 1024,
            qPrintable(QStringLiteral("heap grew %1 bytes").arg(heapGrowth)));
 #ifndef __SANITIZE_ADDRESS__
   // AddressSanitizer's allocator holds freed memory back on purpose.
   const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
-  QVERIFY2(rssGrowth < 16 * 1024, qPrintable(QStringLiteral("RSS grew %1 kB").arg(rssGrowth)));
+  QVERIFY2(rssGrowth < qint64{16} * 1024,
+           qPrintable(QStringLiteral("RSS grew %1 kB").arg(rssGrowth)));
 #else
   Q_UNUSED(rssBefore);
 #endif

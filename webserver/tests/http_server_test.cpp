@@ -96,7 +96,7 @@ private:
 };
 
 void HttpServerTest::initTestCase() {
-  big_ = patternBytes(8 * 1024 * 1024);
+  big_ = patternBytes(qsizetype{8} * 1024 * 1024);
   const struct {
     const char* name;
     QByteArray bytes;

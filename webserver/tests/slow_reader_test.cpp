@@ -75,7 +75,7 @@ private slots:
 
 void SlowReaderTest::slowReaderGetsWholeFileWithBoundedBuffer() {
   TestServer server;
-  const QByteArray big = patternBytes(8 * 1024 * 1024);
+  const QByteArray big = patternBytes(qsizetype{8} * 1024 * 1024);
   writeFile(server.path("big.bin"), big);
   writeFile(server.path("notes.txt"), "notes");
   const qint64 limit = server.listener.limits().sendBufferLimit;
@@ -97,7 +97,7 @@ void SlowReaderTest::slowReaderGetsWholeFileWithBoundedBuffer() {
 
 void SlowReaderTest::fileCutShortWhileSentEndsWithTheErrorResponse() {
   TestServer server;
-  const QByteArray big = patternBytes(8 * 1024 * 1024);
+  const QByteArray big = patternBytes(qsizetype{8} * 1024 * 1024);
   writeFile(server.path("big.bin"), big);
   // Far beyond what the buffers hold when the file is cut, and at a chunk's end.
   constexpr qint64 kKept = qint64{64} * 16384;
