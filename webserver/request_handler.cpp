@@ -16,15 +16,16 @@ namespace vantelo {
 
 namespace {
 
-const QByteArray kHostHeader = "host:";
+constexpr QByteArrayView kHostHeader = "host:";
 
 /// The value of a Host header line, blanks around it removed; nothing for any other line.
-std::optional<QByteArray> hostHeaderValue(const QByteArray& line) {
+std::optional<QByteArray> hostHeaderValue(QByteArrayView line) {
   if (line.size() < kHostHeader.size() ||
-      line.left(kHostHeader.size()).compare(kHostHeader, Qt::CaseInsensitive) != 0) {
+      qstrnicmp(line.data(), kHostHeader.data(), static_cast<std::size_t>(kHostHeader.size())) !=
+          0) {
     return std::nullopt;
   }
-  return line.mid(kHostHeader.size()).trimmed();
+  return line.sliced(kHostHeader.size()).trimmed().toByteArray();
 }
 
 /// How often a crowded server looks for connections that took too long over their request.
@@ -129,10 +130,11 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, 
   if (s == nullptr) {
     return;
   }
-  const QByteArray text = eol && line.endsWith('\r') ? line.chopped(1) : line;
+  // A view, so that the lines of a request cost no copies of their own.
+  const QByteArrayView text = eol && line.endsWith('\r') ? QByteArrayView(line).chopped(1) : line;
   switch (s->State) {
   case SlotState::RequestLine: {
-    RequestLine request = parseRequestLine(text);
+    RequestLine request = parseRequestLine(text.toByteArray());
     s->Method = std::move(request.Method);
     s->Path = std::move(request.Path);
     s->State = SlotState::Headers;
