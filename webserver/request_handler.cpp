@@ -28,7 +28,8 @@ std::optional<QByteArray> hostHeaderValue(QByteArrayView line) {
   return line.sliced(kHostHeader.size()).trimmed().toByteArray();
 }
 
-/// How often a crowded server looks for connections that took too long over their request.
+/// How often the server looks for connections that took too long over their request, at most;
+/// a request is cut this much after its time at the latest.
 constexpr std::chrono::milliseconds kLongestSweepInterval{1000};
 
 int msec(std::chrono::milliseconds duration) {
@@ -70,35 +71,33 @@ ConnectionSlot* RequestHandler::slotOf(ConnectionRef connection) {
 }
 
 void RequestHandler::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == crowdedSweep_.timerId()) {
+  if (event->timerId() == requestSweep_.timerId()) {
     cutSlowRequests();
-    return;
-  }
-  const auto expired = std::find_if(Connections.begin(), Connections.end(), [&](const auto& s) {
-    return s.requestTimer.timerId() == event->timerId();
-  });
-  if (expired == Connections.end()) {
+  } else {
     QObject::timerEvent(event);
-    return;
   }
-  expired->requestTimer.stop();
-  const int id = static_cast<int>(expired - Connections.begin());
-  listener_.setConnected({id, expired->serial}, false);
 }
 
 void RequestHandler::cutSlowRequests() {
   const ListenerLimits& limits = listener_.limits();
-  if (listener_.connectionCount() <= limits.crowdedAbove) {
-    crowdedSweep_.stop();
-    return;
-  }
+  const auto timeout = listener_.connectionCount() > limits.crowdedAbove
+                           ? std::min(limits.requestTimeout, limits.crowdedRequestTimeout)
+                           : limits.requestTimeout;
+  bool anyRequesting = false;
   for (std::size_t id = 1; id < Connections.size(); ++id) {
     ConnectionSlot& s = Connections[id];
-    const bool requesting = s.State == SlotState::RequestLine || s.State == SlotState::Headers;
-    if (requesting && s.sinceConnected.elapsed() >= limits.crowdedRequestTimeout.count()) {
-      s.requestTimer.stop();
-      listener_.setConnected({static_cast<int>(id), s.serial}, false);
+    if (s.State != SlotState::RequestLine && s.State != SlotState::Headers) {
+      continue;
     }
+    if (s.sinceConnected.elapsed() >= timeout.count()) {
+      s.State = SlotState::Done;
+      listener_.setConnected({static_cast<int>(id), s.serial}, false);
+    } else {
+      anyRequesting = true;
+    }
+  }
+  if (!anyRequesting) {
+    requestSweep_.stop();
   }
 }
 
@@ -117,11 +116,12 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   s.Host.clear();
   s.response.reset();
   s.sinceConnected.start();
-  const ListenerLimits& limits = listener_.limits();
-  s.requestTimer.start(msec(limits.requestTimeout), this);
-  if (listener_.connectionCount() > limits.crowdedAbove && !crowdedSweep_.isActive()) {
-    crowdedSweep_.start(msec(std::min(kLongestSweepInterval, limits.crowdedRequestTimeout / 4)),
-                        this);
+  // One sweep for all requests under way, rather than a timer each that nearly every request
+  // would start and stop again at once.
+  if (!requestSweep_.isActive()) {
+    const ListenerLimits& limits = listener_.limits();
+    const auto shortest = std::min(limits.requestTimeout, limits.crowdedRequestTimeout);
+    requestSweep_.start(msec(std::min(kLongestSweepInterval, shortest / 4)), this);
   }
 }
 
@@ -145,7 +145,6 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, 
   case SlotState::Headers:
     if (text.isEmpty()) {
       s->State = SlotState::Done;
-      s->requestTimer.stop();
       ProcessRequest(connection);
     } else if (std::optional<QByteArray> host = hostHeaderValue(text); host && s->Host.isEmpty()) {
       s->Host = std::move(*host);
@@ -166,7 +165,6 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
   s->Method.clear();
   s->Path.clear();
   s->Host.clear();
-  s->requestTimer.stop();
   // Nothing more can reach the client; what the response holds (an open file) goes now.
   s->response.reset();
 }

@@ -27,7 +27,6 @@ struct ConnectionSlot {
   QByteArray Path;
   /// The value of the request's first Host header, for the redirect.
   QByteArray Host;
-  QBasicTimer requestTimer;
   QElapsedTimer sinceConnected;
   /// The response on its way, from the end of the request until everything is handed over.
   std::unique_ptr<Response> response;
@@ -61,8 +60,8 @@ private:
   std::unique_ptr<ResponseBody> responseFor(const ConnectionSlot& request);
   /// Moves the connection's response on as far as its socket takes it.
   void resume(ConnectionRef connection);
-  /// While the server is crowded, connections that have not completed their request in the
-  /// shorter time are closed.
+  /// Closes the connections that have not completed their request in time: the request time,
+  /// or the shorter one while the server is crowded.
   void cutSlowRequests();
   /// The slot while it still belongs to this connection.
   ConnectionSlot* slotOf(ConnectionRef connection);
@@ -74,7 +73,8 @@ private:
   TextSource homeDir_;
   TextSource hostName_;
   std::vector<ConnectionSlot> Connections;
-  QBasicTimer crowdedSweep_;
+  /// Runs while any connection is still sending its request.
+  QBasicTimer requestSweep_;
   qint64 stampSecond_ = -1;
   QString stamp_;
 };

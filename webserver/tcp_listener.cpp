@@ -554,7 +554,8 @@ void TcpListener::awaitPush(Connection* connection) {
 void TcpListener::awaitEndOfTurn() {
   hookDispatcher();
   // The loop may also be kept turning without ever waiting (a busy wait that processes events);
-  // the work is held back no longer than this then.
+  // the work is held back no longer than this then. The timer runs on while work keeps coming,
+  // instead of being started and stopped in every turn.
   if (!pushTimer_.isActive()) {
     pushTimer_.start(msec(kLongestHold), Qt::PreciseTimer, this);
   }
@@ -562,6 +563,9 @@ void TcpListener::awaitEndOfTurn() {
 
 void TcpListener::timerEvent(QTimerEvent* event) {
   if (event->timerId() == pushTimer_.timerId()) {
+    if (awaitingPush_.empty() && awaitingRelease_.empty()) {
+      pushTimer_.stop();
+    }
     endTurn();
   } else if (event->timerId() == acceptRest_.timerId()) {
     acceptRest_.stop();
@@ -584,7 +588,6 @@ void TcpListener::hookDispatcher() {
 
 void TcpListener::endTurn() {
   const PipeSignalHold::Scope pipeSignal(pipeSignal_);
-  pushTimer_.stop();
   for (const ConnectionRef ref : std::exchange(awaitingPush_, {})) {
     if (Connection* found = find(ref)) {
       found->awaitingPush = false;
