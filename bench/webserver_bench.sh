@@ -37,14 +37,8 @@ fi
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$server_bin" ] || ninja -C "$build" vantelo_webserve
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=served_processes.sh
+source "$root/bench/served_processes.sh"
 
 mkdir -p "$work/www" "$work/nginx/logs"
 head -c 10240 /dev/urandom > "$work/www/cam.jpg"
@@ -82,14 +76,6 @@ pids+=("$ours_pid")
 nginx_pid=$!
 pids+=("$nginx_pid")
 
-wait_port() {
-  for _ in $(seq 100); do
-    (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0
-    sleep 0.05
-  done
-  echo "nothing listens on port $1" >&2
-  exit 1
-}
 wait_port "$ours_port"
 wait_port "$nginx_port"
 

@@ -17,14 +17,8 @@ after=$2
 requests=${3:-3000}
 seed=${4:-$RANDOM}
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=served_processes.sh
+source "$(dirname "$0")/served_processes.sh"
 
 /usr/bin/python3 - "$work" "$seed" <<'PY'
 import os, random, sys
@@ -62,12 +56,8 @@ PY
 pids+=($!)
 "$after" "$work/www" 18462 2>/dev/null &
 pids+=($!)
-for port in 18461 18462; do
-  for _ in $(seq 100); do
-    (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break
-    sleep 0.05
-  done
-done
+wait_port 18461
+wait_port 18462
 
 /usr/bin/python3 - "$work/www" "$requests" "$seed" <<'PY'
 import os, random, socket, sys, urllib.parse
