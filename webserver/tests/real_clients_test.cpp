@@ -50,6 +50,8 @@ std::map<QByteArray, QByteArray> filesBelow(const QString& directory) {
   return files;
 }
 
+const QString kLargeFile = QStringLiteral("tree/sub dir/clip 300 KB.bin");
+
 } // namespace
 
 // Clients that are not ours fetch the picture as the station writes it, and every file of a tree
@@ -100,6 +102,8 @@ void RealClientsTest::initTestCase() {
   for (const char* name : kOddNames) {
     writeFile(server_.path(QString::fromUtf8(name)), QByteArray("bytes of ") + name);
   }
+  // Larger than a chunk and no whole number of them, so that clients read what sendfile sends.
+  writeFile(server_.path(kLargeFile), patternBytes(qsizetype{300} * 1024 + 123));
   writeFile(server_.path("webcam/index.html"), "<img src=\"cam.jpg\">");
   writeFile(outside_.filePath("secret.txt"), "secret");
 }
@@ -127,6 +131,11 @@ void RealClientsTest::curlFetchesThePicture() {
                                                        "-w", "%{http_code} %{content_type}", url});
   QCOMPARE(type, QByteArray("200 image/jpeg"));
   QCOMPARE(run(QStringLiteral("curl"), {"-sS", "--noproxy", "*", url}), picture_);
+  const QByteArray large = run(
+      QStringLiteral("curl"),
+      {"-sS", "--noproxy", "*", this->url(QStringLiteral("/tree/sub%20dir/clip%20300%20KB.bin"))});
+  QCOMPARE(large.size(), qsizetype{300} * 1024 + 123);
+  QVERIFY(large == patternBytes(large.size()));
 }
 
 void RealClientsTest::pythonHttpClientFetchesThePicture() {
