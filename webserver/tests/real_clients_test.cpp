@@ -30,8 +30,7 @@ const char* const kOddNames[] = {
     "tree/a+b=c.txt",
     "tree/semi;colon.txt",
     "tree/question?.txt",
-    "tree/\xc3\xa9t\xc3\xa9/\xc3\xb1"
-    "and\xc3\xba.txt",
+    "tree/\xc3\xa9t\xc3\xa9/\xc3\xb1\x61nd\xc3\xba.txt",
     "tree/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt",
     "tree/euro \xe2\x82\xac.txt",
     "tree/~tilde/plain-name_1.txt",
@@ -89,7 +88,7 @@ private:
 };
 
 void RealClientsTest::initTestCase() {
-  std::vector<unsigned char> image(320 * 240 * 3);
+  std::vector<unsigned char> image(std::size_t{320} * 240 * 3);
   for (std::size_t i = 0; i < image.size(); ++i) {
     image[i] = static_cast<unsigned char>(i % 251);
   }
