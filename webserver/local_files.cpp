@@ -162,7 +162,8 @@ FileReader::~FileReader() {
   }
 }
 
-int FileReader::read(QByteArray& into, qsizetype count, qsizetype at) {
+int FileReader::appendTo(QByteArray& into, qsizetype count) {
+  const qsizetype at = into.size();
   into.resize(at + count);
   qsizetype done = 0;
   while (done < count) {
@@ -171,11 +172,10 @@ int FileReader::read(QByteArray& into, qsizetype count, qsizetype at) {
     if (got < 0 && errno == EINTR) {
       continue;
     }
-    if (got < 0) {
-      return errno;
-    }
-    if (got == 0) {
-      return EIO;
+    if (got <= 0) {
+      const int error = got < 0 ? errno : EIO;
+      into.truncate(at);
+      return error;
     }
     done += got;
   }

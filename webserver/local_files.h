@@ -81,9 +81,9 @@ public:
   /// The file's length in bytes when it was opened.
   qint64 length() const { return length_; }
   int descriptor() const { return fd_; }
-  /// Reads exactly `count` bytes into `into` from `at` on, keeping what it holds before `at`.
+  /// Reads exactly `count` bytes and appends them to `into`; on a failure `into` is as it was.
   /// @return 0, or the errno of the failure (EIO for a file that ended early).
-  int read(QByteArray& into, qsizetype count, qsizetype at = 0);
+  int appendTo(QByteArray& into, qsizetype count);
 
 private:
   FileReader(int fd, qint64 length) : fd_(fd), length_(length) {}

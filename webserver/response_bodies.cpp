@@ -70,11 +70,9 @@ std::optional<ResponsePiece> FileBody::next() {
       return ResponsePiece{std::move(head), false, {}};
     }
     // A small file goes out with its head in one buffer, from one read.
-    const qsizetype headSize = head.size();
     const auto count = static_cast<qsizetype>(std::exchange(remaining_, 0));
-    if (const int readError = source_->reader().read(head, count, headSize); readError != 0) {
+    if (const int readError = source_->reader().appendTo(head, count); readError != 0) {
       failWith(readError);
-      head.truncate(headSize);
       return ResponsePiece{std::move(head), false, {}};
     }
     return ResponsePiece{std::move(head), true, {}};
@@ -87,9 +85,9 @@ std::optional<ResponsePiece> FileBody::next() {
     return std::nullopt;
   }
   const qint64 count = std::min<qint64>(remaining_, kChunkSize);
-  ResponsePiece chunk{{}, true, FileStretch{source_, offset_, count}};
-  offset_ += count;
+  const qint64 offset = source_->reader().length() - remaining_;
   remaining_ -= count;
+  ResponsePiece chunk{{}, true, FileStretch{source_, offset, count}};
   return chunk;
 }
 

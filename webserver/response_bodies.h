@@ -38,7 +38,7 @@ private:
   QByteArray head_;
   PendingLines lines_;
   std::shared_ptr<FileSource> source_;
-  qint64 offset_ = 0;
+  /// What of the file is still to be handed over; the rest of its length went before.
   qint64 remaining_ = 0;
 };
 
