@@ -1,19 +1,20 @@
 // The program entry of the camera station: the command line first (help, version and the
-// settings in effect end there), then one station per settings file, the main window created
-// hidden (its load runs the start-up), then shown, or only the tray icon with LoadInTray, or
-// neither when headless.
+// settings in effect end there), then one station per settings file and, unless headless, its
+// main window created hidden (its load starts the station), then shown, or only the tray icon
+// with LoadInTray. A headless station builds no window at all.
 #include "options/driver_dialogs.h"
 #include "program/station_components.h"
 #include "settings/ini_settings_store.h"
 #include "station/command_line.h"
 #include "station/console_actions.h"
 #include "station/service_notifier.h"
+#include "station/snapshot.h"
+#include "station/station.h"
 #include "station/station_log.h"
 #include "transport/dialup_network_manager.h"
 #include "windows/program_entry.h"
 #include "windows/qt_message_box.h"
 #include "windows/single_instance.h"
-#include "windows/snapshot.h"
 #include "windows/stop_signals.h"
 
 #include <QApplication>
@@ -56,28 +57,29 @@ int main(int argc, char** argv) {
   }
   vantelo::StationComponents components = vantelo::RealStationComponents(
       std::move(store), std::make_unique<vantelo::NetworkManagerDialUpControl>(), log);
-  if (snapshot) {
-    components.splashDuration = std::chrono::milliseconds(0);
-  }
-  components.headless = headless;
-  components.debugLines = command.debug;
-  components.log = headless ? &log : nullptr;
+  components.station.log = headless ? &log : nullptr;
 
   // Before the station connects its device, so the device reports the dialogs.
   const vantelo::DriverDialogProvider driverDialogs;
-  vantelo::VideoCap window(std::move(components));
-  log.maskPasswordsOf(window.context().settings);
+  vantelo::Station station(std::move(components.station));
+  log.maskPasswordsOf(station.settings());
   if (snapshot) {
-    return vantelo::RunSnapshot(window, log);
+    return vantelo::RunSnapshot(station, log);
+  }
+  QObject::connect(&station, &vantelo::Station::finished, &app, &QCoreApplication::quit);
+  std::unique_ptr<vantelo::VideoCap> window;
+  if (!headless) {
+    window = std::make_unique<vantelo::VideoCap>(station, std::move(components.window));
   }
   vantelo::ServiceNotifier service;
-  vantelo::StopSignals stopSignals([&window, &service] {
+  vantelo::StopSignals stopSignals([&station, &service] {
     service.stopping();
-    window.unload();
+    station.stop();
   });
-  if (!vantelo::EnterProgram(window)) {
-    return 0;
+  if (!vantelo::EnterProgram(station, window.get(), command.debug)) {
+    return vantelo::StationExitStatus(station, log);
   }
-  service.ready(window.context().state.StatusText);
-  return QApplication::exec();
+  service.ready(station.state().StatusText);
+  QApplication::exec();
+  return vantelo::StationExitStatus(station, log);
 }

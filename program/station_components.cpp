@@ -14,15 +14,16 @@ namespace vantelo {
 StationComponents RealStationComponents(std::unique_ptr<SettingsStore> store,
                                         std::unique_ptr<DialUpControl> dialup, StationLog& log) {
   StationComponents components;
-  components.store = std::move(store);
-  components.ftp = std::make_unique<CurlFtpControl>();
-  components.dialup = std::move(dialup);
-  components.sound = std::make_unique<QtSoundControl>();
-  components.serial = std::make_unique<QtSerialLine>();
-  components.shell = std::make_unique<DesktopShell>();
-  components.messages = std::make_unique<QtMessageBox>(log);
-  components.optionsDialog = RunOptionsDialog;
-  components.programDirectory = QCoreApplication::applicationDirPath();
+  StationParts& station = components.station;
+  station.store = std::move(store);
+  station.ftp = std::make_unique<CurlFtpControl>();
+  station.dialup = std::move(dialup);
+  station.sound = std::make_unique<QtSoundControl>();
+  station.serial = std::make_unique<QtSerialLine>();
+  station.shell = std::make_unique<DesktopShell>();
+  station.messages = std::make_unique<QtMessageBox>(log);
+  station.programDirectory = QCoreApplication::applicationDirPath();
+  components.window.optionsDialog = RunOptionsDialog;
   return components;
 }
 

@@ -7,6 +7,7 @@
 #include "interfaces/shell.h"
 #include "interfaces/sound_control.h"
 #include "settings/settings_store.h"
+#include "station/station.h"
 #include "windows/video_cap.h"
 
 #include <memory>
@@ -14,6 +15,12 @@
 namespace vantelo {
 
 class StationLog;
+
+/// The real parts of a station and of its main window.
+struct StationComponents {
+  StationParts station;
+  WindowParts window;
+};
 
 /// The real platform components of a station: the given settings store and dial-up control,
 /// libcurl's FTP, Qt's sound, serial line, shell and message boxes (written to `log` where there

@@ -12,7 +12,7 @@
 #include "station/startup.h"
 #include "station/station_context.h"
 #include "station/station_settings.h"
-#include "station/station_view.h"
+#include "station/station_runtime.h"
 #include "station/video_device.h"
 
 #include <algorithm>
@@ -139,13 +139,12 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   window.setBusy(false);
 
   if (!state.VideoReady) {
-    ctx.view.setVideoButtonTag(QStringLiteral("No Video"));
     ctx.messages.show(DriverName(state, state.VideoDevice) + QStringLiteral(" is not available!"));
   }
   if (settings.WebServer) {
-    ctx.view.loadWebServer();
+    ctx.runtime.loadWebServer();
   } else {
-    ctx.view.unloadWebServer();
+    ctx.runtime.unloadWebServer();
   }
   return true;
 }

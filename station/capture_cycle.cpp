@@ -8,6 +8,7 @@
 #include "station/grab_and_save.h"
 #include "station/picture_keeping.h"
 #include "station/station_context.h"
+#include "station/station_runtime.h"
 #include "station/station_view.h"
 
 #include <algorithm>
@@ -27,11 +28,11 @@ void TurnOn(StationContext& ctx) {
   StationState& state = ctx.state;
   state.CapturePaused = 0;
   state.LastResult = MIPTVPreviewRate(state.CaptureWindowHandle, state.PreviewRate);
-  ctx.view.setVideoButtonFace(VideoFace::CamButDn);
-  ctx.view.setTimerEnabled(true);
+  ShowVideoFace(ctx, VideoFace::CamButDn);
+  ctx.runtime.setTimerEnabled(true);
   ctx.view.setSnapshotButtonEnabled(true);
   const bool fastTicks = IsQuickCamKind(state.CameraKind) && state.PreviewRate > 0;
-  ctx.view.setTimerInterval(fastTicks ? kOrdinaryTickMs / state.PreviewRate : kOrdinaryTickMs);
+  ctx.runtime.setTimerInterval(fastTicks ? kOrdinaryTickMs / state.PreviewRate : kOrdinaryTickMs);
   state.Countdown = 0;
   state.AlignedCaptureDue = QDateTime();
   SetStatus(ctx, QStringLiteral(" Initializing..."));
@@ -41,9 +42,9 @@ void TurnOff(StationContext& ctx) {
   StationState& state = ctx.state;
   state.CapturePaused = 1;
   SetStatus(ctx, QStringLiteral(" Capture disabled"));
-  ctx.view.setVideoButtonFace(VideoFace::VideoOn);
+  ShowVideoFace(ctx, VideoFace::VideoOn);
   state.LastResult = MIPTVPreviewRate(state.CaptureWindowHandle, 0);
-  ctx.view.setTimerEnabled(false);
+  ctx.runtime.setTimerEnabled(false);
   ctx.view.setSnapshotButtonEnabled(false);
 }
 
@@ -104,7 +105,7 @@ void ToggleCapture(StationContext& ctx) {
   if (!ctx.state.VideoReady) {
     return;
   }
-  if (ctx.view.videoButtonFace() == VideoFace::VideoOn) {
+  if (ctx.state.VideoButtonFace == VideoFace::VideoOn) {
     TurnOn(ctx);
   } else {
     TurnOff(ctx);
@@ -125,7 +126,7 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
     --state.HoldTicks;
     return;
   }
-  ctx.view.processEvents();
+  ctx.runtime.processEvents();
   if (state.DebugMode && ctx.view.debugLineCount() > kDebugListLimit) {
     ctx.view.clearDebugList();
   }

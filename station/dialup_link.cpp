@@ -3,6 +3,7 @@
 #include "interfaces/dialup_control.h"
 #include "settings/settings.h"
 #include "station/station_context.h"
+#include "station/station_runtime.h"
 #include "station/station_view.h"
 
 namespace vantelo {
@@ -42,7 +43,7 @@ void DialUpStep(StationContext& ctx) {
     state.LinkUp = false;
     SetStatus(ctx, QStringLiteral(" Dial-Up Status: %1").arg(ras.state()));
     if (!state.DialRequested) {
-      ctx.view.processEvents();
+      ctx.runtime.processEvents();
       ras.dial();
     }
     state.DialRequested = true;

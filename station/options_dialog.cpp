@@ -10,6 +10,7 @@
 #include "station/dialup_link.h"
 #include "station/picture_options.h"
 #include "station/station_context.h"
+#include "station/station_runtime.h"
 #include "station/station_view.h"
 #include "station/switch_box.h"
 #include "station/video_device.h"
@@ -31,11 +32,11 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   const Settings& settings = ctx.settings;
   form = OptionsForm{};
 
-  if (ctx.view.videoButtonFace() != VideoFace::VideoOn) {
+  if (ctx.state.VideoButtonFace != VideoFace::VideoOn) {
     ToggleCapture(ctx);
   }
   ctx.view.setVideoButtonEnabled(false);
-  ctx.view.setTimerEnabled(false);
+  ctx.runtime.setTimerEnabled(false);
 
   // The port as stored, not as running: a server that could not take its port shows the user
   // what is configured.
@@ -111,7 +112,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
 
 void CloseOptionsForm(StationContext& ctx) {
   ctx.view.setVideoButtonEnabled(true);
-  ctx.view.setVideoButtonFace(VideoFace::VideoOn);
+  ShowVideoFace(ctx, VideoFace::VideoOn);
   if (ctx.settings.AutoStart) {
     ToggleCapture(ctx);
   }

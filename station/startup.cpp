@@ -9,6 +9,7 @@
 #include "station/dialup_link.h"
 #include "station/station_context.h"
 #include "station/station_settings.h"
+#include "station/station_runtime.h"
 #include "station/station_view.h"
 #include "station/video_device.h"
 
@@ -47,7 +48,6 @@ qsizetype Utf8PrefixLength(const QByteArray& bytes, qsizetype limit) {
 }
 
 void DeviceFailure(StationContext& ctx, const char* reason) {
-  ctx.view.setVideoButtonTag(QStringLiteral("No Video"));
   ctx.messages.show(
       QStringLiteral("Video device #%1%2").arg(ctx.state.VideoDevice).arg(QLatin1String(reason)));
 }
@@ -66,7 +66,7 @@ bool OpenConfiguredDevice(StationContext& ctx, const StartupCalls& calls) {
     break;
   }
   ctx.view.setVideoButtonEnabled(true);
-  ctx.view.setVideoButtonFace(VideoFace::VideoOn);
+  ShowVideoFace(ctx, VideoFace::VideoOn);
   return true;
 }
 
@@ -132,13 +132,13 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
     return false;
   }
 
-  const int32_t imageBoxDc = MIPTGetDC(ctx.view.imageBoxWindow());
+  const int32_t imageBoxDc = MIPTGetDC(ctx.runtime.previewWindow());
   state.DrawDibHandle = MIPTVDrawDibOpen();
   state.LastResult = MIPTVDrawDibBegin(state.DrawDibHandle, imageBoxDc, kPreviewSize[0],
                                        kPreviewSize[1], kPreviewSize[0], kPreviewSize[1], 24);
   state.LastResult = MIPTVDrawDibRealize(state.DrawDibHandle, imageBoxDc);
   state.CaptureWindowHandle = MIPTVCreateCaptureWindow(0, 0, kPreviewSize[0], kPreviewSize[1],
-                                                       ctx.view.imageBoxWindow(), kCaptureWindowId);
+                                                       ctx.runtime.previewWindow(), kCaptureWindowId);
 
   EnumerateVideoDrivers(ctx);
 
@@ -149,25 +149,26 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
     ToggleCapture(ctx);
   }
   if (settings.WebServer) {
-    ctx.view.loadWebServer();
+    ctx.runtime.loadWebServer();
   }
   return true;
 }
 
-void ShutdownStation(StationContext& ctx, SettingsStore& store) {
+bool ShutdownStation(StationContext& ctx, SettingsStore& store) {
   StationState& state = ctx.state;
   if (state.WindowsVersion == 1 && ctx.RAS.connected()) {
     HangUpDialUp(ctx);
   }
   ctx.MMControl1.command(QStringLiteral("Close"));
   state.LastResult = MIPTVPreviewRate(state.CaptureWindowHandle, 0);
-  ctx.view.processEvents();
+  ctx.runtime.processEvents();
   state.LastResult = MIPTVDriverDisconnect(state.CaptureWindowHandle);
-  ctx.view.processEvents();
+  ctx.runtime.processEvents();
   state.LastResult = StopServer();
-  ctx.view.processEvents();
-  SaveStationSettings(ctx, store);
+  ctx.runtime.processEvents();
+  const bool saved = SaveStationSettings(ctx, store);
   ctx.view.unloadTray();
+  return saved;
 }
 
 } // namespace vantelo

@@ -32,15 +32,15 @@ void EnumerateVideoDrivers(StationContext& ctx);
 /// Configures the shutter sound control for camera.wav beside the program.
 void InitShutterSound(StationContext& ctx);
 
-/// The start-up sequence, run when the main window loads (after the single-instance check of
+/// The start-up sequence, run when the station starts (after the single-instance check of
 /// the program entry). Returns false when the station cannot run (no image memory): the caller
-/// then unloads the main window, which runs ShutdownStation.
+/// then stops the station, which runs ShutdownStation.
 bool StartStation(StationContext& ctx, const SettingsStore& store,
                   const StartupCalls& calls = StartupCalls::library());
 
-/// The shutdown sequence, run when the main window unloads: every failure is ignored but a
-/// refused save of the settings, which is said; the settings are saved even when the device was
-/// never opened.
-void ShutdownStation(StationContext& ctx, SettingsStore& store);
+/// The shutdown sequence, run when the station stops: every failure is ignored but a refused
+/// save of the settings, which is said and answered with false; the settings are saved even when
+/// the device was never opened.
+[[nodiscard]] bool ShutdownStation(StationContext& ctx, SettingsStore& store);
 
 } // namespace vantelo

@@ -12,6 +12,11 @@ void SetStatus(StationContext& ctx, const QString& text) {
   }
 }
 
+void ShowVideoFace(StationContext& ctx, VideoFace face) {
+  ctx.state.VideoButtonFace = face;
+  ctx.view.setVideoButtonFace(face);
+}
+
 void AddDebugLine(StationContext& ctx, const QString& line) {
   if (ctx.state.DebugMode) {
     ctx.view.addDebugLine(line);

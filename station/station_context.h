@@ -17,12 +17,12 @@ class SoundControl;  // interfaces/sound_control.h: the shutter sound MMControl1
 class SerialLine;    // interfaces/serial_line.h: the switch box's MSComm1
 class Shell;         // interfaces/shell.h: the shell's "open"
 class MessageBox;    // interfaces/message_box.h
-class StationView;   // station/station_view.h: the main window as the procedures see it
+class StationView;   // station/station_view.h: what a window shows of the station
+class StationRuntime; // station/station_runtime.h: the Station's timer, web server and loop
 
 /// Everything a procedure of the capture side works on: the station state, the settings and the
-/// platform components of the main window. The main window builds one for the whole run; tests
-/// build one over fakes. The context owns the state and the archive's keeping; the rest belongs
-/// to whoever made it.
+/// platform components. The Station builds one for the whole run; tests build one over fakes.
+/// The context owns the state and the archive's keeping; the rest belongs to whoever made it.
 struct StationContext {
   StationState state;
   Settings& settings;
@@ -33,6 +33,7 @@ struct StationContext {
   Shell& shell;
   MessageBox& messages;
   StationView& view;
+  StationRuntime& runtime;
   /// Directory of the executable, without a trailing "/": camera.wav and the help are found here
   /// or in the install's share/vantelo (DataFilePath).
   QString programDirectory;
@@ -45,6 +46,9 @@ struct StationContext {
 /// Shows a status text: the caption of stbStatus, StatusText, and, while the main window is
 /// hidden, a refresh of the tray so its tip follows.
 void SetStatus(StationContext& ctx, const QString& text);
+
+/// Shows `face` on VideoButton and keeps it as the one ToggleCapture reads.
+void ShowVideoFace(StationContext& ctx, VideoFace face);
 
 /// Adds a line to the debug window while DebugMode is on; does nothing otherwise.
 void AddDebugLine(StationContext& ctx, const QString& line);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/station_view.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -32,6 +34,8 @@ struct StationState {
   std::vector<uint8_t> TargetPathBuffer = std::vector<uint8_t>(kPathBufferBytes);
   QString CameraImagePath; ///< per-camera image path in switch-box mode
 
+  /// The face VideoButton shows, which tells ToggleCapture which way to switch.
+  VideoFace VideoButtonFace = VideoFace::VideoOn;
   bool DebugMode = false;       ///< the debug window is open; every debug line is guarded by it
   int32_t WindowsVersion = 0;   ///< 1 = dial-up capable family, 2 = old family, 3 = NT family
   int16_t CapturePaused = 1;    ///< 1 = capture cycle stopped, 0 = running

@@ -3,7 +3,7 @@
 #include "interfaces/serial_line.h"
 #include "settings/settings.h"
 #include "station/station_context.h"
-#include "station/station_view.h"
+#include "station/station_runtime.h"
 
 namespace vantelo {
 
@@ -54,9 +54,9 @@ void SelectCamera(StationContext& ctx, int16_t camera) {
   if (command.isEmpty()) {
     return;
   }
-  ctx.view.processEvents();
+  ctx.runtime.processEvents();
   ctx.MSComm1.send(ctx.settings.CommPort, command);
-  ctx.view.waitProcessingEvents(ctx.settings.Cycle);
+  ctx.runtime.waitProcessingEvents(ctx.settings.Cycle);
 }
 
 } // namespace vantelo

@@ -3,32 +3,16 @@
 #include "korrin32.h"
 
 #include <QPainter>
-#include <QSocketNotifier>
 
 #include <cstring>
 
 namespace vantelo {
 
 ImageBox::ImageBox(QWidget* parent)
-    : QWidget(parent), window_(MIPTCreateWindow(0, 0, kWidth, kHeight, 0)),
-      picture_(kWidth, kHeight, QImage::Format_BGR888) {
+    : QWidget(parent), picture_(kWidth, kHeight, QImage::Format_BGR888) {
   setObjectName(QStringLiteral("ImageBox"));
   setFixedSize(kWidth, kHeight);
   picture_.fill(Qt::black);
-  const int32_t fd = MIPTPlatformDispatchFd();
-  if (fd >= 0) {
-    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &ImageBox::dispatch);
-  }
-}
-
-ImageBox::~ImageBox() {
-  MIPTDestroyWindow(window_);
-}
-
-void ImageBox::dispatch() {
-  MIPTPlatformDispatch();
-  refresh();
 }
 
 bool ImageBox::refresh() {

@@ -1,24 +1,29 @@
 #include "windows/program_entry.h"
 
+#include "station/station.h"
 #include "windows/video_cap.h"
 
 namespace vantelo {
 
-bool EnterProgram(VideoCap& window) {
-  if (!window.load()) {
-    window.unload();
+bool EnterProgram(Station& station, VideoCap* window, bool debugLines) {
+  const bool started = window != nullptr ? window->load() : station.start();
+  if (!started) {
+    station.stop();
     return false;
   }
-  if (window.startsWithDebugLines()) {
-    window.OpenDebugWindow();
-  }
-  if (window.headless()) {
+  if (window == nullptr) {
+    if (debugLines) {
+      static_cast<void>(station.startDebugLines());
+    }
     return true;
   }
-  if (window.context().settings.LoadInTray) {
-    window.startInTray();
+  if (debugLines) {
+    window->OpenDebugWindow();
+  }
+  if (station.settings().LoadInTray) {
+    window->startInTray();
   } else {
-    window.show();
+    window->show();
   }
   return true;
 }

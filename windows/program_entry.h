@@ -2,12 +2,14 @@
 
 namespace vantelo {
 
+class Station;
 class VideoCap;
 
-/// The program entry's work once the main window exists: its load runs the start-up; then the
-/// main window is shown, or with LoadInTray only the tray icon appears; a headless station shows
-/// neither. The debug lines start when the command line asked for them. False when the station
-/// cannot run: the main window has been unloaded and the program ends.
-bool EnterProgram(VideoCap& window);
+/// The program entry's work once the station exists: the station starts (through the main
+/// window's load when there is one); then the main window is shown, or with LoadInTray only the
+/// tray icon appears; a station without a window (null) shows nothing. The debug lines start
+/// when `debugLines` asks for them. False when the station cannot run: it has been stopped and
+/// the program ends.
+bool EnterProgram(Station& station, VideoCap* window, bool debugLines = false);
 
 } // namespace vantelo

@@ -1,17 +1,7 @@
 #include "windows/video_cap.h"
 
-#include "interfaces/dialup_control.h"
-#include "interfaces/ftp_control.h"
-#include "interfaces/message_box.h"
-#include "interfaces/serial_line.h"
-#include "interfaces/shell.h"
-#include "interfaces/sound_control.h"
-#include "settings/settings_store.h"
-#include "station/capture_cycle.h"
-#include "station/dialup_link.h"
 #include "station/help.h"
-#include "station/startup.h"
-#include "station/station_log.h"
+#include "station/station.h"
 #include "tray/about_form.h"
 #include "tray/frm_about.h"
 #include "tray/frm_debug.h"
@@ -26,13 +16,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -40,8 +28,6 @@
 namespace vantelo {
 
 namespace {
-
-constexpr int kOrdinaryTickMs = 1000;
 
 template <typename Face> size_t FaceIndex(Face face) {
   return static_cast<size_t>(face);
@@ -61,17 +47,8 @@ struct MenuItem {
 
 } // namespace
 
-VideoCap::VideoCap(StationComponents components, QWidget* parent)
-    : QMainWindow(parent), components_(std::move(components)), ctx_{StationState{},
-                                                                    settings_,
-                                                                    *components_.ftp,
-                                                                    *components_.dialup,
-                                                                    *components_.sound,
-                                                                    *components_.serial,
-                                                                    *components_.shell,
-                                                                    *components_.messages,
-                                                                    *this,
-                                                                    components_.programDirectory} {
+VideoCap::VideoCap(Station& station, WindowParts parts, QWidget* parent)
+    : QMainWindow(parent), station_(station), parts_(std::move(parts)) {
   setObjectName(QStringLiteral("VideoCap"));
   setWindowTitle(QStringLiteral(" Vantelo (tm)"));
   for (const VideoFace face : {VideoFace::VideoOn, VideoFace::CamButDn}) {
@@ -82,13 +59,23 @@ VideoCap::VideoCap(StationComponents components, QWidget* parent)
   }
   buildControls();
   buildMenus();
+  connect(&station_, &Station::previewDrawn, ImageBox_, &ImageBox::refresh);
+  connect(&station_, &Station::webServerChanged, this, &VideoCap::showWebServer);
+  connect(&station_, &Station::finished, this, &QWidget::hide);
+  showWebServer(station_.webServer());
+  station_.setView(this);
 }
 
 VideoCap::~VideoCap() {
+  station_.setView(nullptr);
   if (tray_ != nullptr) {
     delete tray_.data();
   }
   delete debug_.data();
+}
+
+StationContext& VideoCap::context() {
+  return station_.context();
 }
 
 void VideoCap::buildControls() {
@@ -119,14 +106,14 @@ void VideoCap::buildControls() {
   VideoButton_->setIcon(videoFaces_[FaceIndex(VideoFace::VideoOn)]);
   VideoButton_->setAccessibleName(VideoButtonName(VideoFace::VideoOn));
   VideoButton_->setEnabled(false);
-  connect(VideoButton_, &QToolButton::clicked, this, [this] { ToggleCapture(ctx_); });
+  connect(VideoButton_, &QToolButton::clicked, this, [this] { station_.toggleCapture(); });
   SnapshotButton_ = new QToolButton(Panel3D1);
   SnapshotButton_->setObjectName(QStringLiteral("SnapshotButton"));
   SnapshotButton_->setAutoRaise(true);
   SnapshotButton_->setIconSize(SnapshotButtonPicture(SnapshotFace::SnapshotUp).size());
   SnapshotButton_->setIcon(snapshotFaces_[FaceIndex(SnapshotFace::SnapshotUp)]);
   SnapshotButton_->setAccessibleName(QStringLiteral("Take a snapshot"));
-  connect(SnapshotButton_, &QToolButton::clicked, this, [this] { SnapshotClick(ctx_); });
+  connect(SnapshotButton_, &QToolButton::clicked, this, [this] { station_.captureNow(); });
   buttons->addWidget(VideoButton_);
   buttons->addWidget(SnapshotButton_);
   buttons->addStretch();
@@ -142,17 +129,11 @@ void VideoCap::buildControls() {
   cmdClickVid_ = new QPushButton(central);
   cmdClickVid_->setObjectName(QStringLiteral("cmdClickVid"));
   cmdClickVid_->hide();
-  connect(cmdClickVid_, &QPushButton::clicked, this, [this] { ToggleCapture(ctx_); });
+  connect(cmdClickVid_, &QPushButton::clicked, this, [this] { station_.toggleCapture(); });
   cmdClickOptions_ = new QPushButton(central);
   cmdClickOptions_->setObjectName(QStringLiteral("cmdClickOptions"));
   cmdClickOptions_->hide();
   connect(cmdClickOptions_, &QPushButton::clicked, this, &VideoCap::OpenOptions);
-
-  tmrMain_ = new QTimer(this);
-  tmrMain_->setObjectName(QStringLiteral("tmrMain"));
-  tmrMain_->setInterval(kOrdinaryTickMs);
-  connect(tmrMain_, &QTimer::timeout, this,
-          [this] { TmrMainTick(ctx_, components_.transportSteps); });
 
   setCentralWidget(central);
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -194,37 +175,16 @@ void VideoCap::buildMenus() {
     }
   }
   QAction* web = findChild<QAction*>(QStringLiteral("WebMenu"));
-  connect(web, &QAction::triggered, this, [this] { OpenDocument(ctx_.shell, MakerHelpPage()); });
+  connect(web, &QAction::triggered, this, [this] { OpenDocument(context().shell, MakerHelpPage()); });
 }
 
 bool VideoCap::load() {
-  ConnectRasEvents(ctx_);
-  loading_ = true;
-  const bool started = StartStation(ctx_, *components_.store);
-  loading_ = false;
-  if (unloadRequested_) {
-    unload();
-    return false;
-  }
-  return started;
+  return station_.start();
 }
 
 void VideoCap::unload() {
-  if (unloaded_) {
-    return;
-  }
-  if (loading_) {
-    // A stop that arrives during the start-up (the splash runs its own loop) waits for the
-    // start-up to end: shutting down now would let the start-up carry on with a stopped engine,
-    // and quitting does nothing before the program's loop runs.
-    unloadRequested_ = true;
-    return;
-  }
-  unloaded_ = true;
-  tmrMain_->stop();
-  ShutdownStation(ctx_, *components_.store);
-  hide();
-  QCoreApplication::quit();
+  // The station hides this window when its shutdown is over.
+  station_.stop();
 }
 
 void VideoCap::closeEvent(QCloseEvent* event) {
@@ -248,7 +208,7 @@ void VideoCap::changeEvent(QEvent* event) {
 void VideoCap::Menu_Hide() {
   if (!trayAvailable()) {
     showMinimized();
-    SetStatus(ctx_, QStringLiteral(" No notification area on this desktop: minimised instead"));
+    SetStatus(context(), QStringLiteral(" No notification area on this desktop: minimised instead"));
     return;
   }
   hide();
@@ -264,7 +224,7 @@ void VideoCap::startInTray() {
 }
 
 std::unique_ptr<TrayIconBackend> VideoCap::makeTrayBackend() const {
-  return components_.trayBackend ? components_.trayBackend()
+  return parts_.trayBackend ? parts_.trayBackend()
                                  : std::make_unique<QtTrayIconBackend>();
 }
 
@@ -276,29 +236,23 @@ bool VideoCap::trayAvailable() {
 }
 
 void VideoCap::OpenOptions() {
-  tmrMain_->stop();
-  if (components_.optionsDialog) {
-    components_.optionsDialog(*this, ctx_, *components_.store);
-  }
-  if (videoFace_ != VideoFace::VideoOn) {
-    tmrMain_->start();
-  }
+  station_.applyOptions([this](StationContext& ctx, SettingsStore& store) {
+    if (parts_.optionsDialog) {
+      parts_.optionsDialog(*this, ctx, store);
+    }
+  });
 }
 
 void VideoCap::OpenHelp() {
-  OpenDocument(ctx_.shell, HelpFilePath(ctx_));
+  OpenDocument(context().shell, HelpFilePath(context()));
 }
 
 void VideoCap::OpenDebugWindow() {
-  if (ctx_.state.DebugMode) {
-    return;
-  }
-  ctx_.state.DebugMode = true;
-  if (components_.headless) {
+  if (!station_.startDebugLines()) {
     return;
   }
   if (debug_ == nullptr) {
-    debug_ = new frmDebug(ctx_.state.DebugMode);
+    debug_ = new frmDebug(context().state.DebugMode);
   }
   debug_->show();
 }
@@ -313,9 +267,6 @@ void VideoCap::OpenAbout() {
 
 void VideoCap::setStatusCaption(const QString& text) {
   stbStatus_->setText(text);
-  if (components_.log != nullptr) {
-    components_.log->status(text);
-  }
 }
 
 void VideoCap::centerMainWindow() {
@@ -323,24 +274,15 @@ void VideoCap::centerMainWindow() {
   CenterForm(*this);
 }
 
-int32_t VideoCap::imageBoxWindow() const {
-  return ImageBox_->window();
-}
-
 void VideoCap::setVideoButtonFace(VideoFace face) {
-  videoFace_ = face;
   VideoButton_->setIcon(videoFaces_[FaceIndex(face)]);
   VideoButton_->setAccessibleName(VideoButtonName(face));
   // The capture window exists by the time the cycle can be switched: show its surface.
-  ImageBox_->setCaptureWindow(ctx_.state.CaptureWindowHandle);
+  ImageBox_->setCaptureWindow(station_.state().CaptureWindowHandle);
 }
 
 void VideoCap::setVideoButtonEnabled(bool enabled) {
   VideoButton_->setEnabled(enabled);
-}
-
-void VideoCap::setVideoButtonTag(const QString& tag) {
-  VideoButton_->setProperty("Tag", tag);
 }
 
 void VideoCap::setSnapshotButtonFace(SnapshotFace face) {
@@ -352,27 +294,11 @@ void VideoCap::setSnapshotButtonEnabled(bool enabled) {
   SnapshotButton_->setEnabled(enabled);
 }
 
-void VideoCap::setTimerInterval(int milliseconds) {
-  tmrMain_->setInterval(milliseconds);
-}
-
-void VideoCap::setTimerEnabled(bool enabled) {
-  if (enabled) {
-    tmrMain_->start();
-  } else {
-    tmrMain_->stop();
-  }
-}
-
-bool VideoCap::timerEnabled() const {
-  return tmrMain_->isActive();
-}
-
 void VideoCap::loadTray() {
   if (tray_ != nullptr && tray_->isLoaded()) {
     return;
   }
-  tray_ = new frmTray(*this, *components_.messages,
+  tray_ = new frmTray(*this, context().messages,
                       nextTrayBackend_ ? std::move(nextTrayBackend_) : makeTrayBackend());
 }
 
@@ -383,12 +309,9 @@ void VideoCap::unloadTray() {
 }
 
 void VideoCap::refreshTray() {
-  if (components_.headless) {
-    return;
-  }
   // During start-up the window is hidden only because the program entry has not shown it yet;
   // the tray follows the program entry's choice instead of appearing on its own.
-  if (loading_ && tray_ == nullptr) {
+  if (station_.starting() && tray_ == nullptr) {
     return;
   }
   loadTray();
@@ -396,32 +319,21 @@ void VideoCap::refreshTray() {
 }
 
 void VideoCap::showSplashModal() {
-  SplashScreen splash(components_.splashDuration, this);
+  SplashScreen splash(parts_.splashDuration, this);
   CenterForm(splash);
   splash.exec();
 }
 
-void VideoCap::loadWebServer() {
-  if (webserv_ != nullptr) {
-    return;
-  }
-  webserv_ = std::make_unique<Webserv>(settings_.TargetDirectoryOfImage, settings_.WebServerPort,
-                                       *components_.messages);
-}
-
-void VideoCap::unloadWebServer() {
+void VideoCap::showWebServer(StationWebServer* web) {
   webserv_.reset();
+  if (web != nullptr) {
+    webserv_ = std::make_unique<Webserv>(*web);
+  }
 }
 
 void VideoCap::addDebugLine(const QString& line) {
-  if (components_.log != nullptr) {
-    components_.log->write(LogLevel::Debug, line);
-  }
-  if (components_.headless) {
-    return;
-  }
   if (debug_ == nullptr) {
-    debug_ = new frmDebug(ctx_.state.DebugMode);
+    debug_ = new frmDebug(context().state.DebugMode);
     debug_->show();
   }
   debug_->addLine(line);
@@ -437,16 +349,12 @@ void VideoCap::clearDebugList() {
   }
 }
 
-void VideoCap::processEvents() {
-  QCoreApplication::processEvents();
+int16_t VideoCap::capturePaused() const {
+  return station_.state().CapturePaused;
 }
 
-void VideoCap::waitProcessingEvents(int milliseconds) {
-  // Waits for events rather than polling: processing events with a time limit returns as soon as
-  // none is pending, so a loop of it kept a core busy for the whole dwell.
-  QEventLoop dwell;
-  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &dwell, &QEventLoop::quit);
-  dwell.exec();
+QString VideoCap::statusText() const {
+  return station_.state().StatusText;
 }
 
 void VideoCap::pressClickVid() {

@@ -1,7 +1,5 @@
 #include "windows/webserv.h"
 
-#include "webserver/request_rules.h"
-
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,14 +20,12 @@ template <typename Control> Control* named(Control* control, const char* name) {
 
 } // namespace
 
-Webserv::Webserv(const QString& targetDirectoryOfImage, int32_t webServerPort,
-                 MessageBox& messageBox, const ListenerLimits& limits, QWidget* parent)
+Webserv::Webserv(StationWebServer& web, QWidget* parent)
     : QWidget(parent), tHostName_(named(new QLineEdit(this), "tHostName")),
       tHomeDir_(named(new QLineEdit(this), "tHomeDir")),
       bStart_(named(new QPushButton(tr("Start Server"), this), "bStart")),
       bStop_(named(new QPushButton(tr("Stop Server"), this), "bStop")),
-      lLog_(named(new QListWidget(this), "lLog")), port_(webServerPort), messageBox_(messageBox),
-      server_(limits) {
+      lLog_(named(new QListWidget(this), "lLog")), web_(web) {
   setObjectName(QStringLiteral("Webserv"));
   setWindowTitle(tr("Web Server Demo"));
 
@@ -45,54 +41,53 @@ Webserv::Webserv(const QString& targetDirectoryOfImage, int32_t webServerPort,
   layout->addWidget(new QLabel(tr("Access Log:"), this));
   layout->addWidget(lLog_);
 
+  WebServer& server = web_.server();
+  tHostName_->setText(server.localHostName());
+  tHomeDir_->setText(server.homeDirectory());
+  for (const QString& line : server.accessLog().lines()) {
+    lLog_->addItem(line);
+  }
+  showButtons();
+
   connect(bStart_, &QPushButton::clicked, this, &Webserv::StartWebServer);
   connect(bStop_, &QPushButton::clicked, this, &Webserv::StopWebServer);
   // The core serves what the fields say at each request, edits included.
   connect(tHomeDir_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { server_.setHomeDirectory(text); });
+          [this](const QString& text) { web_.server().setHomeDirectory(text); });
   connect(tHostName_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { server_.setHostName(text); });
-  const AccessLog& log = server_.accessLog();
+          [this](const QString& text) { web_.server().setHostName(text); });
+  const AccessLog& log = server.accessLog();
   connect(&log, &AccessLog::lineAdded, lLog_, [this] { lLog_->addItem(QString()); });
   connect(&log, &AccessLog::newestChanged, lLog_,
           [this](const QString& line) { lLog_->item(lLog_->count() - 1)->setText(line); });
   connect(&log, &AccessLog::oldestDropped, lLog_, [this] { delete lLog_->takeItem(0); });
-
-  bStart_->setEnabled(true);
-  bStop_->setEnabled(false);
-  tHostName_->setText(server_.localHostName());
-  tHomeDir_->setText(homeDirectoryFromImagePath(targetDirectoryOfImage));
-  StartWebServer();
-}
-
-Webserv::~Webserv() {
-  StopWebServer();
 }
 
 void Webserv::StartWebServer() {
-  const QString failure = server_.start(port_);
+  // A refusal has been shown; the buttons say whether the server listens.
+  static_cast<void>(web_.start());
   // The start rules may have tidied the home directory, even when it then failed.
-  tHomeDir_->setText(server_.homeDirectory());
-  if (!failure.isEmpty()) {
-    messageBox_.show(failure);
-    return;
-  }
-  bStart_->setEnabled(false);
-  bStop_->setEnabled(true);
+  tHomeDir_->setText(web_.server().homeDirectory());
+  showButtons();
 }
 
 void Webserv::StopWebServer() {
-  server_.stop();
-  bStart_->setEnabled(true);
-  bStop_->setEnabled(false);
+  web_.stop();
+  showButtons();
+}
+
+void Webserv::showButtons() {
+  const bool listening = web_.server().isListening();
+  bStart_->setEnabled(!listening);
+  bStop_->setEnabled(listening);
 }
 
 bool Webserv::isListening() const {
-  return server_.isListening();
+  return web_.server().isListening();
 }
 
 quint16 Webserv::listeningPort() const {
-  return server_.listeningPort();
+  return web_.server().listeningPort();
 }
 
 void Webserv::resizeEvent(QResizeEvent* event) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "interfaces/message_box.h"
-#include "webserver/web_server.h"
+#include "station/station_web_server.h"
 
 #include <QWidget>
 
@@ -11,27 +10,17 @@ class QPushButton;
 
 namespace vantelo {
 
-/// The hidden web server window over the HTTP core `WebServer`: it owns the controls and hands
-/// their values to the core. Constructing it is "loading" the window: it derives the home
-/// directory from the image path, takes the local host name and starts the server on the port;
-/// destroying it is "unloading": the server stops and the listener ends with its connections.
-/// The station keeps at most one (loading an already loaded window does nothing, so it only
-/// constructs one when it has none). The window is never shown; its access log is the list
-/// `lLog` and, for code, `accessLog()`.
+/// The hidden web server window, a view over the station's web server: it shows the server's
+/// name, home directory and access log, and its buttons start and stop the server. Edits of the
+/// name and the home directory go to the server, which serves what they say at each request.
+/// The main window makes one while the station's web server is loaded. The window is never
+/// shown; its access log is the list `lLog` and, for code, `accessLog()`.
 class Webserv : public QWidget {
   Q_OBJECT
 
 public:
-  /// @param targetDirectoryOfImage the image path; its directory becomes the home directory
-  ///        (empty: no home directory, the server does not start).
-  /// @param webServerPort the WebServerPort setting as loaded: the TCP port to listen on, all
-  ///        interfaces. Only 1..32767 is a port the setting can name; anything else (a stored
-  ///        "-1", a value that did not convert and loaded as 0) is refused at start.
-  /// @param messageBox where start-up failures are shown; must outlive the window.
-  /// @param limits request timeout and connection limit (tests make them small).
-  Webserv(const QString& targetDirectoryOfImage, int32_t webServerPort, MessageBox& messageBox,
-          const ListenerLimits& limits = {}, QWidget* parent = nullptr);
-  ~Webserv() override;
+  /// @param web the station's web server; must outlive the window.
+  explicit Webserv(StationWebServer& web, QWidget* parent = nullptr);
 
   Webserv(const Webserv&) = delete;
   Webserv& operator=(const Webserv&) = delete;
@@ -43,7 +32,7 @@ public:
 
   bool isListening() const;
   quint16 listeningPort() const;
-  const AccessLog& accessLog() const { return server_.accessLog(); }
+  const AccessLog& accessLog() const { return web_.server().accessLog(); }
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -54,9 +43,9 @@ private:
   QPushButton* bStart_;
   QPushButton* bStop_;
   QListWidget* lLog_;
-  int32_t port_;
-  MessageBox& messageBox_;
-  WebServer server_;
+  StationWebServer& web_;
+
+  void showButtons();
 };
 
 } // namespace vantelo

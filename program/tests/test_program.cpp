@@ -308,6 +308,23 @@ private slots:
     QVERIFY(!errors.contains(QStringLiteral("Specs")));
   }
 
+  // A service manager learns from the exit status alone that the settings were lost.
+  void refusedSaveAtShutdownEndsWithAFailure() {
+    ProgramHome home;
+    QProcess station;
+    home.start(station, {"--headless"});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.image), 20000);
+    QVERIFY(CatchesSigterm(station.processId()));
+    QVERIFY(QFile::setPermissions(home.store, QFile::ReadOwner));
+    ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+    QVERIFY(station.waitForFinished(20000));
+    QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(station.exitCode(), 1);
+    const QString errors = QString::fromUtf8(station.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("\n<3>Settings not saved: ")), qPrintable(errors));
+    QVERIFY(!home.saved().contains(QStringLiteral("CaptureQuality")));
+  }
+
   void stationsOnTwoSettingsFilesRunSideBySideAndSnapshotsNeedTheirOwn() {
     ProgramHome home;
     const QString otherImage = home.root.filePath(QStringLiteral("other.jpg"));

@@ -50,11 +50,12 @@ int main(int argc, char** argv) {
   vantelo::StationComponents components = vantelo::RealStationComponents(
       std::make_unique<vantelo::IniSettingsStore>(QString::fromLocal8Bit(argv[2])),
       std::make_unique<vantelo::NoDialUpControl>(), log);
-  components.splashDuration = std::chrono::milliseconds(1);
+  components.window.splashDuration = std::chrono::milliseconds(1);
 
-  vantelo::SettingsStore& store = *components.store;
+  vantelo::SettingsStore& store = *components.station.store;
   const vantelo::DriverDialogProvider driverDialogs;
-  vantelo::VideoCap window(std::move(components));
+  vantelo::Station station(std::move(components.station));
+  vantelo::VideoCap window(station, std::move(components.window));
   if (!window.load()) {
     return 1;
   }

@@ -8,7 +8,7 @@ void StationRecorders::buildContext(Settings& settings, FtpControl& ftp, DialUpC
                                     const QString& programDirectory) {
   LoadSettings(settings, MemoryStore());
   ctx = std::make_unique<StationContext>(StationContext{
-      StationState{}, settings, ftp, ras, sound, serial, shell, messages, view, programDirectory});
+      StationState{}, settings, ftp, ras, sound, serial, shell, messages, view, view, programDirectory});
 }
 
 TestStation::TestStation() {

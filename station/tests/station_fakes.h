@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "station/station_context.h"
+#include "station/station_runtime.h"
 #include "station/station_view.h"
 
 #include <QMap>
@@ -23,17 +24,15 @@
 
 namespace vantelo::test {
 
-/// The main window as the procedures see it, recording what they asked.
-class FakeView final : public StationView {
+/// The window and the Station as the procedures see them, recording what they asked.
+class FakeView final : public StationView, public StationRuntime {
 public:
   void setStatusCaption(const QString& text) override { captions << text; }
   bool mainWindowVisible() const override { return visible; }
   void centerMainWindow() override { ++centered; }
-  int32_t imageBoxWindow() const override { return 0; }
-  VideoFace videoButtonFace() const override { return videoFace; }
+  int32_t previewWindow() const override { return 0; }
   void setVideoButtonFace(VideoFace face) override { videoFace = face; }
   void setVideoButtonEnabled(bool enabled) override { videoEnabled = enabled; }
-  void setVideoButtonTag(const QString& tag) override { videoTag = tag; }
   void setSnapshotButtonFace(SnapshotFace face) override { snapshotFace = face; }
   void setSnapshotButtonEnabled(bool enabled) override { snapshotEnabled = enabled; }
   void setTimerInterval(int milliseconds) override { interval = milliseconds; }
@@ -56,7 +55,6 @@ public:
   int centered = 0;
   VideoFace videoFace = VideoFace::VideoOn;
   bool videoEnabled = false;
-  QString videoTag;
   SnapshotFace snapshotFace = SnapshotFace::SnapshotUp;
   bool snapshotEnabled = true;
   int interval = 0;

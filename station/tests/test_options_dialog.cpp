@@ -275,7 +275,6 @@ private slots:
     station.messages.texts.clear();
     QVERIFY(station.apply());
     QVERIFY(!station.state().VideoReady);
-    QCOMPARE(station.view.videoTag, QStringLiteral("No Video"));
     QCOMPARE(station.messages.texts, QStringList{" is not available!"});
   }
 

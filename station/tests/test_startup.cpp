@@ -153,7 +153,6 @@ private slots:
     QVERIFY(station.started);
     QCOMPARE(station.messages.texts, QStringList{message});
     QCOMPARE(station.messages.titles, QStringList{"Palomir/Vantelo"});
-    QCOMPARE(station.view.videoTag, QStringLiteral("No Video"));
     QVERIFY(!station.ctx->state.VideoReady);
     QVERIFY(!station.view.videoEnabled);
     QVERIFY(!station.view.timer); // AutoStart starts nothing
@@ -176,7 +175,7 @@ private slots:
   void shutdownSavesTheSettings() {
     StartedStation station("virtual:rgb24-160x120", {{"Settings/CaptureRate", "12"}});
     station.sound.log.clear();
-    ShutdownStation(*station.ctx, station.store);
+    QVERIFY(ShutdownStation(*station.ctx, station.store));
     QCOMPARE(station.sound.log, QStringList{"Close"});
     QCOMPARE(station.store.values.value("Settings/CaptureRate"), QStringLiteral("12"));
     QCOMPARE(station.store.values.value("Camera Settings/CommPort"), QStringLiteral("1"));
@@ -188,7 +187,10 @@ private slots:
     StartedStation station("virtual:rgb24-160x120", {});
     station.store.refuse = QStringLiteral("Vantelo.ini is read-only");
     station.view.captions.clear();
-    const QByteArray said = StandardErrorOf([&] { ShutdownStation(*station.ctx, station.store); });
+    bool saved = true;
+    const QByteArray said =
+        StandardErrorOf([&] { saved = ShutdownStation(*station.ctx, station.store); });
+    QVERIFY(!saved);
     QCOMPARE(station.view.captions, QStringList{" Settings not saved: Vantelo.ini is read-only"});
     QCOMPARE(said, QByteArray("vantelo: settings not saved: Vantelo.ini is read-only\n"));
     QCOMPARE(station.view.trayUnloads, 1);

@@ -6,6 +6,7 @@
 
 #include "options/frm_opts.h"
 #include "station/help.h"
+#include "station/station.h"
 #include "station/tests/station_fakes.h"
 #include "tray/frm_about.h"
 #include "tray/frm_debug.h"
@@ -65,14 +66,15 @@ struct Recorders {
   bool trayPresent = true;               ///< whether the desktop has a notification area
 };
 
-/// A main window over recorders on one virtual camera, not yet loaded.
-struct Station {
-  explicit Station(QMap<QString, QString> stored) {
+/// A station and its main window over recorders on one virtual camera, not yet loaded.
+struct WindowedStation {
+  explicit WindowedStation(QMap<QString, QString> stored) {
     UseDrivers("virtual:rgb24-160x120");
     stored.insert(QStringLiteral("Settings/SoundSetting"), QStringLiteral("False"));
     stored.insert(QStringLiteral("Settings/TargetDirectoryOfImage"),
                   dir.filePath(QStringLiteral("tarnix.jpg")));
-    StationComponents components;
+    StationParts components;
+    WindowParts windowParts;
     auto store = std::make_unique<MemoryStore>();
     store->values = std::move(stored);
     rec.store = store.get();
@@ -89,24 +91,25 @@ struct Station {
     auto messages = std::make_unique<RecordingMessageBox>();
     rec.messages = messages.get();
     components.messages = std::move(messages);
-    components.trayBackend = [recorders = &rec] {
+    windowParts.trayBackend = [recorders = &rec] {
       auto icon = std::make_unique<RecordingTrayIcon>(recorders->trayPresent);
       recorders->trayIcon = icon.get();
       ++recorders->trayLoads;
       return icon;
     };
-    components.optionsDialog = [this](QWidget&, StationContext&, SettingsStore&) {
+    windowParts.optionsDialog = [this](QWidget&, StationContext&, SettingsStore&) {
       optionsDialog();
     };
     components.programDirectory = dir.path();
-    components.splashDuration = std::chrono::milliseconds(1);
-    window = std::make_unique<VideoCap>(std::move(components));
+    windowParts.splashDuration = std::chrono::milliseconds(1);
+    station = std::make_unique<Station>(std::move(components));
+    window = std::make_unique<VideoCap>(*station, std::move(windowParts));
   }
-  ~Station() { window->unload(); }
-  Station(const Station&) = delete;
-  Station& operator=(const Station&) = delete;
+  ~WindowedStation() { window->unload(); }
+  WindowedStation(const WindowedStation&) = delete;
+  WindowedStation& operator=(const WindowedStation&) = delete;
 
-  QTimer& tmrMain() const { return *window->findChild<QTimer*>(QStringLiteral("tmrMain")); }
+  QTimer& tmrMain() const { return station->tickTimer(); }
   void trigger(const char* item) const {
     window->findChild<QAction*>(QString::fromLatin1(item))->trigger();
   }
@@ -114,6 +117,7 @@ struct Station {
   QTemporaryDir dir;
   Recorders rec;
   std::function<void()> optionsDialog = [] {};
+  std::unique_ptr<Station> station;
   std::unique_ptr<VideoCap> window;
 };
 
@@ -153,10 +157,10 @@ private slots:
     QFETCH(QString, loadInTray);
     QFETCH(bool, windowShown);
     QFETCH(bool, minimised);
-    Station station({{"Settings/LoadInTray", loadInTray}});
+    WindowedStation station({{"Settings/LoadInTray", loadInTray}});
     QFETCH(bool, trayPresent);
     station.rec.trayPresent = trayPresent;
-    QVERIFY(EnterProgram(*station.window));
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     QCOMPARE(station.window->isVisible(), windowShown);
     QCOMPARE(station.window->isMinimized(), minimised);
     QCOMPARE(station.window->tray() != nullptr, !windowShown);
@@ -164,8 +168,8 @@ private slots:
   }
 
   void minimisingHidesToTheTrayAndRestoresInNormalState() {
-    Station station({{"Settings/AutoStart", "True"}});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({{"Settings/AutoStart", "True"}});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     station.window->setWindowState(Qt::WindowMinimized);
     QVERIFY(!station.window->isVisible());
     QVERIFY(station.window->tray() != nullptr);
@@ -187,9 +191,9 @@ private slots:
   // Without a notification area a hidden window could never be brought back: Hide and minimise
   // leave it minimised, until the desktop starts a notification area.
   void withoutANotificationAreaTheWindowStaysReachable() {
-    Station station({{"Settings/AutoStart", "True"}});
+    WindowedStation station({{"Settings/AutoStart", "True"}});
     station.rec.trayPresent = false;
-    QVERIFY(EnterProgram(*station.window));
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     station.window->setWindowState(Qt::WindowMinimized);
     QVERIFY(station.window->isVisible());
     QVERIFY(station.window->isMinimized());
@@ -219,8 +223,8 @@ private slots:
   }
   void optionsHoldTheTicksWhileOpen() {
     QFETCH(QString, autoStart);
-    Station station({{"Settings/AutoStart", autoStart}});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({{"Settings/AutoStart", autoStart}});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     const bool running = station.tmrMain().isActive();
     QCOMPARE(running, autoStart == QLatin1String("True"));
     bool heldWhileOpen = false;
@@ -246,9 +250,9 @@ private slots:
         port = candidate;
       }
     }
-    Station station(
+    WindowedStation station(
         {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(port)}});
-    QVERIFY(EnterProgram(*station.window));
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     // A plain socket, so the test sees how the server ends the connection: an orderly close
     // reads as the end of the stream, a reset as an error.
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -291,8 +295,8 @@ private slots:
   }
 
   void debugWindowOpensOnce() {
-    Station station({});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     station.trigger("Menu_HelpDebug");
     station.trigger("Menu_HelpDebug");
     QVERIFY(station.window->context().state.DebugMode);
@@ -308,14 +312,14 @@ private slots:
   // The switch box's dwell serves events while it lasts, and waits for them rather than polling
   // for them, so it costs the processor next to nothing.
   void switchBoxDwellServesEventsWithoutSpinning() {
-    Station station({});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     bool served = false;
     QTimer::singleShot(50, [&] { served = true; });
     QElapsedTimer dwell;
     dwell.start();
     const qint64 cpuBefore = ThreadCpuMs();
-    station.window->waitProcessingEvents(500);
+    station.station->context().runtime.waitProcessingEvents(500);
     const qint64 cpu = ThreadCpuMs() - cpuBefore;
     QVERIFY(served);
     QVERIFY(dwell.elapsed() >= 500);
@@ -323,16 +327,16 @@ private slots:
   }
 
   void aboutOpensOnce() {
-    Station station({});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     station.trigger("AboutMenuItem");
     station.trigger("AboutMenuItem");
     QCOMPARE(OpenWindows<frmAbout>(), 1);
   }
 
   void helpItemsOpenTheHelpFileAndTheWebItemTheMakersPage() {
-    Station station({});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     station.trigger("HelpTopicContents");
     station.trigger("HelpTopicSearch");
     station.trigger("WebMenu");
@@ -341,8 +345,8 @@ private slots:
   }
 
   void exitRunsTheShutdown() {
-    Station station({{"Settings/CaptureRate", "12"}});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({{"Settings/CaptureRate", "12"}});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     station.window->setWindowState(Qt::WindowMinimized);
     station.rec.sound->log.clear();
     station.trigger("Menu_Close");
@@ -355,8 +359,8 @@ private slots:
   // A screen reader announces a control by its accessible name; the picture buttons have no
   // text to fall back on.
   void everyControlHasAnAccessibleName() {
-    Station station({});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     const auto names = [&] {
       QStringList unnamed;
       for (QWidget* widget : station.window->findChildren<QWidget*>()) {
@@ -383,8 +387,8 @@ private slots:
   // The snapshot face changes at every capture. A freshly drawn face is a new key in the icon
   // pixmap cache, so the running station would add to that cache every cycle.
   void buttonFacesAreTheSamePicturesAtEveryChange() {
-    Station station({{"Settings/AutoStart", "True"}});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({{"Settings/AutoStart", "True"}});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     StationView& view = *station.window;
     auto* snapshot = station.window->findChild<QToolButton*>(QStringLiteral("SnapshotButton"));
     auto* video = station.window->findChild<QToolButton*>(QStringLiteral("VideoButton"));
@@ -409,8 +413,8 @@ private slots:
   }
 
   void previewShowsTheCameraUpright() {
-    Station station({{"Settings/AutoStart", "True"}});
-    QVERIFY(EnterProgram(*station.window));
+    WindowedStation station({{"Settings/AutoStart", "True"}});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
     auto* imageBox = station.window->findChild<ImageBox*>(QStringLiteral("ImageBox"));
     QCOMPARE(imageBox->size(), QSize(160, 120));
     // The library's descriptor wakes ImageBox for each preview frame; no tick is needed.

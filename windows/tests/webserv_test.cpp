@@ -74,6 +74,14 @@ private:
   bool changed_ = false;
 };
 
+/// The station's web server loaded and its window over it, as the station makes them.
+struct LoadedWebServer {
+  LoadedWebServer(const QString& imagePath, int32_t port, MessageBox& box)
+      : web(imagePath, port, box), window(web) {}
+  StationWebServer web;
+  Webserv window;
+};
+
 } // namespace
 
 class WebservTest : public QObject {
@@ -128,7 +136,8 @@ void WebservTest::homeDirectory() {
   QFETCH(QString, message);
   const bool listening = message.isEmpty();
   RecordingMessageBox box;
-  const Webserv window(target, FreePort(), box);
+  const LoadedWebServer loaded(target, FreePort(), box);
+  const Webserv& window = loaded.window;
   QCOMPARE(text(window, "tHomeDir"), homeDir);
   QCOMPARE(window.isListening(), listening);
   QCOMPARE(enabled(window, "bStart"), !listening);
@@ -142,7 +151,8 @@ void WebservTest::portInUse() {
   QTcpServer blocker;
   QVERIFY(blocker.listen(QHostAddress::Any, static_cast<quint16>(FreePort())));
   RecordingMessageBox box;
-  const Webserv window(dir_.filePath("cam/pic.jpg"), blocker.serverPort(), box);
+  const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), blocker.serverPort(), box);
+  const Webserv& window = loaded.window;
   QVERIFY(!window.isListening());
   QCOMPARE(box.texts.size(), 1);
   QVERIFY(box.texts[0] != kInvalid && !box.texts[0].isEmpty());
@@ -161,7 +171,8 @@ void WebservTest::unusablePortIsRefused_data() {
 void WebservTest::unusablePortIsRefused() {
   QFETCH(int32_t, port);
   RecordingMessageBox box;
-  const Webserv window(dir_.filePath("cam/pic.jpg"), port, box);
+  const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), port, box);
+  const Webserv& window = loaded.window;
   QVERIFY(!window.isListening());
   QCOMPARE(box.texts, QStringList{QStringLiteral("The web server port %1 cannot be used; choose a "
                                                  "port from 1 to 32767 in the options or the "
@@ -178,7 +189,8 @@ void WebservTest::protectedPortSaysWhatToDo() {
   }
   const WithoutBindRights user;
   RecordingMessageBox box;
-  const Webserv window(dir_.filePath("cam/pic.jpg"), 80, box);
+  const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), 80, box);
+  const Webserv& window = loaded.window;
   QVERIFY(!window.isListening());
   QCOMPARE(box.texts, QStringList{QStringLiteral("Port 80 needs administrator rights; choose a "
                                                  "port above 1023 in the options or the settings "
@@ -187,7 +199,8 @@ void WebservTest::protectedPortSaysWhatToDo() {
 
 void WebservTest::servesAndLogsInTheWindow() {
   RecordingMessageBox box;
-  const Webserv window(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  const Webserv& window = loaded.window;
   QCOMPARE(window.windowTitle(), QStringLiteral("Web Server Demo"));
   QCOMPARE(text(window, "tHostName"), QHostInfo::localHostName());
   QCOMPARE(fetch(window.listeningPort(), "GET /pic.jpg HTTP/1.0\r\n\r\n"),
@@ -203,7 +216,8 @@ void WebservTest::servesAndLogsInTheWindow() {
 
 void WebservTest::stopStartAndUnload() {
   RecordingMessageBox box;
-  auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  auto loaded = std::make_unique<LoadedWebServer>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  Webserv* window = &loaded->window;
   const quint16 port = window->listeningPort();
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("bStop")), Qt::LeftButton);
   QVERIFY(!window->isListening());
@@ -213,7 +227,7 @@ void WebservTest::stopStartAndUnload() {
   // A connection open when the window goes ends with it.
   RawClient open(window->listeningPort());
   QVERIFY(open.isConnected());
-  window.reset();
+  loaded.reset();
   QVERIFY(open.waitClosed());
   QVERIFY(box.texts.isEmpty());
 }
@@ -224,10 +238,11 @@ void WebservTest::unloadDuringResponse() {
   constexpr qsizetype kBig = qsizetype{8} * 1024 * 1024;
   writeFile(dir_.filePath("cam/big.bin"), patternBytes(kBig));
   RecordingMessageBox box;
-  auto window = std::make_unique<Webserv>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  auto loaded = std::make_unique<LoadedWebServer>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  Webserv* window = &loaded->window;
   SlowReader reader(window->listeningPort(), "GET /big.bin HTTP/1.0\r\n\r\n");
-  QTimer::singleShot(300ms, [&] { window.reset(); });
-  QVERIFY(pollUntil([&] { return window == nullptr; }));
+  QTimer::singleShot(300ms, [&] { loaded.reset(); });
+  QVERIFY(pollUntil([&] { return loaded == nullptr; }));
   QVERIFY(reader.readToEnd().size() < kBig);
 }
 

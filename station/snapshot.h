@@ -7,7 +7,7 @@
 namespace vantelo {
 
 class StationLog;
-class VideoCap;
+class Station;
 
 /// The settings store as a snapshot sees it: the station's store read as it stands, except that
 /// nothing starts by itself (AutoStart, WebServer and LoadInTray read False), and nothing is
@@ -29,6 +29,6 @@ private:
 /// configured camera and settings, writes it as the capture cycle would, and shuts the station
 /// down. Returns the exit code: 0 when the picture was written; 1 otherwise, with the reason in
 /// the log.
-int RunSnapshot(VideoCap& window, StationLog& log);
+int RunSnapshot(Station& station, StationLog& log);
 
 } // namespace vantelo

@@ -1,9 +1,10 @@
-#include "windows/snapshot.h"
+#include "station/snapshot.h"
 
 #include "settings/settings.h"
 #include "station/grab_and_save.h"
 #include "station/station_log.h"
-#include "windows/video_cap.h"
+#include "station/station.h"
+#include "station/station_runtime.h"
 
 namespace vantelo {
 
@@ -41,14 +42,14 @@ QString SnapshotSettingsStore::read(const QString& section, const QString& key,
   return store_->read(section, key, defaultText);
 }
 
-int RunSnapshot(VideoCap& window, StationLog& log) {
-  StationContext& ctx = window.context();
+int RunSnapshot(Station& station, StationLog& log) {
+  StationContext& ctx = station.context();
   bool written = false;
-  if (window.load() && ctx.state.VideoReady && !ctx.settings.TargetDirectoryOfImage.isEmpty()) {
+  if (station.start() && ctx.state.VideoReady && !ctx.settings.TargetDirectoryOfImage.isEmpty()) {
     for (int attempt = 0; attempt < kGrabAttempts && !ctx.state.ImagePending; ++attempt) {
       GrabAndSave(ctx, true);
       if (!ctx.state.ImagePending) {
-        window.waitProcessingEvents(kGrabRetryMs);
+        ctx.runtime.waitProcessingEvents(kGrabRetryMs);
       }
     }
     written = ctx.state.ImagePending;
@@ -56,7 +57,7 @@ int RunSnapshot(VideoCap& window, StationLog& log) {
   const QString reason = FailureReason(ctx);
   const QString picture =
       ctx.settings.AVESWT ? ctx.state.CameraImagePath : ctx.settings.TargetDirectoryOfImage;
-  window.unload();
+  station.stop();
   if (!written) {
     log.write(LogLevel::Error, QStringLiteral("No picture taken: %1").arg(reason));
     return 1;

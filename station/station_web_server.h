@@ -1,0 +1,48 @@
+#pragma once
+
+#include "webserver/web_server.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace vantelo {
+
+class MessageBox;
+
+/// The station's web server: the HTTP core `WebServer` loaded with the image path's directory as
+/// its home directory, this machine's name as the host name, and the WebServerPort setting, and
+/// started at once. A start it refuses is told through the message box. Destroying it stops the
+/// server and ends its connections. The web server window is a view over it.
+class StationWebServer {
+public:
+  /// @param imagePath the image path; its directory becomes the home directory (empty: no home
+  ///        directory, the server does not start).
+  /// @param port the WebServerPort setting as loaded: the TCP port to listen on, all interfaces.
+  ///        Only 1..32767 is a port the setting can name; anything else (a stored "-1", a value
+  ///        that did not convert and loaded as 0) is refused at start.
+  /// @param messages where start failures are shown; must outlive the server.
+  /// @param limits request timeout and connection limit (tests make them small).
+  StationWebServer(const QString& imagePath, int32_t port, MessageBox& messages,
+                   const ListenerLimits& limits = {});
+  ~StationWebServer();
+
+  StationWebServer(const StationWebServer&) = delete;
+  StationWebServer& operator=(const StationWebServer&) = delete;
+
+  /// Validates the home directory and starts listening; a refusal is shown. True when it
+  /// listens.
+  [[nodiscard]] bool start();
+  /// Stops listening; open connections finish their responses.
+  void stop();
+
+  WebServer& server() { return server_; }
+  const WebServer& server() const { return server_; }
+
+private:
+  int32_t port_;
+  MessageBox& messages_;
+  WebServer server_;
+};
+
+} // namespace vantelo

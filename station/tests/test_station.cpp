@@ -1,0 +1,121 @@
+// The Station on the real library's virtual camera, without any window: it starts, runs its own
+// tick and web server, tells its status as a signal, and stops with its settings saved; a save
+// refused at the stop makes the exit status a failure, said at error level.
+#include "station/station.h"
+
+#include "korrin32.h"
+#include "station/station_log.h"
+#include "station_fakes.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QtTest>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace {
+
+/// A port the 16-bit WebServerPort can name that nothing listens on now.
+quint16 FreePort() {
+  for (int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 10000);
+       port < 32768; port += 7) {
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::Any, static_cast<quint16>(port))) {
+      return static_cast<quint16>(port);
+    }
+  }
+  return 0;
+}
+
+/// A station over recorders with the given stored settings, and what the test keeps of them.
+struct HeadlessStation {
+  explicit HeadlessStation(QMap<QString, QString> stored) {
+    UseDrivers("virtual:rgb24-160x120");
+    stored.insert(QStringLiteral("Settings/SoundSetting"), QStringLiteral("False"));
+    stored.insert(QStringLiteral("Settings/TargetDirectoryOfImage"), image);
+    StationParts parts;
+    auto memory = std::make_unique<MemoryStore>();
+    memory->values = std::move(stored);
+    store = memory.get();
+    parts.store = std::move(memory);
+    parts.ftp = std::make_unique<RecordingFtp>();
+    parts.dialup = std::make_unique<NoDialUpControl>();
+    parts.sound = std::make_unique<RecordingSound>();
+    parts.serial = std::make_unique<RecordingSerial>();
+    parts.shell = std::make_unique<RecordingShell>();
+    auto box = std::make_unique<RecordingMessageBox>();
+    messages = box.get();
+    parts.messages = std::move(box);
+    parts.programDirectory = dir.path();
+    station = std::make_unique<Station>(std::move(parts));
+  }
+
+  QTemporaryDir dir;
+  QString image = dir.filePath(QStringLiteral("tarnix.jpg"));
+  MemoryStore* store = nullptr;
+  RecordingMessageBox* messages = nullptr;
+  std::unique_ptr<Station> station;
+};
+
+} // namespace
+
+class StationTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void runsWithoutAnyWindow() {
+    const quint16 port = FreePort();
+    HeadlessStation headless({{"Settings/AutoStart", "True"},
+                              {"Settings/CaptureRate", "1"},
+                              {"Settings/WebServer", "True"},
+                              {"Settings/WebServerPort", QString::number(port)}});
+    Station& station = *headless.station;
+    QSignalSpy status(&station, &Station::statusChanged);
+    QSignalSpy finished(&station, &Station::finished);
+    QVERIFY(station.start());
+    QVERIFY(station.tickTimer().isActive());
+    QCOMPARE(status.value(0).value(0).toString(), QStringLiteral(" Initializing..."));
+    QVERIFY(station.webServer() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(headless.image), 10000);
+
+    QTcpSocket browser;
+    browser.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(browser.waitForConnected(2000));
+    browser.write("GET /tarnix.jpg HTTP/1.0\r\n\r\n");
+    QTRY_VERIFY(browser.state() != QAbstractSocket::ConnectedState);
+    QVERIFY(browser.readAll().startsWith("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg"));
+
+    station.toggleCapture();
+    QVERIFY(!station.tickTimer().isActive());
+    QCOMPARE(station.state().StatusText, QStringLiteral(" Capture disabled"));
+    station.stop();
+    station.stop();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(headless.store->changes, 1);
+    QCOMPARE(headless.store->values.value(QStringLiteral("Settings/CaptureRate")),
+             QStringLiteral("1"));
+    QVERIFY(headless.messages->texts.isEmpty());
+    QVERIFY(station.settingsNotSaved().isEmpty());
+  }
+
+  void refusedSaveAtTheStopIsAFailingExit() {
+    HeadlessStation headless({});
+    Station& station = *headless.station;
+    QVERIFY(station.start());
+    headless.store->refuse = QStringLiteral("Vantelo.ini is read-only");
+    station.stop();
+    QCOMPARE(station.settingsNotSaved(), QStringLiteral("Vantelo.ini is read-only"));
+    QTemporaryFile journal;
+    QVERIFY(journal.open());
+    StationLog log(journal.handle(), StationLog::Style::Journal);
+    QCOMPARE(StationExitStatus(station, log), 1);
+    journal.seek(0);
+    QCOMPARE(journal.readAll(), QByteArray("<3>Settings not saved: Vantelo.ini is read-only\n"));
+  }
+};
+
+QTEST_GUILESS_MAIN(StationTest)
+#include "test_station.moc"
