@@ -33,5 +33,13 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_flavour sanitiz
 TSAN_OPTIONS=halt_on_error=1 VANTELO_TARGETS="medialib/all test_ftp_curl_control" \
   VANTELO_CTEST_EXCLUDE="test_ftp_transport|slow_reader_test" run_flavour thread threads \
   -DVANTELO_BENCH=OFF
+# -O0: the library and the station's tests, built as no optimised flavour builds them (a call the
+# optimiser would have inlined is really made there).
+VANTELO_TARGETS="medialib/all station/all" bash scripts/build.sh debug -DVANTELO_WERROR=ON \
+  -DVANTELO_BENCH=OFF
+for part in medialib station; do
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "build/debug/$part" --output-on-failure \
+    -j "$(nproc)" --timeout 300
+done
 # The package: built, checked, installed into a fresh Debian root, run there and purged.
 bash scripts/package_test.sh

@@ -2,8 +2,6 @@
 
 #include "convert/byte_vectors.h"
 
-#include <bit>
-
 // A table lookup per pixel is a load per pixel, which costs several times a memcpy of the
 // output. GCC's generic vectors turn a 16- or 64-entry lookup into byte shuffles (pshufb with
 // SSSE3 and AVX2, tbl on Arm): 16 pixels per step. Each loop's tail, and every pixel where the
@@ -76,8 +74,8 @@ template <std::size_t kVectorBytes>
   if constexpr (kVectorBytes > 0) {
     using Bytes = typename VectorTypes<kVectorBytes>::Bytes;
     using Words = typename VectorTypes<kVectorBytes>::Words;
-    const auto level = [](Bytes bytes) {
-      return ~std::bit_cast<Bytes>(std::bit_cast<Words>(bytes) << 2) & 0xFC;
+    const auto level = [](Bytes& bytes) [[gnu::always_inline]] {
+      bytes = ~__builtin_bit_cast(Bytes, __builtin_bit_cast(Words, bytes) << 2) & 0xFC;
     };
     for (; i + kVectorBytes <= count; i += kVectorBytes) {
       TriplicateStep<kVectorBytes>::convert(in + i, out + 3 * i, level);

@@ -2,18 +2,20 @@
 
 // GCC's generic vectors of 16 bytes for the converters' wide steps: byte shuffles become pshufb
 // (SSSE3, AVX2) or tbl (Arm). Only where KORRIN_BYTE_VECTORS is defined (convert/vector_clones.h).
+//
+// A 32-byte vector never passes through a call by value, not even to an always-inlined helper:
+// code built for AVX2 passes it in a register and code built without AVX in memory, so wherever
+// a call is really made (any -O0 build, a compiler that inlines less) the two sides disagree and
+// the converter reads garbage or crashes. The helpers below take and give 32-byte vectors by
+// reference, and a vector changes type with __builtin_bit_cast, an operator rather than a call
+// (std::bit_cast is a function). GCC's -Wpsabi names any signature that would break this.
 #include "convert/vector_clones.h"
 
 #ifdef KORRIN_BYTE_VECTORS
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-// The 32-byte vectors live only inside always-inlined code compiled for AVX2; GCC's note that
-// their calling convention differs without AVX concerns no call that is ever made.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace korrin::convert {
 
@@ -34,14 +36,13 @@ template <> struct VectorTypes<32> {
 };
 
 /// A vector of any size from unaligned memory, and back.
-template <class Vector> [[gnu::always_inline]] inline Vector loadVector(const std::uint8_t* in) {
-  Vector v;
+template <class Vector>
+[[gnu::always_inline]] inline void loadVector(Vector& v, const std::uint8_t* in) {
   std::memcpy(&v, in, sizeof v);
-  return v;
 }
 
 template <class Vector>
-[[gnu::always_inline]] inline void storeVector(std::uint8_t* out, Vector v) {
+[[gnu::always_inline]] inline void storeVector(std::uint8_t* out, const Vector& v) {
   std::memcpy(out, &v, sizeof v);
 }
 
@@ -65,9 +66,9 @@ template <class Vector>
 }
 
 /// The 32-byte vector of two 16-byte halves, low first (from memory, one load and one insert).
-[[gnu::always_inline]] inline Bytes32 joined(Bytes16 low, Bytes16 high) {
-  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+[[gnu::always_inline]] inline void join(Bytes32& joined, Bytes16 low, Bytes16 high) {
+  joined = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                   16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
 }
 
 /// Shuffle indices that write each byte three times: output lane `lane` (its 16 bytes from
@@ -82,8 +83,8 @@ constexpr std::array<std::uint8_t, 16> triplicateIndices(std::size_t lane, std::
   return indices;
 }
 
-template <class Vector> constexpr Vector vectorOf(const std::array<std::uint8_t, 16>& bytes) {
-  return std::bit_cast<Vector>(bytes);
+constexpr Bytes16 vectorOf(const std::array<std::uint8_t, 16>& bytes) {
+  return __builtin_bit_cast(Bytes16, bytes);
 }
 
 /// 16 bytes each written three times, as the 48 bytes of 16 grey pixels.
@@ -94,9 +95,9 @@ struct Triplicated {
 };
 
 [[gnu::always_inline]] inline Triplicated triplicated(Bytes16 v) {
-  constexpr auto first = vectorOf<Bytes16>(triplicateIndices(0, 0, 0));
-  constexpr auto second = vectorOf<Bytes16>(triplicateIndices(1, 0, 0));
-  constexpr auto third = vectorOf<Bytes16>(triplicateIndices(2, 0, 0));
+  constexpr auto first = vectorOf(triplicateIndices(0, 0, 0));
+  constexpr auto second = vectorOf(triplicateIndices(1, 0, 0));
+  constexpr auto third = vectorOf(triplicateIndices(2, 0, 0));
   return {__builtin_shuffle(v, first), __builtin_shuffle(v, second), __builtin_shuffle(v, third)};
 }
 
@@ -123,27 +124,32 @@ template <std::size_t kBytes> struct TriplicateStep {
           bytes[16 * h + t] = lane[t];
         }
       }
-      all[v] = std::bit_cast<Bytes>(bytes);
+      all[v] = __builtin_bit_cast(Bytes, bytes);
     }
     return all;
   }
 
-  [[gnu::always_inline]] static Bytes windows(const std::uint8_t* in, std::size_t v) {
+  [[gnu::always_inline]] static void loadWindows(Bytes& windows, const std::uint8_t* in,
+                                                 std::size_t v) {
     if constexpr (kHalves == 1) {
-      return load16(in + window(v));
+      windows = load16(in + window(v));
     } else {
-      return joined(load16(in + window(2 * v)), load16(in + window(2 * v + 1)));
+      join(windows, load16(in + window(2 * v)), load16(in + window(2 * v + 1)));
     }
   }
 
   /// Writes the 3 x kBytes bytes of the kBytes source bytes at in, each passed through
-  /// `level` (a function of Bytes, byte by byte) after the shuffle.
+  /// `level` (which changes a Bytes in place, byte by byte) after the shuffle.
   template <class Level>
   [[gnu::always_inline]] static void convert(const std::uint8_t* in, std::uint8_t* out,
                                              Level level) {
     static constexpr std::array<Bytes, 3> kMasks = masks();
     for (std::size_t v = 0; v < 3; ++v) {
-      storeVector(out + kBytes * v, level(__builtin_shuffle(windows(in, v), kMasks[v])));
+      Bytes windows;
+      loadWindows(windows, in, v);
+      Bytes bytes = __builtin_shuffle(windows, kMasks[v]);
+      level(bytes);
+      storeVector(out + kBytes * v, bytes);
     }
   }
 };

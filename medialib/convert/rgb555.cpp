@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "convert/byte_vectors.h"
@@ -58,24 +57,27 @@ template <std::size_t kBytes> struct Rgb555Step {
     return kPeriodPixels * (n / 3) + kLaneFirstPixel[n % 3];
   }
 
-  [[gnu::always_inline]] static Bytes windows(const std::uint8_t* in, std::size_t v) {
+  [[gnu::always_inline]] static void loadWindows(Bytes& windows, const std::uint8_t* in,
+                                                 std::size_t v) {
     if constexpr (kHalves == 1) {
-      return load16(in + 2 * windowPixel(v, 0));
+      windows = load16(in + 2 * windowPixel(v, 0));
     } else {
-      return joined(load16(in + 2 * windowPixel(v, 0)), load16(in + 2 * windowPixel(v, 1)));
+      join(windows, load16(in + 2 * windowPixel(v, 0)), load16(in + 2 * windowPixel(v, 1)));
     }
   }
 
   [[gnu::always_inline]] static void convert(const std::uint8_t* in, std::uint8_t* out) {
     static constexpr auto kMasks = masks();
     for (std::size_t v = 0; v < 3; ++v) {
-      const Words words = std::bit_cast<Words>(windows(in, v));
+      Bytes windows;
+      loadWindows(windows, in, v);
+      const Words words = __builtin_bit_cast(Words, windows);
       const Words blueGreen = ((words << 3) & 0x00F8) | ((words << 6) & 0xF800);
       const Words red = (words >> 7) & 0x00F8;
       Bytes mask;
       std::memcpy(&mask, kMasks[v].data(), kBytes);
-      const Bytes lanes =
-          __builtin_shuffle(std::bit_cast<Bytes>(blueGreen), std::bit_cast<Bytes>(red), mask);
+      const Bytes lanes = __builtin_shuffle(__builtin_bit_cast(Bytes, blueGreen),
+                                            __builtin_bit_cast(Bytes, red), mask);
       std::memcpy(out + kBytes * v, &lanes, kBytes);
     }
   }

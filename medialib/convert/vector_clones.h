@@ -26,6 +26,9 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #define KORRIN_BYTE_VECTORS 1
 #endif
+// The macro's arguments are a name, a parameter list, an argument list and a template, never
+// expressions: parentheses around them would not compile.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #if defined(KORRIN_BYTE_VECTORS) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define KORRIN_WIDE_KERNEL(name, params, args, body)                                               \
   __attribute__((target("default"))) void name params {                                            \
@@ -48,3 +51,4 @@
     body<0> args;                                                                                  \
   }
 #endif
+// NOLINTEND(bugprone-macro-parentheses)

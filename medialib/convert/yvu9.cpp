@@ -173,9 +173,12 @@ template <std::size_t kBytes>
 [[gnu::always_inline]] inline void spreadStep(const std::uint8_t* in, std::uint8_t* out) {
   using Bytes = typename VectorTypes<kBytes>::Bytes;
   static constexpr auto kSpread = spreadIndices<kBytes>();
-  const Bytes records = loadVector<Bytes>(in);
+  Bytes records;
+  loadVector(records, in);
   for (std::size_t k = 0; k < 3; ++k) {
-    storeVector(out + kBytes * k, __builtin_shuffle(records, loadVector<Bytes>(kSpread[k].data())));
+    Bytes spread;
+    loadVector(spread, kSpread[k].data());
+    storeVector(out + kBytes * k, Bytes(__builtin_shuffle(records, spread)));
   }
 }
 #endif
@@ -243,15 +246,22 @@ template <std::size_t kBytes>
                                              std::size_t at, std::uint8_t* out) {
   using Bytes = typename VectorTypes<kBytes>::Bytes;
   static constexpr auto kTriple = tripleIndices<kBytes>();
-  const Bytes y = loadVector<Bytes>(luma);
+  Bytes y;
+  loadVector(y, luma);
   for (std::size_t k = 0; k < 3; ++k) {
     const std::size_t byte = at + kBytes * k;
-    const Bytes copy = __builtin_shuffle(y, loadVector<Bytes>(kTriple[k].data()));
-    const Bytes high = loadVector<Bytes>(clamps.high.data() + byte);
-    const Bytes low = loadVector<Bytes>(clamps.low.data() + byte);
+    Bytes triple;
+    Bytes high;
+    Bytes low;
+    Bytes add;
+    loadVector(triple, kTriple[k].data());
+    loadVector(high, clamps.high.data() + byte);
+    loadVector(low, clamps.low.data() + byte);
+    loadVector(add, clamps.add.data() + byte);
+    const Bytes copy = __builtin_shuffle(y, triple);
     const Bytes below = copy < high ? copy : high;
-    storeVector(out + kBytes * k,
-                (below > low ? below : low) + loadVector<Bytes>(clamps.add.data() + byte));
+    const Bytes clamped = (below > low ? below : low) + add;
+    storeVector(out + kBytes * k, clamped);
   }
 }
 #endif
