@@ -24,6 +24,8 @@ packages=(
   libcurl4-doc
   # the package, its icons and its test in a fresh Debian root
   librsvg2-bin lintian desktop-file-utils appstream debootstrap
+  # the arm64 cross build: compilers, the extractor of its arm64 root, qemu-user for its tests
+  crossbuild-essential-arm64 mmdebstrap qemu-user-static
 )
 
 missing=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the changed files, then builds and runs every
 # test suite: the normal build (and clang-tidy on the changed files over its compile commands),
-# the ASan+UBSan build, a ThreadSanitizer build of the tests where threads meet, and the Debian
-# package installed into a fresh Debian 12 root.
+# the ASan+UBSan build, a ThreadSanitizer build of the tests where threads meet, the Debian
+# package installed into a fresh Debian 12 root, and the arm64 build under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,3 +43,6 @@ for part in medialib station; do
 done
 # The package: built, checked, installed into a fresh Debian root, run there and purged.
 bash scripts/package_test.sh
+# The arm64 build: Korrin32's and Ostrel32's tests and a headless station from the arm64
+# package, under qemu-user.
+bash scripts/cross_arm64.sh

@@ -1,0 +1,117 @@
+"""Checks that the converters' NEON code ran under qemu, not only that their tests passed.
+
+On Arm the converters have no run-time choice of code: each wide kernel compiles to its 16-byte
+NEON body alone, and a plain loop converts the tail. Passing tests therefore do not show that the
+NEON body ran (a frame narrower than one vector takes the plain loop), so this runs the
+converters' tests in the arm64 build under qemu with its translation log and finds, for every
+function of the converters' objects whose code in libkorrin32 uses vector registers, at least one
+of those instructions among the ones qemu executed.
+
+    arm64_neon_check.py BUILD-DIR EMULATOR [EMULATOR-ARGS...]
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+OBJDUMP = "aarch64-linux-gnu-objdump"
+NM = "aarch64-linux-gnu-nm"
+# Operands such as v3.16b, v0.8h or v1.b[5]: an instruction on NEON registers.
+VECTOR_OPERAND = re.compile(r"\bv\d+\.\d*[bhsd]\b")
+FUNCTION = re.compile(r"^([0-9a-f]+) <(.+)>:$")
+INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s*(.*)$")
+EXECUTED = re.compile(r"^0x([0-9a-f]+):\s")
+
+
+def run(args):
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def converter_symbols(objects_dir):
+    names = set()
+    for name in sorted(os.listdir(objects_dir)):
+        if name.endswith(".o"):
+            for line in run([NM, "--defined-only", os.path.join(objects_dir, name)]).splitlines():
+                parts = line.split()
+                if len(parts) == 3 and parts[1] in "tTWi":
+                    names.add(parts[2])
+    return names
+
+
+def vector_instructions(library, names):
+    """Offsets of the vector instructions of each named function in the library."""
+    found = {}
+    current = None
+    for line in run([OBJDUMP, "-d", "--no-show-raw-insn", library]).splitlines():
+        match = FUNCTION.match(line)
+        if match:
+            current = match.group(2) if match.group(2) in names else None
+            continue
+        match = INSTRUCTION.match(line)
+        if current and match and VECTOR_OPERAND.search(match.group(3)):
+            found.setdefault(current, set()).add(int(match.group(1), 16))
+    return found
+
+
+def library_base(log, library_name):
+    """Where the dynamic loader mapped the library: its first mapping of the file at offset 0."""
+    opened = re.compile(r'openat\(.*/' + re.escape(library_name) + r'",.*\) = (\d+)$')
+    fd = None
+    for line in log:
+        match = opened.search(line)
+        if match:
+            fd = match.group(1)
+            continue
+        if fd is not None and "mmap(" in line and re.search(r"," + fd + r",0\) = 0x", line):
+            return int(line.rsplit("= ", 1)[1], 16)
+    raise SystemExit(f"qemu's log shows no mapping of {library_name}")
+
+
+def executed_offsets(emulator, test, library_name):
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".log") as log_file:
+        # -strace tells where the library was mapped; in_asm lists every instruction qemu
+        # translated, which is every instruction that ran (each at least once).
+        subprocess.run(emulator + ["-d", "in_asm", "-strace", "-D", log_file.name, test,
+                                   "--gtest_brief=1"], check=True, stdout=subprocess.DEVNULL)
+        log = log_file.read().splitlines()
+    base = library_base(log, library_name)
+    return {int(m.group(1), 16) - base for m in map(EXECUTED.match, log) if m}
+
+
+def demangled(names):
+    return dict(zip(names, run(["c++filt"] + names).splitlines()))
+
+
+def main():
+    build, emulator = sys.argv[1], sys.argv[2:]
+    library_name = "libkorrin32.so.2"
+    library = os.path.join(build, "medialib", library_name)
+    objects = os.path.join(build, "medialib", "CMakeFiles", "korrin32_objects.dir", "convert")
+    tests_dir = os.path.join(build, "medialib", "convert")
+    tests = [os.path.join(tests_dir, name) for name in sorted(os.listdir(tests_dir))
+             if name.endswith("_tests") and os.access(os.path.join(tests_dir, name), os.X_OK)]
+
+    required = vector_instructions(library, converter_symbols(objects))
+    if not required:
+        raise SystemExit("no converter in libkorrin32 uses NEON registers: was it vectorised?")
+    executed = set()
+    for test in tests:
+        executed |= executed_offsets(emulator, test, library_name)
+
+    names = demangled(sorted(required))
+    missing = []
+    for symbol in sorted(required, key=names.get):
+        ran = len(required[symbol] & executed)
+        print(f"  {ran:4} of {len(required[symbol]):4} NEON instructions ran: {names[symbol]}")
+        if ran == 0:
+            missing.append(names[symbol])
+    if missing:
+        raise SystemExit("NEON code that no converter test ran: " + "; ".join(missing))
+    print(f"NEON code ran in all {len(required)} converter functions that have it "
+          f"({', '.join(os.path.basename(t) for t in tests)})")
+
+
+if __name__ == "__main__":
+    main()
