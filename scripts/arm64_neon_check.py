@@ -81,7 +81,9 @@ def executed_offsets(emulator, test, library_name):
 
 
 def demangled(names):
-    return dict(zip(names, run(["c++filt"] + names).splitlines()))
+    """The functions' names without their parameters, which templates make long."""
+    return {name: text.split("(")[0] for name, text in
+            zip(names, run(["c++filt"] + names).splitlines())}
 
 
 def main():
