@@ -1,7 +1,9 @@
 // The Korrin32 converters against libswscale doing the same conversion on the same frame, and
 // against memcpy of the output size, the physical limit of any converter that writes its output
-// once. After the runs a summary prints the ratios.
+// once; and the MJPEG pass-through, which makes the camera's frame a file, against decoding the
+// frame and encoding the picture again. After the runs a summary prints the ratios.
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -32,7 +34,7 @@ struct FrameSize {
   std::string label() const { return std::to_string(width) + "x" + std::to_string(height); }
 };
 
-constexpr FrameSize kFrameSizes[] = {{320, 240}, {160, 120}};
+constexpr FrameSize kFrameSizes[] = {{320, 240}, {160, 120}, {1920, 1080}};
 
 /// One converter, the swscale source format that holds the same picture, and the source size.
 struct Conversion {
@@ -56,6 +58,13 @@ std::size_t bytesYvu9(int w, int h) {
   return bytes8(w, h) + 2 * bytes8(w / 4, h / 4);
 }
 
+std::size_t bytesYuyv(int w, int h) {
+  return 4 * bytes8((w + 1) / 2, h);
+}
+std::size_t bytesNv12(int w, int h) {
+  return bytes8(w, h) + 2 * bytes8((w + 1) / 2, (h + 1) / 2);
+}
+
 int32_t count(const Bytes& source) {
   return static_cast<int32_t>(source.size());
 }
@@ -76,6 +85,10 @@ const Conversion kConversions[] = {
      }},
     {"MIPTYVU9To24", AV_PIX_FMT_YUV410P, bytesYvu9, 0xFF,
      [](const Bytes& s, int w, int h, std::uint8_t* d) { return MIPTYVU9To24(s.data(), w, h, d); }},
+    {"MIPTYUYVTo24", AV_PIX_FMT_YUYV422, bytesYuyv, 0xFF,
+     [](const Bytes& s, int w, int h, std::uint8_t* d) { return MIPTYUYVTo24(s.data(), w, h, d); }},
+    {"MIPTNV12To24", AV_PIX_FMT_NV12, bytesNv12, 0xFF,
+     [](const Bytes& s, int w, int h, std::uint8_t* d) { return MIPTNV12To24(s.data(), w, h, d); }},
 };
 
 Bytes randomBytes(std::size_t n, std::uint8_t mask = 0xFF) {
@@ -125,6 +138,14 @@ void swsPlanes(const Conversion& c, const Bytes& source, FrameSize size,
     planes[1] = planes[2] + bytes8(w / 4, h / 4); // U
     strides[1] = strides[2] = w / 4;
     break;
+  case AV_PIX_FMT_YUYV422:
+    strides[0] = static_cast<int>(bytesYuyv(w, 1));
+    break;
+  case AV_PIX_FMT_NV12:
+    strides[0] = w;
+    planes[1] = source.data() + bytes8(w, h);
+    strides[1] = 2 * ((w + 1) / 2);
+    break;
   default:
     strides[0] = w;
     break;
@@ -149,8 +170,9 @@ void benchSwscale(benchmark::State& state, const Conversion& c, FrameSize size) 
   const std::uint8_t* planes[4];
   int strides[4];
   swsPlanes(c, source, size, planes, strides);
-  // The YVU9 converter writes bottom-up; swscale does the same with a negative stride.
-  const bool flip = c.swsFormat == AV_PIX_FMT_YUV410P;
+  // The YUV converters write bottom-up; swscale does the same with a negative stride.
+  const bool flip = c.swsFormat == AV_PIX_FMT_YUV410P || c.swsFormat == AV_PIX_FMT_YUYV422 ||
+                    c.swsFormat == AV_PIX_FMT_NV12;
   const int rowBytes = 3 * size.width;
   std::uint8_t* out[4] = {flip ? destination.data() +
                                      static_cast<std::ptrdiff_t>(rowBytes) * (size.height - 1)
@@ -175,6 +197,71 @@ void benchMemcpy(benchmark::State& state, FrameSize size) {
   setBytesProcessed(state, destination.size());
 }
 
+constexpr FrameSize kMjpegSize{1920, 1080};
+constexpr int kCaptureQuality = 75;
+
+/// A camera's MJPEG frame of the size: a picture with detail, encoded as cameras do (4:2:2, a
+/// high quality) and without its Huffman tables, as UVC cameras send it.
+Bytes mjpegFrame(FrameSize size) {
+  Bytes image = randomBytes(3 * bytes8(size.width, size.height));
+  // Smooth the noise along rows, so the picture compresses like a scene rather than static.
+  for (std::size_t i = 3; i < image.size(); ++i) {
+    image[i] = static_cast<std::uint8_t>((image[i] + 7 * image[i - 3]) / 8);
+  }
+  tjhandle encoder = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long bytes = 0;
+  tjCompress2(encoder, image.data(), size.width, 3 * size.width, size.height, TJPF_BGR, &out,
+              &bytes, TJSAMP_422, 90, 0);
+  Bytes file(out, out + bytes);
+  tjFree(out);
+  tjDestroy(encoder);
+  // Drop every Huffman table segment before the scan.
+  Bytes frame(file.begin(), file.begin() + 2);
+  std::size_t at = 2;
+  while (file[at + 1] != 0xDA) {
+    const std::size_t length = (std::size_t{file[at + 2]} << 8) | file[at + 3];
+    if (file[at + 1] != 0xC4) {
+      frame.insert(frame.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+    }
+    at += 2 + length;
+  }
+  frame.insert(frame.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+  return frame;
+}
+
+void benchMjpegPassThrough(benchmark::State& state) {
+  const Bytes frame = mjpegFrame(kMjpegSize);
+  Bytes file(frame.size() + KORRIN32_MJPEG_FILE_EXTRA);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(MIPTMJPEGToJPEG(frame.data(), count(frame), file.data(),
+                                             static_cast<int32_t>(file.size())));
+    benchmark::ClobberMemory();
+  }
+}
+
+// What the station does when it changes the pixels: decode, then encode at CaptureQuality.
+void benchMjpegDecodeEncode(benchmark::State& state) {
+  const Bytes frame = mjpegFrame(kMjpegSize);
+  Bytes image(outputBytes(kMjpegSize));
+  tjhandle encoder = tjInitCompress();
+  Bytes file(tjBufSize(kMjpegSize.width, kMjpegSize.height, TJSAMP_420));
+  for (auto _ : state) {
+    MIPTMJPEGTo24(frame.data(), count(frame), kMjpegSize.width, kMjpegSize.height, image.data());
+    unsigned char* out = file.data();
+    unsigned long bytes = file.size();
+    benchmark::DoNotOptimize(tjCompress2(
+        encoder, image.data(), kMjpegSize.width, 3 * kMjpegSize.width, kMjpegSize.height, TJPF_BGR,
+        &out, &bytes, TJSAMP_420, kCaptureQuality, TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC));
+    benchmark::ClobberMemory();
+  }
+  tjDestroy(encoder);
+}
+
+const std::string kPassThroughName = "MJPEG/passthrough/" + kMjpegSize.label();
+const std::string kDecodeEncodeName = "MJPEG/decode+encode/" + kMjpegSize.label();
+
 std::string converterName(const Conversion& c, FrameSize size) {
   return std::string("Convert/") + c.name + "/korrin32/" + size.label();
 }
@@ -186,6 +273,10 @@ std::string memcpyName(FrameSize size) {
 }
 
 void registerConversions() {
+  benchmark::RegisterBenchmark(kPassThroughName.c_str(), benchMjpegPassThrough)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(kDecodeEncodeName.c_str(), benchMjpegDecodeEncode)
+      ->Unit(benchmark::kMicrosecond);
   for (const FrameSize size : kFrameSizes) {
     benchmark::RegisterBenchmark(memcpyName(size).c_str(), benchMemcpy, size)
         ->Unit(benchmark::kMicrosecond);
@@ -231,12 +322,21 @@ public:
         }
       }
     }
+    const double passThrough = find(kPassThroughName);
+    const double decodeEncode = find(kDecodeEncodeName);
+    if (passThrough > 0 && decodeEncode > 0) {
+      std::printf("\nMJPEG %s, CPU time per frame: pass-through %.2fus, decode and encode at "
+                  "quality %d %.2fus: %.4fx (target <= 0.05x)\n",
+                  kMjpegSize.label().c_str(), passThrough, kCaptureQuality, decodeEncode,
+                  passThrough / decodeEncode);
+    }
     if (lines.empty()) {
       return;
     }
     std::printf("\nConverters, CPU time per frame: speed-up over swscale and time relative to "
                 "memcpy of the output. Targets: MIPT16to24 >= 6x swscale and <= 3x memcpy, "
-                "MIPTYVU9To24 >= 6x swscale and <= 5x memcpy, the grey converters <= 1.5x "
+                "MIPTYVU9To24 >= 6x swscale and <= 5x memcpy, MIPTYUYVTo24 and MIPTNV12To24 "
+                ">= 6x swscale and <= 2x memcpy at 1920x1080, the grey converters <= 1.5x "
                 "memcpy\n");
     std::printf("%-16s %-8s %10s %10s %10s %9s %9s\n", "converter", "frame", "korrin32", "swscale",
                 "memcpy", "vs sws", "x memcpy");

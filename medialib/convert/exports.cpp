@@ -4,9 +4,11 @@
 
 #include "convert/export_buffers.h"
 #include "convert/grey.h"
+#include "convert/mjpeg.h"
 #include "convert/pal_crop.h"
 #include "convert/rgb555.h"
 #include "convert/vyuv.h"
+#include "convert/yuv.h"
 #include "convert/yvu9.h"
 
 namespace convert = korrin::convert;
@@ -84,6 +86,71 @@ int32_t MIPTYVU9To24(const uint8_t* source, int32_t width, int32_t height, uint8
   const auto h = static_cast<std::size_t>(height);
   return static_cast<int32_t>(convert::yvu9ToBgr24(inBuffer(source, convert::yvu9FrameSize(w, h)),
                                                    w, h, outBuffer(destination, outputSize)));
+}
+
+int32_t MIPTYUYVTo24(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
+  const std::size_t outputSize = convert::checkedSize(3, width, height);
+  if (outputSize == 0) {
+    return 0;
+  }
+  const auto w = static_cast<std::size_t>(width);
+  const auto h = static_cast<std::size_t>(height);
+  return static_cast<int32_t>(convert::yuyvToBgr24(inBuffer(source, convert::yuyvFrameSize(w, h)),
+                                                   w, h, outBuffer(destination, outputSize)));
+}
+
+int32_t MIPTNV12To24(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
+  const std::size_t outputSize = convert::checkedSize(3, width, height);
+  if (outputSize == 0) {
+    return 0;
+  }
+  const auto w = static_cast<std::size_t>(width);
+  const auto h = static_cast<std::size_t>(height);
+  return static_cast<int32_t>(convert::nv12ToBgr24(inBuffer(source, convert::nv12FrameSize(w, h)),
+                                                   w, h, outBuffer(destination, outputSize)));
+}
+
+int32_t MIPTMJPEGSize(const uint8_t* frame, int32_t length, int32_t* width, int32_t* height) {
+  if (frame == nullptr || length <= 0) {
+    return KORRIN32_ERR_REFUSED;
+  }
+  const auto size = convert::mjpegSize(inBuffer(frame, byteCount(length)));
+  if (!size) {
+    return KORRIN32_ERR_CORRUPT_FRAME;
+  }
+  if (width != nullptr) {
+    *width = static_cast<int32_t>(size->width);
+  }
+  if (height != nullptr) {
+    *height = static_cast<int32_t>(size->height);
+  }
+  return 0;
+}
+
+int32_t MIPTMJPEGTo24(const uint8_t* frame, int32_t length, int32_t width, int32_t height,
+                      uint8_t* destination) {
+  const std::size_t outputSize = convert::checkedSize(3, width, height);
+  if (frame == nullptr || length <= 0 || destination == nullptr || outputSize == 0) {
+    return KORRIN32_ERR_REFUSED;
+  }
+  const std::size_t written =
+      convert::mjpegToBgr24(inBuffer(frame, byteCount(length)), static_cast<std::size_t>(width),
+                            static_cast<std::size_t>(height), outBuffer(destination, outputSize));
+  return written != 0 ? static_cast<int32_t>(written) : KORRIN32_ERR_CORRUPT_FRAME;
+}
+
+int32_t MIPTMJPEGToJPEG(const uint8_t* frame, int32_t length, uint8_t* destination,
+                        int32_t capacity) {
+  if (frame == nullptr || length <= 0 || destination == nullptr) {
+    return KORRIN32_ERR_REFUSED;
+  }
+  const std::size_t needed = byteCount(length) + convert::kMjpegFileExtraBytes;
+  if (byteCount(capacity) < needed) {
+    return KORRIN32_ERR_IMAGE_BUFFER;
+  }
+  const auto written = convert::mjpegToJpegFile(inBuffer(frame, byteCount(length)),
+                                                outBuffer(destination, byteCount(capacity)));
+  return written ? static_cast<int32_t>(*written) : KORRIN32_ERR_CORRUPT_FRAME;
 }
 
 int32_t MIPTVYUVtoRGB(const uint8_t* source, uint8_t* destination) {

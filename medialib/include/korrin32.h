@@ -39,6 +39,8 @@
 #define KORRIN32_ERR_NO_PALETTE (-50)
 /** The image buffer cannot be allocated, or a copy does not fit it. */
 #define KORRIN32_ERR_IMAGE_BUFFER (-60)
+/** A compressed frame is not a whole picture: truncated, corrupt, or of another size. */
+#define KORRIN32_ERR_CORRUPT_FRAME (-70)
 /** There is no sound device at all. */
 #define KORRIN32_ERR_NO_SOUND_DEVICE (-100)
 /** An audio export called outside StartServer..StopServer. */
@@ -684,6 +686,102 @@ KORRIN32_API int32_t MIPTIndeoRawto24(const uint8_t* source, int32_t endOffset,
  */
 KORRIN32_API int32_t MIPTYVU9To24(const uint8_t* source, int32_t width, int32_t height,
                                   uint8_t* destination);
+
+/*
+ * The YUV formats of today's cameras use BT.601 in limited range (luma 16..235, chroma 16..240
+ * around 128), in integers at 1/64: with l = ((149 x (Y - 16)) >> 1) + 32, d = U - 128 and
+ * e = V - 128,
+ *   blue  = (l + 129 x d) >> 6
+ *   green = (l - 25 x d - 52 x e) >> 6
+ *   red   = (l + 102 x e) >> 6
+ * where >> rounds down (an arithmetic shift) and each result is limited to 0..255: within one
+ * level of the exact equations everywhere, and every sum fits 16 bits. Luma below 16
+ * or above 235 is not clipped first, so it comes out darker than black or brighter than white
+ * before the limit. The converters write a bottom-up image: the first source row is the last
+ * output row.
+ */
+
+/**
+ * Converts a packed YUYV (4:2:2) frame into a bottom-up 24-bit image. Each row is
+ * (width + 1) / 2 groups of four bytes Y0 U Y1 V (top row first); both pixels of a group take its
+ * U and V. For an odd width the row still ends in a whole group, whose Y1 is not shown.
+ * @param source 4 x ((width + 1) / 2) x height bytes.
+ * @param width width in pixels.
+ * @param height height in pixels.
+ * @param destination receives 3 x width x height bytes.
+ * @return 3 x width x height; 0 (nothing written) when width or height is 0 or negative, the
+ *         output would not fit in an `int32_t` or a pointer is null.
+ */
+KORRIN32_API int32_t MIPTYUYVTo24(const uint8_t* source, int32_t width, int32_t height,
+                                  uint8_t* destination);
+
+/**
+ * Converts a planar NV12 (4:2:0) frame into a bottom-up 24-bit image. The source is the
+ * width x height luma plane (top row first), then (height + 1) / 2 rows of (width + 1) / 2 byte
+ * pairs U V, one pair for each 2 x 2 block of pixels (the blocks at an odd right or bottom edge
+ * are cut).
+ * @param source width x height + 2 x ((width + 1) / 2) x ((height + 1) / 2) bytes.
+ * @param width width in pixels.
+ * @param height height in pixels.
+ * @param destination receives 3 x width x height bytes.
+ * @return 3 x width x height; 0 (nothing written) as for `MIPTYUYVTo24`.
+ */
+KORRIN32_API int32_t MIPTNV12To24(const uint8_t* source, int32_t width, int32_t height,
+                                  uint8_t* destination);
+
+/*
+ * MJPEG, the compressed format of most USB cameras: each frame is a baseline JPEG picture, but
+ * UVC cameras leave out the Huffman tables (the decoder is to use the standard ones of the JPEG
+ * standard's annex K) and the JFIF header a JPEG file begins with. A frame may be padded after its
+ * end-of-image marker.
+ */
+
+/** Bytes an MJPEG frame grows by at most when `MIPTMJPEGToJPEG` makes it a file. */
+#define KORRIN32_MJPEG_FILE_EXTRA 438
+
+/**
+ * Reads the picture size of an MJPEG frame from its frame header, after checking that the frame
+ * is a whole baseline picture as `MIPTMJPEGToJPEG` does (nothing is decoded).
+ * @param frame `length` bytes.
+ * @param width out: the width in pixels (a null pointer is skipped).
+ * @param height out: the height in pixels (a null pointer is skipped).
+ * @return 0; `KORRIN32_ERR_CORRUPT_FRAME` for a frame that is not a whole baseline picture (the
+ *         outputs are then unchanged); `KORRIN32_ERR_REFUSED` for a null frame or a length <= 0.
+ */
+KORRIN32_API int32_t MIPTMJPEGSize(const uint8_t* frame, int32_t length, int32_t* width,
+                                   int32_t* height);
+
+/**
+ * Decodes an MJPEG frame into a bottom-up 24-bit image (blue, green, red; rows of 3 x width
+ * bytes), with the standard Huffman tables when the frame has none.
+ * @param frame `length` bytes.
+ * @param width the width in pixels the frame must have.
+ * @param height the height in pixels the frame must have.
+ * @param destination receives 3 x width x height bytes.
+ * @return 3 x width x height; `KORRIN32_ERR_CORRUPT_FRAME` for a frame that is truncated or
+ *         damaged anywhere (also where a decoder would only warn and show grey) or whose picture
+ *         is not width x height (the destination may then hold part of a picture);
+ *         `KORRIN32_ERR_REFUSED` (nothing written) for a null pointer, a length <= 0 or a size
+ *         that is 0, negative or whose output would not fit in an `int32_t`.
+ */
+KORRIN32_API int32_t MIPTMJPEGTo24(const uint8_t* frame, int32_t length, int32_t width,
+                                   int32_t height, uint8_t* destination);
+
+/**
+ * Makes an MJPEG frame a JPEG file without decoding it: the frame's bytes as they are, with a
+ * JFIF header after the start-of-image marker unless the frame begins with one, the standard
+ * Huffman tables before the scan unless the frame defines tables, and any padding after the
+ * end-of-image marker cut off. A frame that needs none of this comes out byte for byte.
+ * @param frame `length` bytes.
+ * @param destination receives the file.
+ * @param capacity bytes at destination; at least length + `KORRIN32_MJPEG_FILE_EXTRA`.
+ * @return the file's length; `KORRIN32_ERR_CORRUPT_FRAME` for a frame that is not a whole
+ *         baseline picture (truncated, no end-of-image marker, progressive, not JPEG at all);
+ *         `KORRIN32_ERR_IMAGE_BUFFER` (nothing written) when capacity is too small;
+ *         `KORRIN32_ERR_REFUSED` (nothing written) for a null pointer or a length <= 0.
+ */
+KORRIN32_API int32_t MIPTMJPEGToJPEG(const uint8_t* frame, int32_t length, uint8_t* destination,
+                                     int32_t capacity);
 
 /**
  * Converts the fixed 160 x 120 planar frame (a luma plane of 19200 bytes, then two chroma planes
