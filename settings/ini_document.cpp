@@ -89,7 +89,12 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
 
 void IniDocument::setValue(const QString& section, const QString& key, const QString& text) {
   if (const auto at = find(section, key)) {
-    lines_[at->line] = lines_[at->line].left(at->valueStart) + text.toUtf8();
+    QByteArray& line = lines_[at->line];
+    // A text read as Latin-1 and saved unchanged keeps its bytes: converting it would change a
+    // file the user wrote for a value nobody touched.
+    if (decode(line.mid(at->valueStart)) != text) {
+      line = line.left(at->valueStart) + text.toUtf8();
+    }
     return;
   }
   const QByteArray line = key.toUtf8() + '=' + text.toUtf8();

@@ -21,7 +21,8 @@ public:
   /// (a file saved by an older editor) is read as Latin-1.
   std::optional<QString> value(const QString& section, const QString& key) const;
   /// Replaces that text, or adds the key at the end of the first such section, or adds the
-  /// section at the end of the document.
+  /// section at the end of the document. A stored text that already reads as `text` is left
+  /// byte for byte, whatever its encoding.
   void setValue(const QString& section, const QString& key, const QString& text);
 
   QByteArray toText() const;

@@ -86,6 +86,19 @@ private slots:
              QStringLiteral("caf\u00e9"));
   }
 
+  // Saved back unchanged it keeps its bytes; only a changed text is written as UTF-8.
+  void textThatIsNotUtf8KeepsItsBytesUntilChanged() {
+    const QByteArray before = "[Picture]\nCaption=caf\xe9 %H:%M\n";
+    seed(path_, before);
+    IniSettingsStore store(path_);
+    const QString caption = store.read(QStringLiteral("Picture"), QStringLiteral("Caption"), {});
+    QVERIFY(store.write(QStringLiteral("Picture"), QStringLiteral("Caption"), caption));
+    QCOMPARE(contentsOf(path_), before);
+    QVERIFY(store.write(QStringLiteral("Picture"), QStringLiteral("Caption"),
+                        caption + QStringLiteral("!")));
+    QCOMPARE(contentsOf(path_), QByteArray("[Picture]\nCaption=caf\xc3\xa9 %H:%M!\n"));
+  }
+
   void writeKeepsEverythingElseByteForByte() {
     const QByteArray before = "; comment\n[Settings]\ngarbage \xff line\nCaptureRate=abc\n"
                               "Unknown=kept\n\n[Other Program]\nX=1\n";
