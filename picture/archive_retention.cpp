@@ -4,79 +4,141 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
-#include <set>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vantelo {
 
 namespace {
 
-struct Picture {
-  QDate day;
+/// Failures named in a result; the rest are counted. A pass over an archive on a disk that
+/// turned read-only would otherwise hold a line for every picture of it.
+constexpr int kMostFailuresNamed = 10;
+
+/// One archive picture of a day, as small as it can be kept: its name follows from its order.
+struct DayPicture {
   PictureOrder order;
-  QString path;
   int64_t bytes = 0;
 };
 
-/// Real entries only: a symbolic link is never listed, so nothing is reached through one.
-QFileInfoList RealEntries(const QString& directory, QDir::Filters kind) {
-  return QDir(directory).entryInfoList(
-      kind | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
-}
+struct DirectoryCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
 
-std::vector<Picture> ArchivePictures(const QString& archiveDirectory) {
-  std::vector<Picture> pictures;
-  for (const QFileInfo& dayEntry : RealEntries(archiveDirectory, QDir::Dirs)) {
-    const auto day = ArchiveDayOf(dayEntry.fileName());
-    if (!day) {
+/// Calls `visit(name, status)` for every entry of `directory` but "." and "..", with the
+/// entry's own attributes: a symbolic link is seen as a link, so nothing is reached through it.
+/// The directory is read as a stream, whatever its size.
+template <typename Visit> void ForEachEntry(const QString& directory, Visit visit) {
+  const std::unique_ptr<DIR, DirectoryCloser> dir(
+      ::opendir(QFile::encodeName(directory).constData()));
+  if (!dir) {
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
       continue;
     }
-    for (const QFileInfo& entry : RealEntries(dayEntry.filePath(), QDir::Files)) {
-      if (const auto order = ArchivePictureOrderOf(entry.fileName())) {
-        pictures.push_back({*day, *order, entry.filePath(), entry.size()});
-      }
+    struct stat status {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      visit(QFile::decodeName(entry->d_name), status);
     }
   }
-  std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
-    return a.day != b.day ? a.day < b.day : a.order < b.order;
+}
+
+/// The days of the archive that are real directories, oldest first.
+std::vector<QDate> ArchiveDays(const QString& archiveDirectory) {
+  std::vector<QDate> days;
+  ForEachEntry(archiveDirectory, [&](const QString& name, const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) {
+      if (const auto day = ArchiveDayOf(name)) {
+        days.push_back(*day);
+      }
+    }
   });
+  std::sort(days.begin(), days.end());
+  return days;
+}
+
+/// Calls `visit(order, bytes)` for every picture of the day with the archive's own names.
+template <typename Visit> void ForEachPicture(const QString& dayDirectory, Visit visit) {
+  ForEachEntry(dayDirectory, [&](const QString& name, const struct stat& status) {
+    if (S_ISREG(status.st_mode)) {
+      if (const auto order = ArchivePictureOrderOf(name)) {
+        visit(*order, static_cast<int64_t>(status.st_size));
+      }
+    }
+  });
+}
+
+/// The day's pictures, oldest first.
+std::vector<DayPicture> PicturesOf(const QString& dayDirectory) {
+  std::vector<DayPicture> pictures;
+  ForEachPicture(dayDirectory, [&](PictureOrder order, int64_t bytes) {
+    pictures.push_back({order, bytes});
+  });
+  std::sort(pictures.begin(), pictures.end(),
+            [](const DayPicture& a, const DayPicture& b) { return a.order < b.order; });
   return pictures;
+}
+
+QString PicturePath(const QString& dayDirectory, PictureOrder order) {
+  return dayDirectory + QLatin1Char('/') +
+         ArchivePictureName(QTime::fromMSecsSinceStartOfDay(order.secondOfDay * 1000),
+                            order.number);
 }
 
 } // namespace
 
 RetentionResult PruneArchive(const QString& archiveDirectory, const RetentionLimits& limits,
                              QDate today) {
+  // Walked a day at a time, twice: once for the bytes of each day, once to remove the oldest;
+  // only one day's pictures are ever held, whatever the size of the archive.
   RetentionResult result;
-  std::vector<Picture> pictures = ArchivePictures(archiveDirectory);
-  for (const Picture& picture : pictures) {
-    result.keptBytes += picture.bytes;
+  const std::vector<QDate> days = ArchiveDays(archiveDirectory);
+  const auto dayDirectory = [&](QDate day) {
+    return archiveDirectory + QLatin1Char('/') + ArchiveDayName(day);
+  };
+  for (const QDate day : days) {
+    ForEachPicture(dayDirectory(day),
+                   [&](PictureOrder, int64_t bytes) { result.keptBytes += bytes; });
   }
   const QDate oldestKept = limits.keepDays > 0 ? today.addDays(1 - limits.keepDays) : QDate();
-  std::set<QString> emptiedDays;
-  for (const Picture& picture : pictures) {
-    const bool tooOld = oldestKept.isValid() && picture.day < oldestKept;
-    const bool tooBig = limits.maxBytes > 0 && result.keptBytes > limits.maxBytes;
-    if (!tooOld && !tooBig) {
+  const auto tooBig = [&] { return limits.maxBytes > 0 && result.keptBytes > limits.maxBytes; };
+  for (const QDate day : days) {
+    const bool tooOld = oldestKept.isValid() && day < oldestKept;
+    if (!tooOld && !tooBig()) {
       break;
     }
-    QFile file(picture.path);
-    if (!file.remove()) {
-      result.failures
-          << QStringLiteral("cannot remove %1: %2").arg(picture.path, file.errorString());
-      continue;
+    const QString directory = dayDirectory(day);
+    bool removedAny = false;
+    for (const DayPicture& picture : PicturesOf(directory)) {
+      if (!tooOld && !tooBig()) {
+        break;
+      }
+      const QString path = PicturePath(directory, picture.order);
+      QFile file(path);
+      if (!file.remove()) {
+        if (result.failures.size() < kMostFailuresNamed) {
+          result.failures << QStringLiteral("cannot remove %1: %2").arg(path, file.errorString());
+        }
+        ++result.failedPictures;
+        continue;
+      }
+      removedAny = true;
+      ++result.removedPictures;
+      result.keptBytes -= picture.bytes;
     }
-    ++result.removedPictures;
-    result.keptBytes -= picture.bytes;
-    if (picture.day != today) {
-      emptiedDays.insert(QFileInfo(picture.path).path());
+    if (removedAny && day != today) {
+      QDir().rmdir(directory); // fails, as it should, while foreign files remain in it
     }
-  }
-  for (const QString& day : emptiedDays) {
-    QDir().rmdir(day); // fails, as it should, while foreign files remain in it
   }
   return result;
 }

@@ -17,8 +17,9 @@ struct RetentionLimits {
 /// What one pass did.
 struct RetentionResult {
   int removedPictures = 0;
-  int64_t keptBytes = 0; ///< bytes of archive pictures left
-  QStringList failures;  ///< one line per picture that could not be removed
+  int64_t keptBytes = 0;  ///< bytes of archive pictures left
+  int failedPictures = 0; ///< pictures that could not be removed
+  QStringList failures;   ///< a line for each of the first ten of them
 };
 
 /// Brings the archive under `archiveDirectory` within `limits`: first every picture of a day
@@ -26,7 +27,8 @@ struct RetentionResult {
 /// directories and pictures with the archive's own names are touched; other files and
 /// directories stay, symbolic links are neither followed nor removed, and a day directory is
 /// removed only once it is empty (never today's, which the grab may be writing into). A picture
-/// that cannot be removed is named in the result and the pass goes on.
+/// that cannot be removed is counted (and the first few named) in the result and the pass goes
+/// on. The pass holds one day's pictures at a time, so its memory does not grow with the archive.
 RetentionResult PruneArchive(const QString& archiveDirectory, const RetentionLimits& limits,
                              QDate today);
 

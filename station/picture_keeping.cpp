@@ -31,8 +31,8 @@ QString RetentionFailure(const RetentionResult& result) {
     return {};
   }
   QString text = QStringLiteral("Archive retention: ") + result.failures.first();
-  if (result.failures.size() > 1) {
-    text += QStringLiteral(" (and %1 more)").arg(result.failures.size() - 1);
+  if (result.failedPictures > 1) {
+    text += QStringLiteral(" (and %1 more)").arg(result.failedPictures - 1);
   }
   return text;
 }

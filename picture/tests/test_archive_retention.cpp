@@ -128,9 +128,17 @@ private slots:
     SmallDisk disk(256);
     REQUIRE_SMALL_DISK(disk);
     Archive archive(disk.path());
+    // More old pictures than a result names: the rest are counted.
+    for (int second = 1; second <= 8; ++second) {
+      QVERIFY(WriteFile(
+          archive.path +
+              QStringLiteral("/2026-12-10/0700%1.jpg").arg(second, 2, 10, QLatin1Char('0')),
+          kPictureBytes));
+    }
     QVERIFY(disk.makeReadOnly());
     const RetentionResult result = PruneArchive(archive.path, {1, 0}, kToday);
-    QCOMPARE(result.failures.size(), 4);
+    QCOMPARE(result.failedPictures, 12);
+    QCOMPARE(result.failures.size(), 10);
     QVERIFY(result.failures.first().contains(kPictures.first()));
     QCOMPARE(result.removedPictures, 0);
     QCOMPARE(archive.remainingPictures(), kPictures);
