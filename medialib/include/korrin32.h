@@ -103,6 +103,13 @@ KORRIN32_API int32_t CheckServer(void);
 #define KORRIN32_FOURCC_CQ16 0x36315143
 /** Private compression code of the 96 x 72 24-bit virtual camera: "PAL1". */
 #define KORRIN32_FOURCC_PAL1 0x314C4150
+/** Compression code of packed YUYV (4:2:2) frames, top-down (16 bits per pixel): "YUYV". */
+#define KORRIN32_FOURCC_YUYV 0x56595559
+/** Compression code of NV12 (4:2:0) frames, top-down (12 bits per pixel): "NV12". */
+#define KORRIN32_FOURCC_NV12 0x3231564E
+/** Compression code of MJPEG frames, one JPEG picture each as the camera sends it (bit count 24;
+ * a frame is as long as its picture, see `MIPTMJPEGToJPEG`): "MJPG". */
+#define KORRIN32_FOURCC_MJPG 0x47504A4D
 
 /**
  * Creates the capture window, a child of `parent` at x, y (relative to the parent) of the given

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/mjpeg_camera_frame.h"
+
 namespace korrin::platform {
 namespace {
 
@@ -64,7 +66,8 @@ void encodeBgr24(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out)
 
 void encodeRgb555(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out) {
   for (std::int32_t i = 0; i < count; ++i, bgr += 3, out += 2) {
-    const unsigned w = (bgr[0] >> 3) | ((bgr[1] >> 3) << 5) | ((bgr[2] >> 3) << 10);
+    const auto w =
+        static_cast<unsigned>((bgr[0] >> 3) | ((bgr[1] >> 3) << 5) | ((bgr[2] >> 3) << 10));
     out[0] = static_cast<std::uint8_t>(w);
     out[1] = static_cast<std::uint8_t>(w >> 8);
   }
@@ -97,6 +100,30 @@ void encodeGrey6(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out)
   }
 }
 
+// BT.601 limited range, the inverse of the converters' arithmetic.
+std::uint8_t bt601Y(const std::uint8_t* p) {
+  return static_cast<std::uint8_t>(((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16);
+}
+std::uint8_t bt601U(int b, int g, int r) {
+  return clampByte(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+}
+std::uint8_t bt601V(int b, int g, int r) {
+  return clampByte(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+}
+
+// A pair of pixels takes the mean of their colours.
+void encodeYuyv(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out) {
+  for (std::int32_t i = 0; i + 1 < count; i += 2, bgr += 6, out += 4) {
+    const int b = (bgr[0] + bgr[3]) / 2;
+    const int g = (bgr[1] + bgr[4]) / 2;
+    const int r = (bgr[2] + bgr[5]) / 2;
+    out[0] = bt601Y(bgr);
+    out[1] = bt601U(b, g, r);
+    out[2] = bt601Y(bgr + 3);
+    out[3] = bt601V(b, g, r);
+  }
+}
+
 /// Grey bars from white down to black in as many steps as there are colour bars.
 Bgr greyBar(std::size_t bar) {
   const auto level = static_cast<std::uint8_t>(255 - 255 * bar / (std::size(TestPatternBars) - 1));
@@ -105,14 +132,21 @@ Bgr greyBar(std::size_t bar) {
 
 struct Encoding {
   FrameLayout layout;
-  RowEncoder encodeRow; ///< null for YVU9, which is encoded by blocks
+  RowEncoder encodeRow; ///< null for the layouts encoded by blocks or as a whole
   std::int32_t bitsPerPixel;
+  bool topDown;
 };
 
 constexpr Encoding encodings[] = {
-    {FrameLayout::Bgr24, encodeBgr24, 24},        {FrameLayout::Rgb555, encodeRgb555, 16},
-    {FrameLayout::Grey8, encodeGrey8, 8},         {FrameLayout::Grey4Inverted, encodeGrey4, 4},
-    {FrameLayout::Grey6Inverted, encodeGrey6, 8}, {FrameLayout::Yvu9, nullptr, 0},
+    {FrameLayout::Bgr24, encodeBgr24, 24, false},
+    {FrameLayout::Rgb555, encodeRgb555, 16, false},
+    {FrameLayout::Grey8, encodeGrey8, 8, false},
+    {FrameLayout::Grey4Inverted, encodeGrey4, 4, false},
+    {FrameLayout::Grey6Inverted, encodeGrey6, 8, false},
+    {FrameLayout::Yvu9, nullptr, 0, true},
+    {FrameLayout::Yuyv, encodeYuyv, 16, true},
+    {FrameLayout::Nv12, nullptr, 0, true},
+    {FrameLayout::Mjpeg, nullptr, 0, true},
 };
 
 const Encoding& encodingOf(FrameLayout layout) {
@@ -137,6 +171,7 @@ TestPattern::TestPattern(const VideoFormat& format)
   drawBackground();
   image_ = background_;
   encode({0, 0, format.width, format.height});
+  compressMjpeg();
 }
 
 void TestPattern::drawBackground() {
@@ -166,6 +201,7 @@ void TestPattern::setLook(PatternKind kind, std::int32_t brightness) {
   drawBackground();
   image_ = background_;
   encode({0, 0, format_.width, format_.height});
+  compressMjpeg();
 }
 
 void TestPattern::restore(const Rect& area) {
@@ -218,19 +254,57 @@ std::span<const std::uint8_t> TestPattern::render(std::uint32_t number,
   encode(block_);
   encode(counterArea_);
   encode(clockArea_);
+  compressMjpeg();
   return frame_;
+}
+
+// An MJPEG camera compresses every frame whole.
+void TestPattern::compressMjpeg() {
+  if (format_.layout == FrameLayout::Mjpeg) {
+    frame_ = mjpegCameraFrame(image_, static_cast<std::size_t>(format_.width),
+                              static_cast<std::size_t>(format_.height));
+  }
+}
+
+// NV12: the luma plane, then one U V pair per 2 x 2 block from the block's mean colour.
+void TestPattern::encodeNv12(const Rect& area) {
+  const std::size_t planeSize = pixelIndex(0, format_.height, format_.width);
+  for (std::int32_t by = area.y / 2; by < (area.y + area.height) / 2; ++by) {
+    for (std::int32_t bx = area.x / 2; bx < (area.x + area.width) / 2; ++bx) {
+      int b = 0, g = 0, r = 0;
+      for (std::int32_t y = 2 * by; y < 2 * by + 2; ++y) {
+        for (std::int32_t x = 2 * bx; x < 2 * bx + 2; ++x) {
+          const std::uint8_t* p = &image_[3 * pixelIndex(x, y, format_.width)];
+          frame_[pixelIndex(x, y, format_.width)] = bt601Y(p);
+          b += p[0];
+          g += p[1];
+          r += p[2];
+        }
+      }
+      const std::size_t uv = planeSize + 2 * pixelIndex(bx, by, format_.width / 2);
+      frame_[uv] = bt601U(b / 4, g / 4, r / 4);
+      frame_[uv + 1] = bt601V(b / 4, g / 4, r / 4);
+    }
+  }
 }
 
 void TestPattern::encode(const Rect& area) {
   const Encoding& encoding = encodingOf(format_.layout);
+  if (format_.layout == FrameLayout::Nv12) {
+    encodeNv12(area);
+    return;
+  }
+  if (format_.layout == FrameLayout::Mjpeg) {
+    return; // compressed whole once the frame is drawn
+  }
   if (encoding.encodeRow != nullptr) {
     const std::size_t rowBytes = static_cast<std::size_t>(format_.width) *
                                  static_cast<std::size_t>(encoding.bitsPerPixel) / 8;
     const std::size_t xOffset =
         static_cast<std::size_t>(area.x) * static_cast<std::size_t>(encoding.bitsPerPixel) / 8;
     for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
-      // Bitmaps store the bottom row first.
-      const auto row = static_cast<std::size_t>(format_.height - 1 - y);
+      // Bitmaps store the bottom row first, cameras the top one.
+      const auto row = static_cast<std::size_t>(encoding.topDown ? y : format_.height - 1 - y);
       encoding.encodeRow(&image_[3 * pixelIndex(area.x, y, format_.width)], area.width,
                          &frame_[row * rowBytes + xOffset]);
     }
@@ -239,7 +313,7 @@ void TestPattern::encode(const Rect& area) {
   // YVU9: top-down luma, then one V and one U sample per 4 x 4 block from the block's mean colour.
   const std::int32_t blockColumns = format_.width / 4;
   const std::size_t planeSize = pixelIndex(0, format_.height, format_.width);
-  const std::size_t chromaSize = static_cast<std::size_t>(blockColumns * (format_.height / 4));
+  const std::size_t chromaSize = pixelIndex(0, format_.height / 4, blockColumns);
   for (std::int32_t by = area.y / 4; by < (area.y + area.height) / 4; ++by) {
     for (std::int32_t bx = area.x / 4; bx < (area.x + area.width) / 4; ++bx) {
       int sumB = 0, sumR = 0, sumY = 0;

@@ -43,6 +43,8 @@ private:
   void drawText(std::int32_t x, std::int32_t y, const char* text);
   void restore(const Rect& area);
   void encode(const Rect& area);
+  void encodeNv12(const Rect& area);
+  void compressMjpeg();
 
   VideoFormat format_;
   std::int32_t scale_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "convert/grey.h"
+#include "convert/mjpeg.h"
 #include "convert/rgb555.h"
+#include "convert/yuv.h"
 #include "convert/yvu9.h"
 
 namespace korrin::platform {
@@ -44,6 +46,24 @@ std::size_t decodeYvu9(const VideoFormat& format, std::span<const std::uint8_t> 
                               static_cast<std::size_t>(format.height), image);
 }
 
+std::size_t decodeYuyv(const VideoFormat& format, std::span<const std::uint8_t> frame,
+                       std::span<std::uint8_t> image) {
+  return convert::yuyvToBgr24(frame, static_cast<std::size_t>(format.width),
+                              static_cast<std::size_t>(format.height), image);
+}
+
+std::size_t decodeNv12(const VideoFormat& format, std::span<const std::uint8_t> frame,
+                       std::span<std::uint8_t> image) {
+  return convert::nv12ToBgr24(frame, static_cast<std::size_t>(format.width),
+                              static_cast<std::size_t>(format.height), image);
+}
+
+std::size_t decodeMjpeg(const VideoFormat& format, std::span<const std::uint8_t> frame,
+                        std::span<std::uint8_t> image) {
+  return convert::mjpegToBgr24(frame, static_cast<std::size_t>(format.width),
+                               static_cast<std::size_t>(format.height), image);
+}
+
 std::uint8_t noGrey(std::size_t) {
   return 0;
 }
@@ -64,16 +84,20 @@ struct LayoutFacts {
   std::size_t greyLevels; ///< colour-table entries of the format description
   std::uint8_t (*level)(std::size_t sample);
   Decoder decode;
+  bool compressed; ///< a frame is as long as its picture needs, at most frameBytes()
 };
 
 // Indexed by FrameLayout.
 constexpr LayoutFacts layouts[] = {
-    {FrameLayout::Bgr24, 24, 0, noGrey, copyBgr24},
-    {FrameLayout::Rgb555, 16, 0, noGrey, decodeRgb555},
-    {FrameLayout::Grey8, 8, 256, directGrey, decodeGrey8},
-    {FrameLayout::Grey4Inverted, 4, 16, inverted4Grey, decodeGrey4},
-    {FrameLayout::Grey6Inverted, 8, 64, inverted6Grey, decodeGrey6},
-    {FrameLayout::Yvu9, 9, 0, noGrey, decodeYvu9},
+    {FrameLayout::Bgr24, 24, 0, noGrey, copyBgr24, false},
+    {FrameLayout::Rgb555, 16, 0, noGrey, decodeRgb555, false},
+    {FrameLayout::Grey8, 8, 256, directGrey, decodeGrey8, false},
+    {FrameLayout::Grey4Inverted, 4, 16, inverted4Grey, decodeGrey4, false},
+    {FrameLayout::Grey6Inverted, 8, 64, inverted6Grey, decodeGrey6, false},
+    {FrameLayout::Yvu9, 9, 0, noGrey, decodeYvu9, false},
+    {FrameLayout::Yuyv, 16, 0, noGrey, decodeYuyv, false},
+    {FrameLayout::Nv12, 12, 0, noGrey, decodeNv12, false},
+    {FrameLayout::Mjpeg, 24, 0, noGrey, decodeMjpeg, true},
 };
 
 constexpr bool indexedByLayout() {
@@ -110,11 +134,12 @@ std::uint8_t greyLevel(const VideoFormat& format, std::size_t sample) {
 
 bool decodeToBgr24(const VideoFormat& format, std::span<const std::uint8_t> frame,
                    std::span<std::uint8_t> image) {
-  const std::size_t bytes = frameBytes(format);
+  const LayoutFacts& facts = factsOf(format.layout);
+  const std::size_t bytes = facts.compressed ? frame.size() : frameBytes(format);
   if (frame.size() < bytes || image.size() < 3 * pixels(format) || bytes == 0) {
     return false;
   }
-  return factsOf(format.layout).decode(format, frame.first(bytes), image) != 0;
+  return facts.decode(format, frame.first(bytes), image) != 0;
 }
 
 } // namespace korrin::platform

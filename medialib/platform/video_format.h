@@ -6,7 +6,8 @@
 
 namespace korrin::platform {
 
-/// How the bytes of a frame are laid out. Every layout but Yvu9 stores its rows bottom-up.
+/// How the bytes of a frame are laid out. The layouts of today's cameras (Yuyv, Nv12, Mjpeg) and
+/// Yvu9 are top-down as cameras send them; the others store their rows bottom-up.
 enum class FrameLayout {
   Bgr24,         ///< blue, green, red
   Rgb555,        ///< little-endian words, bits 0-4 blue, 5-9 green, 10-14 red
@@ -14,6 +15,9 @@ enum class FrameLayout {
   Grey4Inverted, ///< two pixels per byte, high nibble first; 0 black, 1 near-white .. 15 dark
   Grey6Inverted, ///< one pixel per byte, 0..63, 0 brightest
   Yvu9,          ///< top-down luma plane, then V and U planes of one sample per 4 x 4 block
+  Yuyv,          ///< packed 4:2:2, Y0 U Y1 V for each pair of pixels
+  Nv12,          ///< luma plane, then U V pairs of one sample each per 2 x 2 block
+  Mjpeg,         ///< one baseline JPEG picture per frame, without Huffman tables, of any length
 };
 
 /// A driver's current format as the format query reports it.
@@ -25,7 +29,7 @@ struct VideoFormat {
   FrameLayout layout = FrameLayout::Bgr24;
 };
 
-/// Bytes of one frame of the format.
+/// Bytes of one frame of the format; for Mjpeg the most a frame may take, that of 24-bit pixels.
 std::size_t frameBytes(const VideoFormat& format);
 
 /// Entries of the colour table that follows the format's bitmap header: the grey levels of the

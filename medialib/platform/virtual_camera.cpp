@@ -30,6 +30,23 @@ constexpr VirtualCameraModel models[] = {
     {"pal-96x72",
      "Korrin32 Virtual Camera 96 x 72 PAL",
      {96, 72, 24, KORRIN32_FOURCC_PAL1, L::Bgr24}},
+    // The sizes and formats of today's cameras; MJPEG frames as UVC cameras send them.
+    {"yuyv-1280x720",
+     "Korrin32 Virtual Camera 1280 x 720 YUYV",
+     {1280, 720, 16, KORRIN32_FOURCC_YUYV, L::Yuyv}},
+    {"yuyv-1920x1080",
+     "Korrin32 Virtual Camera 1920 x 1080 YUYV",
+     {1920, 1080, 16, KORRIN32_FOURCC_YUYV, L::Yuyv}},
+    {"nv12-1920x1080",
+     "Korrin32 Virtual Camera 1920 x 1080 NV12",
+     {1920, 1080, 12, KORRIN32_FOURCC_NV12, L::Nv12}},
+    {"mjpeg-1280x720",
+     "Korrin32 Virtual Camera 1280 x 720 MJPEG",
+     {1280, 720, 24, KORRIN32_FOURCC_MJPG, L::Mjpeg}},
+    {"mjpeg-1920x1080",
+     "Korrin32 Virtual Camera 1920 x 1080 MJPEG",
+     {1920, 1080, 24, KORRIN32_FOURCC_MJPG, L::Mjpeg}},
+    {"rgb24-3840x2160", "Korrin32 Virtual Camera 3840 x 2160 RGB24", {3840, 2160, 24, 0, L::Bgr24}},
 };
 
 std::uint32_t localSecondsOfDay() {

@@ -37,10 +37,13 @@ public:
   /// Grabs a frame and copies it out. @return the frame's bytes (empty when none fitted).
   std::vector<uint8_t> grab() const {
     MIPTVGrabFrame(window);
-    std::vector<uint8_t> frame(1 << 20);
-    frame.resize(static_cast<std::size_t>(MIPTVGetImage(frame.data(), 1 << 20)));
+    std::vector<uint8_t> frame(kLargestFrame);
+    frame.resize(static_cast<std::size_t>(MIPTVGetImage(frame.data(), kLargestFrame)));
     return frame;
   }
+
+  /// The bytes of the largest frame a virtual camera delivers: 3840 x 2160 24-bit pixels.
+  static constexpr int32_t kLargestFrame = 3840 * 2160 * 3;
 
   int32_t window = 0;
   int32_t capabilities = -1;

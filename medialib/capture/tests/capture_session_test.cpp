@@ -121,32 +121,45 @@ class Formats : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(Formats, QueryAndFrameMatchTheClaimedFormat) {
   const FormatCase& c = GetParam();
-  CaptureSession s(std::string("virtual:") + c.item, 0, 1 << 20);
+  CaptureSession s(std::string("virtual:") + c.item, 0, CaptureSession::kLargestFrame);
   int32_t w = 0, h = 0, b = 0, comp = -1;
   EXPECT_EQ(GetVidDevHW(s.window, &w, &h, &b, &comp), c.descriptionBytes);
   EXPECT_EQ(w, c.width);
   EXPECT_EQ(h, c.height);
   EXPECT_EQ(b, c.bits);
   EXPECT_EQ(comp, c.compression);
-  EXPECT_EQ(s.grab().size(), static_cast<std::size_t>(c.bytes));
+  const std::size_t bytes = s.grab().size();
+  // An MJPEG frame is as long as its picture: some, but less than its 24-bit pixels.
+  if (c.compression == KORRIN32_FOURCC_MJPG) {
+    EXPECT_GT(bytes, 1000U);
+    EXPECT_LT(bytes, static_cast<std::size_t>(c.bytes));
+  } else {
+    EXPECT_EQ(bytes, static_cast<std::size_t>(c.bytes));
+  }
 }
 
 constexpr int32_t kHeader = 40;
 INSTANTIATE_TEST_SUITE_P(
     VirtualCameras, Formats,
-    testing::Values(FormatCase{"rgb24-160x120", 160, 120, 24, 0, 57600, kHeader},
-                    FormatCase{"rgb24-320x240", 320, 240, 24, 0, 230400, kHeader},
-                    FormatCase{"rgb24-640x480", 640, 480, 24, 0, 921600, kHeader},
-                    FormatCase{"rgb555-160x120", 160, 120, 16, 0, 38400, kHeader},
-                    FormatCase{"rgb555-320x240", 320, 240, 16, 0, 153600, kHeader},
-                    FormatCase{"yvu9-160x120", 160, 120, 9, KORRIN32_FOURCC_YVU9, 21600, kHeader},
-                    FormatCase{"yvu9-320x240", 320, 240, 9, KORRIN32_FOURCC_YVU9, 86400, kHeader},
-                    FormatCase{"quickcam4", 160, 120, 4, 0, 9600, kHeader + 16 * 4},
-                    FormatCase{"quickcam6", 160, 120, 8, 0, 19200, kHeader + 64 * 4},
-                    FormatCase{"colorquickcam16", 160, 120, 16, KORRIN32_FOURCC_CQ16, 38400,
-                               kHeader},
-                    FormatCase{"grey8-160x120", 160, 120, 8, 0, 19200, kHeader + 256 * 4},
-                    FormatCase{"pal-96x72", 96, 72, 24, KORRIN32_FOURCC_PAL1, 20736, kHeader}),
+    testing::Values(
+        FormatCase{"rgb24-160x120", 160, 120, 24, 0, 57600, kHeader},
+        FormatCase{"rgb24-320x240", 320, 240, 24, 0, 230400, kHeader},
+        FormatCase{"rgb24-640x480", 640, 480, 24, 0, 921600, kHeader},
+        FormatCase{"rgb555-160x120", 160, 120, 16, 0, 38400, kHeader},
+        FormatCase{"rgb555-320x240", 320, 240, 16, 0, 153600, kHeader},
+        FormatCase{"yvu9-160x120", 160, 120, 9, KORRIN32_FOURCC_YVU9, 21600, kHeader},
+        FormatCase{"yvu9-320x240", 320, 240, 9, KORRIN32_FOURCC_YVU9, 86400, kHeader},
+        FormatCase{"quickcam4", 160, 120, 4, 0, 9600, kHeader + 16 * 4},
+        FormatCase{"quickcam6", 160, 120, 8, 0, 19200, kHeader + 64 * 4},
+        FormatCase{"colorquickcam16", 160, 120, 16, KORRIN32_FOURCC_CQ16, 38400, kHeader},
+        FormatCase{"grey8-160x120", 160, 120, 8, 0, 19200, kHeader + 256 * 4},
+        FormatCase{"pal-96x72", 96, 72, 24, KORRIN32_FOURCC_PAL1, 20736, kHeader},
+        FormatCase{"yuyv-1280x720", 1280, 720, 16, KORRIN32_FOURCC_YUYV, 1843200, kHeader},
+        FormatCase{"yuyv-1920x1080", 1920, 1080, 16, KORRIN32_FOURCC_YUYV, 4147200, kHeader},
+        FormatCase{"nv12-1920x1080", 1920, 1080, 12, KORRIN32_FOURCC_NV12, 3110400, kHeader},
+        FormatCase{"mjpeg-1280x720", 1280, 720, 24, KORRIN32_FOURCC_MJPG, 2764800, kHeader},
+        FormatCase{"mjpeg-1920x1080", 1920, 1080, 24, KORRIN32_FOURCC_MJPG, 6220800, kHeader},
+        FormatCase{"rgb24-3840x2160", 3840, 2160, 24, 0, 24883200, kHeader}),
     [](const auto& p) { return itemName(p.param.item); });
 
 TEST(Formats, QueryWithoutWindowRepeatsTheLastFormat) {
@@ -181,6 +194,24 @@ void decodeQuick6(std::vector<uint8_t>& f, int32_t, int32_t, uint8_t* out) {
 void decodeGrey8(std::vector<uint8_t>& f, int32_t, int32_t, uint8_t* out) {
   MIPT8to24(f.data(), static_cast<int32_t>(f.size()), out);
 }
+void decodeYuyv(std::vector<uint8_t>& f, int32_t w, int32_t h, uint8_t* out) {
+  MIPTYUYVTo24(f.data(), w, h, out);
+}
+void decodeNv12(std::vector<uint8_t>& f, int32_t w, int32_t h, uint8_t* out) {
+  MIPTNV12To24(f.data(), w, h, out);
+}
+void decodeMjpeg(std::vector<uint8_t>& f, int32_t w, int32_t h, uint8_t* out) {
+  MIPTMJPEGTo24(f.data(), static_cast<int32_t>(f.size()), w, h, out);
+}
+// The file the station writes from an MJPEG frame without decoding it, decoded.
+void decodeMjpegFile(std::vector<uint8_t>& f, int32_t w, int32_t h, uint8_t* out) {
+  std::vector<uint8_t> file(f.size() + KORRIN32_MJPEG_FILE_EXTRA);
+  const int32_t n = MIPTMJPEGToJPEG(f.data(), static_cast<int32_t>(f.size()), file.data(),
+                                    static_cast<int32_t>(file.size()));
+  // UVC frames have neither tables nor a JFIF header: both are inserted, all else stays.
+  ASSERT_EQ(n, static_cast<int32_t>(f.size()) + KORRIN32_MJPEG_FILE_EXTRA);
+  MIPTMJPEGTo24(file.data(), n, w, h, out);
+}
 
 struct PatternCase {
   const char* item;
@@ -198,7 +229,7 @@ TEST_P(Pattern, BarsAndBlackBandSitWhereTheLayoutPutsThem) {
   constexpr uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
                                   {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0}};
   const PatternCase& c = GetParam();
-  CaptureSession s(std::string("virtual:") + c.item);
+  CaptureSession s(std::string("virtual:") + c.item, 0, CaptureSession::kLargestFrame);
   std::vector<uint8_t> frame = s.grab();
   ASSERT_FALSE(frame.empty());
   std::vector<uint8_t> image(3 * static_cast<std::size_t>(c.width * c.height));
@@ -229,7 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
                     PatternCase{"yvu9-320x240", 320, 240, decodeYvu9, false, 8},
                     PatternCase{"quickcam4", 160, 120, decodeQuick4, true, 16},
                     PatternCase{"quickcam6", 160, 120, decodeQuick6, true, 4},
-                    PatternCase{"grey8-160x120", 160, 120, decodeGrey8, true, 1}),
+                    PatternCase{"grey8-160x120", 160, 120, decodeGrey8, true, 1},
+                    PatternCase{"yuyv-1280x720", 1280, 720, decodeYuyv, false, 3},
+                    PatternCase{"yuyv-1920x1080", 1920, 1080, decodeYuyv, false, 3},
+                    PatternCase{"nv12-1920x1080", 1920, 1080, decodeNv12, false, 3},
+                    PatternCase{"mjpeg-1280x720", 1280, 720, decodeMjpeg, false, 8},
+                    PatternCase{"mjpeg-1920x1080", 1920, 1080, decodeMjpegFile, false, 8},
+                    PatternCase{"rgb24-3840x2160", 3840, 2160, decode24, false, 0}),
     [](const auto& p) { return itemName(p.param.item); });
 
 TEST(Pattern, ConsecutiveFramesDiffer) {
