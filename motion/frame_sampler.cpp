@@ -1,0 +1,125 @@
+#include "motion/frame_sampler.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vantelo::motion {
+namespace {
+
+std::size_t area(std::int32_t width, std::int32_t height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+// Every how many pixels a picture of this width is read to come near the sampled width.
+std::int32_t stepFor(std::int32_t width) {
+  return std::max(width / SampledWidth, 1);
+}
+
+// Reads every step-th byte of every step-th row of a plane whose pixels are `pixelBytes` apart.
+void pickPlane(const std::uint8_t* plane, std::size_t rowBytes, std::int32_t pixelBytes,
+               std::int32_t step, GreyImage& out) {
+  const auto stride = static_cast<std::size_t>(step) * static_cast<std::size_t>(pixelBytes);
+  std::uint8_t* target = out.pixels.data();
+  for (std::int32_t y = 0; y < out.height; ++y) {
+    const std::uint8_t* source = plane + static_cast<std::size_t>(y * step) * rowBytes;
+    for (std::int32_t x = 0; x < out.width; ++x) {
+      *target++ = source[static_cast<std::size_t>(x) * stride];
+    }
+  }
+}
+
+struct RawLayout {
+  FrameFormat format;
+  std::size_t (*bytesNeeded)(std::int32_t width, std::int32_t height);
+  void (*sample)(const Frame& frame, std::int32_t step, GreyImage& out);
+};
+
+std::size_t yuyvBytes(std::int32_t width, std::int32_t height) {
+  return area(width, height) * 2;
+}
+void sampleYuyv(const Frame& frame, std::int32_t step, GreyImage& out) {
+  pickPlane(frame.bytes.data(), static_cast<std::size_t>(frame.width) * 2, 2, step, out);
+}
+
+std::size_t nv12Bytes(std::int32_t width, std::int32_t height) {
+  return area(width, height) + area((width + 1) / 2, (height + 1) / 2) * 2;
+}
+void sampleNv12(const Frame& frame, std::int32_t step, GreyImage& out) {
+  pickPlane(frame.bytes.data(), static_cast<std::size_t>(frame.width), 1, step, out);
+}
+
+std::size_t bitmapStride(std::int32_t width) {
+  return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+}
+std::size_t bitmapBytes(std::int32_t width, std::int32_t height) {
+  return bitmapStride(width) * static_cast<std::size_t>(height);
+}
+// Sums each box's blue, green and red, then weighs the sums as luma: one multiply per box.
+void sampleBitmap(const Frame& frame, std::int32_t step, GreyImage& out) {
+  const std::size_t stride = bitmapStride(frame.width);
+  const auto boxPixels = static_cast<std::uint32_t>(step * step);
+  std::array<std::uint32_t, 3> sums{};
+  for (std::int32_t y = 0; y < out.height; ++y) {
+    for (std::int32_t x = 0; x < out.width; ++x) {
+      sums.fill(0);
+      for (std::int32_t row = y * step; row < (y + 1) * step; ++row) {
+        const std::uint8_t* pixel = frame.bytes.data() +
+                                    static_cast<std::size_t>(frame.height - 1 - row) * stride +
+                                    static_cast<std::size_t>(x * step) * 3;
+        for (std::int32_t column = 0; column < step; ++column, pixel += 3) {
+          sums[0] += pixel[0];
+          sums[1] += pixel[1];
+          sums[2] += pixel[2];
+        }
+      }
+      const std::uint32_t luma = (29 * sums[0] + 150 * sums[1] + 77 * sums[2]) / 256;
+      out.pixels[area(out.width, y) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(luma / boxPixels);
+    }
+  }
+}
+
+} // namespace
+
+std::string_view sampleStatusText(SampleStatus status) {
+  switch (status) {
+  case SampleStatus::Ok:
+    return "ok";
+  case SampleStatus::BadSize:
+    return "the frame is smaller than its size says";
+  case SampleStatus::BadJpeg:
+    return "the JPEG frame does not decode";
+  }
+  return "unknown";
+}
+
+SampleStatus FrameSampler::sample(const Frame& frame, GreyImage& out) {
+  if (frame.format == FrameFormat::Mjpeg) {
+    if (!jpeg_.decode(frame.bytes, thumbnail_)) {
+      return SampleStatus::BadJpeg;
+    }
+    const std::int32_t step = stepFor(thumbnail_.width);
+    out.resize(thumbnail_.width / step, thumbnail_.height / step);
+    pickPlane(thumbnail_.pixels.data(), static_cast<std::size_t>(thumbnail_.width), 1, step, out);
+    return SampleStatus::Ok;
+  }
+  static constexpr std::array<RawLayout, 3> kLayouts = {{
+      {FrameFormat::Yuyv, yuyvBytes, sampleYuyv},
+      {FrameFormat::Nv12, nv12Bytes, sampleNv12},
+      {FrameFormat::Bgr24BottomUp, bitmapBytes, sampleBitmap},
+  }};
+  const auto* layout = std::ranges::find(kLayouts, frame.format, &RawLayout::format);
+  if (layout == kLayouts.end() || frame.width <= 0 || frame.height <= 0 ||
+      frame.bytes.size() < layout->bytesNeeded(frame.width, frame.height)) {
+    return SampleStatus::BadSize;
+  }
+  const std::int32_t step = stepFor(frame.width);
+  if (frame.height < step) {
+    return SampleStatus::BadSize;
+  }
+  out.resize(frame.width / step, frame.height / step);
+  layout->sample(frame, step, out);
+  return SampleStatus::Ok;
+}
+
+} // namespace vantelo::motion
