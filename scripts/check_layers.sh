@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 # Folder -> the project folders its sources may include besides their own. A folder's tests/
 # may include what the folder may, and the folders listed under "<folder>/tests".
 declare -A allowed=(
+  [motion]=""
   [interfaces]=""
   [settings]=""
   [picture]=""
@@ -19,11 +20,12 @@ declare -A allowed=(
   [windows]="interfaces settings picture webserver tray station"
   [options]="interfaces settings picture station windows"
   [program]="interfaces settings picture webserver transport tray station windows options"
+  [motion/tests]=""
   [interfaces/tests]=""
   [station/tests]="transport"
   [windows/tests]="options"
   [program/tests]=""
-  [bench]="transport"
+  [bench]="transport motion"
   [fuzz]="settings webserver"
 )
 
