@@ -173,11 +173,11 @@ std::vector<std::uint8_t> watchedPixels(const GreyImage& mask, std::int32_t widt
     return watched;
   }
   for (std::int32_t y = 0; y < height; ++y) {
-    const auto maskY =
-        static_cast<std::size_t>((2 * y + 1) * std::int64_t{mask.height} / (2 * height));
+    const auto maskY = static_cast<std::size_t>((2 * y + 1) * std::int64_t{mask.height} /
+                                                (std::int64_t{2} * height));
     for (std::int32_t x = 0; x < width; ++x) {
-      const auto maskX =
-          static_cast<std::size_t>((2 * x + 1) * std::int64_t{mask.width} / (2 * width));
+      const auto maskX = static_cast<std::size_t>((2 * x + 1) * std::int64_t{mask.width} /
+                                                  (std::int64_t{2} * width));
       watched[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
               static_cast<std::size_t>(x)] =
           mask.pixels[maskY * static_cast<std::size_t>(mask.width) + maskX] >= kWatchedLevel ? 1

@@ -53,7 +53,7 @@ std::vector<std::uint8_t> asBitmap(const Source& source) {
   for (std::int32_t y = 0; y < source.height; ++y) {
     std::uint8_t* row = &frame[static_cast<std::size_t>(source.height - 1 - y) * stride];
     for (std::int32_t x = 0; x < source.width; ++x) {
-      std::fill_n(row + 3 * x, 3, lumaAt(source, x, y));
+      std::fill_n(row + static_cast<std::ptrdiff_t>(x) * 3, 3, lumaAt(source, x, y));
     }
   }
   return frame;
@@ -115,7 +115,9 @@ TEST(FrameSampler, EveryFormatGivesThePictureAt160Wide) {
       for (std::int32_t x = 0; x < picture.width; ++x) {
         const int expected = format.reading == Reading::Pick ? lumaAt(source, 8 * x, 8 * y)
                                                              : boxMean(source, 8 * x, 8 * y, 8);
-        const int got = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+        const int got =
+            picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                           static_cast<std::size_t>(x)];
         worst = std::max(worst, std::abs(got - expected));
       }
     }

@@ -24,7 +24,7 @@ GreyImage withBox(double share, std::int32_t left = 20) {
   const auto side = static_cast<std::int32_t>(std::sqrt(share * kWidth * kHeight));
   for (std::int32_t y = 30; y < 30 + side; ++y) {
     for (std::int32_t x = left; x < left + side; ++x) {
-      picture.pixels[static_cast<std::size_t>(y * kWidth + x)] = 220;
+      picture.pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] = 220;
     }
   }
   return picture;
@@ -99,7 +99,8 @@ TEST(MotionDetector, MaskedPixelsNeverCount) {
   mask.resize(kWidth, kHeight);
   for (std::int32_t y = 0; y < kHeight; ++y) {
     for (std::int32_t x = 0; x < kWidth; ++x) {
-      mask.pixels[static_cast<std::size_t>(y * kWidth + x)] = x < kWidth / 2 ? 0 : 255;
+      mask.pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =
+          x < kWidth / 2 ? 0 : 255;
     }
   }
   MotionDetector masked({}, mask);

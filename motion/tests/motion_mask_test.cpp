@@ -113,7 +113,7 @@ TEST_F(MaskFileTest, EveryKindOfFileMasksTheSameQuarter) {
 
 TEST_F(MaskFileTest, NoMaskWatchesAll) {
   const std::vector<std::uint8_t> watched = watchedPixels({}, 16, 9);
-  EXPECT_EQ(watched, std::vector<std::uint8_t>(16 * 9, 1));
+  EXPECT_EQ(watched, std::vector<std::uint8_t>(std::size_t{16} * 9, 1));
 }
 
 TEST_F(MaskFileTest, BrokenFilesSayWhatIsWrong) {

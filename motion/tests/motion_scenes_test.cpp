@@ -63,7 +63,8 @@ GreyImage maskFor(const TestScene& scene) {
       const std::int32_t sceneY = y * scene.height() / kMaskHeight;
       const bool hidden = sceneX >= area.x && sceneX < area.x + area.width && sceneY >= area.y &&
                           sceneY < area.y + area.height;
-      mask.pixels[static_cast<std::size_t>(y * kMaskWidth + x)] = hidden ? 0 : 255;
+      mask.pixels[static_cast<std::size_t>(y) * kMaskWidth + static_cast<std::size_t>(x)] =
+          hidden ? 0 : 255;
     }
   }
   return mask;

@@ -85,7 +85,8 @@ TEST(TestScene, TheObjectIsWhereTheSceneSays) {
   std::int32_t bright = 0;
   for (std::int32_t y = box.y; y < box.y + box.height; ++y) {
     for (std::int32_t x = box.x; x < box.x + box.width; ++x) {
-      bright += plane[static_cast<std::size_t>(y * kWidth + x)] > 200 ? 1 : 0;
+      bright +=
+          plane[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] > 200 ? 1 : 0;
     }
   }
   EXPECT_EQ(bright, box.width * box.height);
