@@ -25,7 +25,7 @@ declare -A allowed=(
   [station/tests]="transport"
   [windows/tests]="options"
   [program/tests]=""
-  [bench]="transport motion"
+  [bench]="transport picture motion"
   [fuzz]="settings webserver"
 )
 
