@@ -11,8 +11,8 @@
 #include "station/picture_options.h"
 #include "station/startup.h"
 #include "station/station_context.h"
-#include "station/station_settings.h"
 #include "station/station_runtime.h"
+#include "station/station_settings.h"
 #include "station/video_device.h"
 
 #include <algorithm>
@@ -51,7 +51,8 @@ QString DriverName(const StationState& state, int32_t index) {
 void ReinitialiseDevice(StationContext& ctx) {
   StationState& state = ctx.state;
   state.PreviewRate = 0;
-  state.LastResult = MIPTVDriverDisconnect(state.CaptureWindowHandle);
+  // A device that was never connected refuses the disconnect; the reconnect follows anyway.
+  MIPTVDriverDisconnect(state.CaptureWindowHandle);
   state.VideoReady = false;
   state.VideoDevice = NumberAtStart(ctx.settings.VideoDeviceNumber);
   OpenVideoDevice(ctx, kAppliedPreviewRate, false, MIPTVDriverGetName);
@@ -65,7 +66,6 @@ void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port
   if (const QString outFile = TrimBlanks(form.txtOutFile);
       outFile != settings.TargetDirectoryOfImage) {
     settings.TargetDirectoryOfImage = outFile;
-    PathToBuffer(outFile, state.TargetPathBuffer, state.LastResult);
   }
   if (const int32_t rate = NumberAtStart(form.pnlCapRate); rate != settings.CaptureRate) {
     settings.CaptureRate = ToInt16(rate);
@@ -125,7 +125,7 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   TakeOverControls(ctx, form, *port);
   store.write(QStringLiteral("Settings"), QStringLiteral("WebServerPort"),
               QString::number(settings.WebServerPort));
-  if (state.WindowsVersion == kDialUpFamily) {
+  if (state.DialUpSupported) {
     ctx.RAS.setUserName(settings.RASUserID);
     ctx.RAS.setPassword(settings.RASPassword);
     ctx.RAS.setDomain(settings.RASDomainName);

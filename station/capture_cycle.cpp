@@ -18,16 +18,14 @@ namespace vantelo {
 
 namespace {
 
-constexpr int kOrdinaryTickMs = 1000;
-
 bool IsQuickCamKind(int32_t kind) {
   return kind == kCameraKindQuickCam || kind == kCameraKindColorQuickCam;
 }
 
 void TurnOn(StationContext& ctx) {
   StationState& state = ctx.state;
-  state.CapturePaused = 0;
-  state.LastResult = MIPTVPreviewRate(state.CaptureWindowHandle, state.PreviewRate);
+  state.CapturePaused = false;
+  MIPTVPreviewRate(state.CaptureWindowHandle, state.PreviewRate);
   ShowVideoFace(ctx, VideoFace::CamButDn);
   ctx.runtime.setTimerEnabled(true);
   ctx.view.setSnapshotButtonEnabled(true);
@@ -40,10 +38,10 @@ void TurnOn(StationContext& ctx) {
 
 void TurnOff(StationContext& ctx) {
   StationState& state = ctx.state;
-  state.CapturePaused = 1;
+  state.CapturePaused = true;
   SetStatus(ctx, QStringLiteral(" Capture disabled"));
   ShowVideoFace(ctx, VideoFace::VideoOn);
-  state.LastResult = MIPTVPreviewRate(state.CaptureWindowHandle, 0);
+  MIPTVPreviewRate(state.CaptureWindowHandle, 0);
   ctx.runtime.setTimerEnabled(false);
   ctx.view.setSnapshotButtonEnabled(false);
 }
@@ -135,7 +133,7 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
     steps.DialUpStep(ctx);
     return;
   }
-  if (state.LinkUp && settings.FTPStatus && !state.FTPConnected) {
+  if (state.LinkUp && settings.FTPStatus && state.FTPLink != FtpLink::Connected) {
     steps.FtpLogonStep(ctx);
   }
   if (settings.TargetDirectoryOfImage.trimmed().isEmpty()) {
@@ -153,7 +151,7 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
   }
   const int32_t secondsLeft = onTheClock.value_or(state.Countdown);
   if (secondsLeft != 0) {
-    if (!state.ImagePending && state.FTPConnected) {
+    if (!state.ImagePending && state.FTPLink == FtpLink::Connected) {
       SetStatus(ctx, QStringLiteral(" Image transfer in progress..."));
     }
     SetStatus(ctx, QStringLiteral(" Next capture in %1 seconds").arg(secondsLeft));

@@ -11,6 +11,9 @@ namespace vantelo {
 
 struct StationContext;
 
+/// The tick of tmrMain for every camera but the QuickCam kinds, which tick at their preview rate.
+inline constexpr int kOrdinaryTickMs = 1000;
+
 /// Debug lines beyond this many make the tick empty the debug list.
 inline constexpr int kDebugListLimit = 500;
 

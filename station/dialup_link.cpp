@@ -16,6 +16,10 @@ constexpr qsizetype kShortStateText = 5;
 
 } // namespace
 
+bool DialUpSupportedOn(int32_t packedVersion) {
+  return packedVersion < 0;
+}
+
 void LinkCheck(StationContext& ctx) {
   StationState& state = ctx.state;
   if (state.DialRequested && !ctx.RAS.connected()) {
@@ -36,7 +40,7 @@ void DialUpStep(StationContext& ctx) {
     ras.refreshParameters();
     ras.setPassword(settings.RASPassword);
   }
-  if (state.WindowsVersion != kDialUpFamily) {
+  if (!state.DialUpSupported) {
     return;
   }
   if (!ras.connected()) {
@@ -67,7 +71,7 @@ void DialUpStep(StationContext& ctx) {
 }
 
 void RasStateChanged(StationContext& ctx) {
-  if (ctx.state.WindowsVersion == kDialUpFamily) {
+  if (ctx.state.DialUpSupported) {
     ctx.view.setStatusCaption(ctx.RAS.stateText());
   }
 }
@@ -78,7 +82,7 @@ void ConnectRasEvents(StationContext& ctx) {
 
 void HangUpDialUp(StationContext& ctx) {
   StationState& state = ctx.state;
-  if (state.WindowsVersion == kDialUpFamily) {
+  if (state.DialUpSupported) {
     ctx.RAS.hangUp();
     state.DialRequested = false;
     state.HoldTicks = kHoldAfterDrop;

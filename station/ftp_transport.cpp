@@ -2,6 +2,7 @@
 
 #include "interfaces/ftp_temporary_name.h"
 #include "settings/settings.h"
+#include "station/grab_and_save.h"
 #include "station/station_context.h"
 
 #include <array>
@@ -18,8 +19,14 @@ constexpr std::array<std::pair<const char*, FtpProtocol>, 4> kProtocolNames{{
     {"SFTP", FtpProtocol::Sftp},
 }};
 
+/// The logon's state as the debug and status lines number it: 0 logged off, 1 logged on.
+int FtpStateNumber(FtpLink link) {
+  return link == FtpLink::LoggedOff ? 0 : 1;
+}
+
 void DebugFtpState(StationContext& ctx) {
-  AddDebugLine(ctx, QStringLiteral("tmrMain_Timer:FTP State: %1 ").arg(ctx.state.FTPState));
+  AddDebugLine(
+      ctx, QStringLiteral("tmrMain_Timer:FTP State: %1 ").arg(FtpStateNumber(ctx.state.FTPLink)));
 }
 
 /// Shows what the last action reported in the debug window: its error and the control's notes.
@@ -70,7 +77,7 @@ void FtpLogonStep(StationContext& ctx) {
   const Settings& settings = ctx.settings;
   FtpControl& ftp = ctx.FTP;
   DebugFtpState(ctx);
-  if (state.FTPState == 0) {
+  if (state.FTPLink == FtpLink::LoggedOff) {
     ftp.TransferMode = FtpTransferMode::Binary;
     ftp.RemoteHost = settings.FTPRemoteHost;
     ftp.User = settings.FTPUserID;
@@ -82,7 +89,7 @@ void FtpLogonStep(StationContext& ctx) {
     if (const auto protocol = FtpProtocolFromSetting(settings.FTPProtocol)) {
       ftp.Protocol = *protocol;
       if (ftp.setAction(FtpAction::Logon) == FtpError::None) {
-        state.FTPState = 1;
+        state.FTPLink = FtpLink::LogonAccepted;
       }
       DebugFtpOutcome(ctx);
     } else {
@@ -90,10 +97,11 @@ void FtpLogonStep(StationContext& ctx) {
                                        "FTPS-implicit or SFTP")
                             .arg(settings.FTPProtocol));
     }
-    SetStatus(ctx, QStringLiteral(" Connecting to FTP Server: %1").arg(state.FTPState) +
-                       VerificationSuffix(ctx));
-  } else if (state.FTPState == 1) {
-    state.FTPConnected = true;
+    SetStatus(ctx,
+              QStringLiteral(" Connecting to FTP Server: %1").arg(FtpStateNumber(state.FTPLink)) +
+                  VerificationSuffix(ctx));
+  } else if (state.FTPLink == FtpLink::LogonAccepted) {
+    state.FTPLink = FtpLink::Connected;
     SetStatus(ctx,
               QStringLiteral(" Connection to FTP Server Established") + VerificationSuffix(ctx));
   }
@@ -105,23 +113,22 @@ void FtpTransferStep(StationContext& ctx) {
   const Settings& settings = ctx.settings;
   FtpControl& ftp = ctx.FTP;
   DebugFtpState(ctx);
-  if (state.FTPConnected && state.Countdown == 1) {
+  if (state.FTPLink == FtpLink::Connected && state.Countdown == 1) {
     // Fails while there is nothing to remove, which is the rule with atomic publishing: deleting
     // the published file would only open the gap the rename closes.
     if (settings.FTPAtomicUpload) {
-      ftp.RemoteFile =
-          temporaryRemoteFileName(settings.FTPRemoteFile, settings.TargetDirectoryOfImage);
+      ftp.RemoteFile = temporaryRemoteFileName(settings.FTPRemoteFile, PicturePath(settings));
     }
     ftp.setAction(FtpAction::DeleteFile);
     SetStatus(ctx, QStringLiteral(" Removing Image on FTP Server..."));
   }
-  if (state.FTPConnected && state.Countdown <= 0) {
+  if (state.FTPLink == FtpLink::Connected && state.Countdown <= 0) {
     SetStatus(ctx, QStringLiteral(" Sending Image to FTP Server..."));
     AddDebugLine(ctx, QStringLiteral("tmrMain_Timer:FTP State: Sending Image to FTP Server"));
     DebugFtpState(ctx);
     // Cleared first: a failed upload is not repeated, the next image goes one cycle later.
     state.ImagePending = false;
-    ftp.LocalFile = settings.TargetDirectoryOfImage;
+    ftp.LocalFile = PicturePath(settings);
     ftp.RemoteFile = settings.FTPRemoteFile;
     ftp.AtomicUpload = settings.FTPAtomicUpload;
     ftp.setAction(FtpAction::Upload);
@@ -133,11 +140,10 @@ void FtpTransferStep(StationContext& ctx) {
 void SwitchFtpTransportOff(StationContext& ctx) {
   StationState& state = ctx.state;
   ctx.settings.FTPStatus = false;
-  state.FTPConnected = false;
-  if (state.FTPState == 1) {
+  if (state.FTPLink != FtpLink::LoggedOff) {
     ctx.FTP.setAction(FtpAction::Logoff);
   }
-  state.FTPState = 0;
+  state.FTPLink = FtpLink::LoggedOff;
 }
 
 } // namespace vantelo

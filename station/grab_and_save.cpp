@@ -113,32 +113,32 @@ void WriteImage(StationContext& ctx, int32_t width, int32_t height) {
   const QDateTime takenAt = ctx.now(); // before the switch box's dwell wait
   StationState& state = ctx.state;
   const Settings& settings = ctx.settings;
-  std::vector<uint8_t> cameraPath;
-  const std::vector<uint8_t>* path = &state.TargetPathBuffer;
+  QString path = PicturePath(settings);
   if (settings.AVESWT && state.CurrentCamera > 0) {
     state.CameraImagePath =
         settings.Directory + QStringLiteral("/VTIMG%1.JPG").arg(state.CurrentCamera);
     state.CurrentCamera = NextActiveCamera(ctx);
     SelectCamera(ctx, state.CurrentCamera);
-    cameraPath.resize(kPathBufferBytes);
-    PathToBuffer(state.CameraImagePath, cameraPath, state.LastResult);
-    path = &cameraPath;
+    path = state.CameraImagePath.trimmed();
   }
-  const char* pathText = reinterpret_cast<const char*>(path->data());
   CaptionWrittenPicture(ctx, width, height, takenAt);
-  state.LastResult = CompressImageToJPEG(state.PictureBuffer.data(), width, height,
-                                         settings.CaptureQuality, pathText);
-  if (state.LastResult != OSTREL32_OK) {
-    SetStatus(ctx, QStringLiteral(" Unable to write image file %1 (error %2)")
-                       .arg(QFile::decodeName(pathText))
-                       .arg(state.LastResult));
+  const int32_t written =
+      CompressImageToJPEG(state.PictureBuffer.data(), width, height, settings.CaptureQuality,
+                          QFile::encodeName(path).constData());
+  if (written != OSTREL32_OK) {
+    SetStatus(ctx,
+              QStringLiteral(" Unable to write image file %1 (error %2)").arg(path).arg(written));
     return;
   }
   state.ImagePending = true;
-  ArchiveWrittenPicture(ctx, QFile::decodeName(pathText), takenAt);
+  ArchiveWrittenPicture(ctx, path, takenAt);
 }
 
 } // namespace
+
+QString PicturePath(const Settings& settings) {
+  return settings.TargetDirectoryOfImage.trimmed();
+}
 
 void GrabAndSave(StationContext& ctx, bool write) {
   StationState& state = ctx.state;
@@ -160,7 +160,8 @@ void GrabAndSave(StationContext& ctx, bool write) {
     return;
   }
 
-  state.LastResult = MIPTVGrabFrame(state.CaptureWindowHandle);
+  // A grab that fails leaves the frame counter where it was, which the next line sees.
+  MIPTVGrabFrame(state.CaptureWindowHandle);
   if (MIPTVGetFrameNum() == state.LastFrameNumber) {
     AddDebugLine(ctx, QStringLiteral("Image Frame #: %1").arg(state.LastFrameNumber));
     return;

@@ -95,7 +95,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
 
   LoadEntries(ctx, form);
 
-  if (state.WindowsVersion == kNtFamily) {
+  if (!state.DialUpSupported) {
     form.networkBoxesEnabled = false;
     form.chkLANStatus = true;
   }
@@ -128,7 +128,7 @@ void EnableSave(OptionsForm& form) {
 void LoadEntries(StationContext& ctx, OptionsForm& form) {
   form.cboDialUpDevice.clear();
   form.dialUpSelected = -1;
-  if (ctx.state.WindowsVersion != kDialUpFamily) {
+  if (!ctx.state.DialUpSupported) {
     return;
   }
   const int32_t count = ctx.RAS.entryCount();
@@ -211,7 +211,7 @@ void LanStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
 void RasStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
   form.chkRASStatus = checked;
   form.logonEnabled = checked;
-  if (ctx.state.WindowsVersion == kDialUpFamily) {
+  if (ctx.state.DialUpSupported) {
     ctx.settings.RASStatus = checked;
   }
   form.chkLANStatus = !checked;
@@ -223,8 +223,7 @@ void RasStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
 void DialUpDeviceChosen(StationContext& ctx, OptionsForm& form, int position) {
   form.dialUpSelected = position;
   ctx.settings.RASDialUpNumber = QString::number(position);
-  if (ctx.state.WindowsVersion == kDialUpFamily && position >= 0 &&
-      position < form.cboDialUpDevice.size()) {
+  if (ctx.state.DialUpSupported && position >= 0 && position < form.cboDialUpDevice.size()) {
     ctx.state.DialUpEntryName = TrimBlanks(form.cboDialUpDevice[position]);
   }
   EnableSave(form);
@@ -274,13 +273,13 @@ void DriverDialogClicked(StationContext& ctx, OptionsForm& form, DriverDialog di
   const int32_t window = ctx.state.CaptureWindowHandle;
   switch (dialog) {
   case DriverDialog::Source:
-    ctx.state.LastResult = MIPTVDlgVideoSource(window);
+    MIPTVDlgVideoSource(window);
     break;
   case DriverDialog::Format:
-    ctx.state.LastResult = MIPTVDlgVideoFormat(window);
+    MIPTVDlgVideoFormat(window);
     break;
   case DriverDialog::Display:
-    ctx.state.LastResult = MIPTVDlgVideoDisplay(window);
+    MIPTVDlgVideoDisplay(window);
     break;
   }
   EnableSave(form);

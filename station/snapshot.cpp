@@ -2,8 +2,8 @@
 
 #include "settings/settings.h"
 #include "station/grab_and_save.h"
-#include "station/station_log.h"
 #include "station/station.h"
+#include "station/station_log.h"
 #include "station/station_runtime.h"
 
 namespace vantelo {

@@ -8,16 +8,14 @@
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
 #include "station/station_context.h"
-#include "station/station_settings.h"
 #include "station/station_runtime.h"
+#include "station/station_settings.h"
 #include "station/station_view.h"
 #include "station/video_device.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
-#include <cstring>
 
 namespace vantelo {
 
@@ -32,19 +30,6 @@ constexpr int32_t kStartPreviewRate = 5;
 QString TextUpToNul(const char* text, int32_t size) {
   const auto* end = std::find(text, text + size, '\0');
   return QString::fromLocal8Bit(text, static_cast<qsizetype>(end - text));
-}
-
-/// The longest prefix of a UTF-8 text that fits `limit` bytes and does not split a character.
-qsizetype Utf8PrefixLength(const QByteArray& bytes, qsizetype limit) {
-  if (bytes.size() <= limit) {
-    return bytes.size();
-  }
-  qsizetype cut = limit;
-  // Continuation bytes are 10xxxxxx: step back to the first byte of the character at the cut.
-  while (cut > 0 && (static_cast<uint8_t>(bytes[cut]) & 0xC0) == 0x80) {
-    --cut;
-  }
-  return cut;
 }
 
 void DeviceFailure(StationContext& ctx, const char* reason) {
@@ -76,16 +61,6 @@ StartupCalls StartupCalls::library() {
   return {MIPTVInitImageBuf, MIPTVDriverGetName};
 }
 
-void PathToBuffer(const QString& text, std::vector<uint8_t>& buffer, int32_t& lastResult) {
-  std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-  const QByteArray bytes = QFile::encodeName(text.trimmed());
-  // One byte stays free for the NUL the encoder needs to find the end of the path.
-  const qsizetype limit = static_cast<qsizetype>(buffer.size()) - 1;
-  const qsizetype length = limit > 0 ? Utf8PrefixLength(bytes, limit) : 0;
-  std::memcpy(buffer.data(), bytes.constData(), static_cast<size_t>(length));
-  lastResult = static_cast<int32_t>(length);
-}
-
 void EnumerateVideoDrivers(StationContext& ctx) {
   StationState& state = ctx.state;
   state.VideoDrivers.clear();
@@ -98,7 +73,6 @@ void EnumerateVideoDrivers(StationContext& ctx) {
     state.VideoDrivers.push_back(
         {i, TextUpToNul(name, kDriverTextBytes), TextUpToNul(version, kDriverTextBytes)});
   }
-  state.VideoDriverCount = static_cast<int32_t>(state.VideoDrivers.size());
 }
 
 void InitShutterSound(StationContext& ctx) {
@@ -111,7 +85,7 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
   StationState& state = ctx.state;
   Settings& settings = ctx.settings;
 
-  state.WindowsVersion = GetWindowsVersion(MIPTGetVersion(), nullptr, nullptr);
+  state.DialUpSupported = DialUpSupportedOn(MIPTGetVersion());
   state.GrabBusy = false;
   state.CurrentCamera = 1;
   ctx.view.centerMainWindow();
@@ -126,25 +100,20 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
 
   state.CameraKind = kCameraKindOrdinary;
   state.InstanceHandle = static_cast<int32_t>(QCoreApplication::applicationPid());
-  state.LastResult = StartServer();
+  // The engine has no failure of its own to report; the image memory's is the one that counts.
+  StartServer();
   if (calls.InitImageBuf(kPictureBufferBytes) != 0) {
     ctx.messages.show(QStringLiteral("Unable to allocate image memory buffer!"));
     return false;
   }
 
-  const int32_t imageBoxDc = MIPTGetDC(ctx.runtime.previewWindow());
-  state.DrawDibHandle = MIPTVDrawDibOpen();
-  state.LastResult = MIPTVDrawDibBegin(state.DrawDibHandle, imageBoxDc, kPreviewSize[0],
-                                       kPreviewSize[1], kPreviewSize[0], kPreviewSize[1], 24);
-  state.LastResult = MIPTVDrawDibRealize(state.DrawDibHandle, imageBoxDc);
-  state.CaptureWindowHandle = MIPTVCreateCaptureWindow(0, 0, kPreviewSize[0], kPreviewSize[1],
-                                                       ctx.runtime.previewWindow(), kCaptureWindowId);
+  state.CaptureWindowHandle = MIPTVCreateCaptureWindow(
+      0, 0, kPreviewSize[0], kPreviewSize[1], ctx.runtime.previewWindow(), kCaptureWindowId);
 
   EnumerateVideoDrivers(ctx);
 
   state.VideoReady = false;
   state.VideoDevice = NumberAtStart(settings.VideoDeviceNumber);
-  state.DialUpEntryIndex = NumberAtStart(settings.RASDialUpNumber);
   if (OpenConfiguredDevice(ctx, calls) && settings.AutoStart) {
     ToggleCapture(ctx);
   }
@@ -156,15 +125,16 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
 
 bool ShutdownStation(StationContext& ctx, SettingsStore& store) {
   StationState& state = ctx.state;
-  if (state.WindowsVersion == 1 && ctx.RAS.connected()) {
+  if (state.DialUpSupported && ctx.RAS.connected()) {
     HangUpDialUp(ctx);
   }
   ctx.MMControl1.command(QStringLiteral("Close"));
-  state.LastResult = MIPTVPreviewRate(state.CaptureWindowHandle, 0);
+  // Every failure on the way down is ignored: the settings are saved all the same.
+  MIPTVPreviewRate(state.CaptureWindowHandle, 0);
   ctx.runtime.processEvents();
-  state.LastResult = MIPTVDriverDisconnect(state.CaptureWindowHandle);
+  MIPTVDriverDisconnect(state.CaptureWindowHandle);
   ctx.runtime.processEvents();
-  state.LastResult = StopServer();
+  StopServer();
   ctx.runtime.processEvents();
   const bool saved = SaveStationSettings(ctx, store);
   ctx.view.unloadTray();

@@ -21,12 +21,7 @@ struct StartupCalls {
   static StartupCalls library();
 };
 
-/// The image path as the encoder receives it: zero-filled, blanks at both ends trimmed, the
-/// path's bytes copied and always NUL-terminated. A path longer than 239 bytes is cut at the last
-/// character boundary that fits. Sets `lastResult` to the number of bytes copied.
-void PathToBuffer(const QString& text, std::vector<uint8_t>& buffer, int32_t& lastResult);
-
-/// Fills VideoDrivers and VideoDriverCount with the capture drivers 0..9 the library knows.
+/// Fills VideoDrivers with the capture drivers 0..9 the library knows.
 void EnumerateVideoDrivers(StationContext& ctx);
 
 /// Configures the shutter sound control for camera.wav beside the program.

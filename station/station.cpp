@@ -20,7 +20,6 @@ namespace vantelo {
 
 namespace {
 
-constexpr int kOrdinaryTickMs = 1000;
 /// The size of the library window that hosts the capture window: the preview's.
 constexpr int32_t kPreviewWidth = 160;
 constexpr int32_t kPreviewHeight = 120;
@@ -28,23 +27,15 @@ constexpr int32_t kPreviewHeight = 120;
 } // namespace
 
 Station::Station(StationParts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), ctx_{StationState{},
-                                                      settings_,
-                                                      *parts_.ftp,
-                                                      *parts_.dialup,
-                                                      *parts_.sound,
-                                                      *parts_.serial,
-                                                      *parts_.shell,
-                                                      *parts_.messages,
-                                                      *this,
-                                                      *this,
-                                                      parts_.programDirectory},
+    : QObject(parent), parts_(std::move(parts)),
+      ctx_{StationState{},         settings_,     *parts_.ftp,      *parts_.dialup, *parts_.sound,
+           *parts_.serial,         *parts_.shell, *parts_.messages, *this,          *this,
+           parts_.programDirectory},
       previewWindow_(MIPTCreateWindow(0, 0, kPreviewWidth, kPreviewHeight, 0)) {
   setObjectName(QStringLiteral("Station"));
   tmrMain_.setObjectName(QStringLiteral("tmrMain"));
   tmrMain_.setInterval(kOrdinaryTickMs);
-  connect(&tmrMain_, &QTimer::timeout, this,
-          [this] { TmrMainTick(ctx_, parts_.transportSteps); });
+  connect(&tmrMain_, &QTimer::timeout, this, [this] { TmrMainTick(ctx_, parts_.transportSteps); });
   // The library's preview timer and its due work are one descriptor: run the work when it is
   // readable, on this thread, and tell the views that the surface changed.
   const int32_t fd = MIPTPlatformDispatchFd();

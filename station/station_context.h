@@ -10,14 +10,14 @@
 
 namespace vantelo {
 
-struct Settings;     // settings/settings.h: one member per settings key
-class FtpControl;    // interfaces/ftp_control.h: the FTP control FTP
-class DialUpControl; // interfaces/dialup_control.h: the dial-up control RAS
-class SoundControl;  // interfaces/sound_control.h: the shutter sound MMControl1
-class SerialLine;    // interfaces/serial_line.h: the switch box's MSComm1
-class Shell;         // interfaces/shell.h: the shell's "open"
-class MessageBox;    // interfaces/message_box.h
-class StationView;   // station/station_view.h: what a window shows of the station
+struct Settings;      // settings/settings.h: one member per settings key
+class FtpControl;     // interfaces/ftp_control.h: the FTP control FTP
+class DialUpControl;  // interfaces/dialup_control.h: the dial-up control RAS
+class SoundControl;   // interfaces/sound_control.h: the shutter sound MMControl1
+class SerialLine;     // interfaces/serial_line.h: the switch box's MSComm1
+class Shell;          // interfaces/shell.h: the shell's "open"
+class MessageBox;     // interfaces/message_box.h
+class StationView;    // station/station_view.h: what a window shows of the station
 class StationRuntime; // station/station_runtime.h: the Station's timer, web server and loop
 
 /// Everything a procedure of the capture side works on: the station state, the settings and the

@@ -4,7 +4,6 @@
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "settings/value_conversion.h"
-#include "station/startup.h"
 #include "station/station_context.h"
 
 #include <cstdio>
@@ -15,8 +14,6 @@ void LoadStationSettings(StationContext& ctx, const SettingsStore& store) {
   LoadSettings(ctx.settings, store);
   ctx.state.LinkUp = ctx.settings.LANStatus;
   ctx.state.DialUpEntryName = DialUpEntryName(ctx.settings.RASDialUpNumber, ctx.RAS);
-  PathToBuffer(ctx.settings.TargetDirectoryOfImage, ctx.state.TargetPathBuffer,
-               ctx.state.LastResult);
 }
 
 QString DialUpEntryName(const QString& number, const DialUpControl& dialup) {

@@ -9,8 +9,8 @@ class SettingsStore;
 struct StationContext;
 
 /// The settings' load at start-up with what the station derives from them right after: LinkUp
-/// starts equal to LANStatus, DialUpEntryName names the phonebook entry RASDialUpNumber selects,
-/// and TargetPathBuffer holds the image path for the encoder.
+/// starts equal to LANStatus, and DialUpEntryName names the phonebook entry RASDialUpNumber
+/// selects.
 void LoadStationSettings(StationContext& ctx, const SettingsStore& store);
 
 /// The name of the phonebook entry whose index is `number` read as a 16-bit whole number, with

@@ -55,14 +55,12 @@ int32_t CameraKindOf(const QByteArray& deviceName) {
 DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool requireName,
                               DriverGetNameCall driverGetName) {
   StationState& state = ctx.state;
-  state.LastResult =
-      MIPTVDriverConnect(state.CaptureWindowHandle, state.VideoDevice, &state.DriverCapFlags);
-  if (state.LastResult == 0) {
+  if (MIPTVDriverConnect(state.CaptureWindowHandle, state.VideoDevice, &state.DriverCapFlags) ==
+      0) {
     return DeviceOpening::NotConnected;
   }
   char name[kDriverTextBytes] = {};
-  state.LastResult = driverGetName(state.CaptureWindowHandle, name, kDriverTextBytes);
-  if (state.LastResult == 0 && requireName) {
+  if (driverGetName(state.CaptureWindowHandle, name, kDriverTextBytes) == 0 && requireName) {
     return DeviceOpening::Unnamed;
   }
   // A device switched from a QuickCam to an ordinary one must lose the QuickCam's conversions
@@ -71,9 +69,11 @@ DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool req
       CameraKindOf(QByteArray(name, static_cast<qsizetype>(strnlen(name, sizeof name))));
 
   state.PreviewRate = previewRate;
-  state.LastResult = MIPTVPreview(state.CaptureWindowHandle, previewRate);
-  state.LastResult = MIPTVPreviewScale(state.CaptureWindowHandle);
-  state.LastResult = MIPTVInitCapture(state.InstanceHandle, state.CaptureWindowHandle);
+  // A connected, named device takes its preview and capture set-up; the first grab tells
+  // whether frames come.
+  MIPTVPreview(state.CaptureWindowHandle, previewRate);
+  MIPTVPreviewScale(state.CaptureWindowHandle);
+  MIPTVInitCapture(state.InstanceHandle, state.CaptureWindowHandle);
   state.VideoReady = true;
   return DeviceOpening::Ready;
 }

@@ -175,7 +175,8 @@ void VideoCap::buildMenus() {
     }
   }
   QAction* web = findChild<QAction*>(QStringLiteral("WebMenu"));
-  connect(web, &QAction::triggered, this, [this] { OpenDocument(context().shell, MakerHelpPage()); });
+  connect(web, &QAction::triggered, this,
+          [this] { OpenDocument(context().shell, MakerHelpPage()); });
 }
 
 bool VideoCap::load() {
@@ -208,7 +209,8 @@ void VideoCap::changeEvent(QEvent* event) {
 void VideoCap::Menu_Hide() {
   if (!trayAvailable()) {
     showMinimized();
-    SetStatus(context(), QStringLiteral(" No notification area on this desktop: minimised instead"));
+    SetStatus(context(),
+              QStringLiteral(" No notification area on this desktop: minimised instead"));
     return;
   }
   hide();
@@ -224,8 +226,7 @@ void VideoCap::startInTray() {
 }
 
 std::unique_ptr<TrayIconBackend> VideoCap::makeTrayBackend() const {
-  return parts_.trayBackend ? parts_.trayBackend()
-                                 : std::make_unique<QtTrayIconBackend>();
+  return parts_.trayBackend ? parts_.trayBackend() : std::make_unique<QtTrayIconBackend>();
 }
 
 bool VideoCap::trayAvailable() {
@@ -350,7 +351,7 @@ void VideoCap::clearDebugList() {
 }
 
 int16_t VideoCap::capturePaused() const {
-  return station_.state().CapturePaused;
+  return station_.state().CapturePaused ? int16_t{1} : int16_t{0};
 }
 
 QString VideoCap::statusText() const {

@@ -325,7 +325,6 @@ private slots:
       QCOMPARE(pattern->itemText(1), QStringLiteral("Grey bars"));
     });
     open.click("cmdSource");
-    QVERIFY(open.station.ctx->state.LastResult != 0);
     QVERIFY(open.find<QPushButton>("cmdOK").isEnabled());
     KORRIN32_CONTROL controls[2];
     QCOMPARE(MIPTVDriverControls(window, controls, 2), 2);

@@ -179,7 +179,8 @@ private slots:
     ProgramHome home(QStringLiteral("WebServer=True\nWebServerPort=%1\n").arg(port));
     QFile big(home.root.filePath(QStringLiteral("big.bin")));
     QVERIFY(big.open(QIODevice::WriteOnly));
-    QVERIFY(big.write(QByteArray(20 * 1024 * 1024, 'v')) == 20 * 1024 * 1024);
+    constexpr qsizetype kBig = qsizetype{20} * 1024 * 1024;
+    QVERIFY(big.write(QByteArray(kBig, 'v')) == kBig);
     big.close();
     QProcess station;
     home.start(station);

@@ -58,8 +58,6 @@ struct CameraStation : TestStation {
     if (storedQuality.isNull()) {
       settings.CaptureQuality = 90;
     }
-    PathToBuffer(settings.TargetDirectoryOfImage, ctx->state.TargetPathBuffer,
-                 ctx->state.LastResult);
   }
   ~CameraStation() { MIPTVDriverDisconnect(ctx->state.CaptureWindowHandle); }
   CameraStation(const CameraStation&) = delete;

@@ -7,8 +7,9 @@ namespace vantelo::test {
 void StationRecorders::buildContext(Settings& settings, FtpControl& ftp, DialUpControl& ras,
                                     const QString& programDirectory) {
   LoadSettings(settings, MemoryStore());
-  ctx = std::make_unique<StationContext>(StationContext{
-      StationState{}, settings, ftp, ras, sound, serial, shell, messages, view, view, programDirectory});
+  ctx = std::make_unique<StationContext>(StationContext{StationState{}, settings, ftp, ras, sound,
+                                                        serial, shell, messages, view, view,
+                                                        programDirectory});
 }
 
 TestStation::TestStation() {

@@ -80,19 +80,19 @@ private slots:
   void turningOnAndOff() {
     TestStation station;
     ToggleCapture(*station.ctx);
-    QCOMPARE(station.ctx->state.CapturePaused, int16_t{1}); // not ready: nothing happens
+    QVERIFY(station.ctx->state.CapturePaused); // not ready: nothing happens
     QVERIFY(!station.view.timer);
 
     station.ctx->state.VideoReady = true;
     ToggleCapture(*station.ctx);
-    QCOMPARE(station.ctx->state.CapturePaused, int16_t{0});
+    QVERIFY(!station.ctx->state.CapturePaused);
     QVERIFY(station.view.videoFace == VideoFace::CamButDn);
     QVERIFY(station.view.timer);
     QCOMPARE(station.view.interval, 1000);
     QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Initializing..."));
 
     ToggleCapture(*station.ctx);
-    QCOMPARE(station.ctx->state.CapturePaused, int16_t{1});
+    QVERIFY(station.ctx->state.CapturePaused);
     QVERIFY(station.view.videoFace == VideoFace::VideoOn);
     QVERIFY(!station.view.timer);
     QVERIFY(!station.view.snapshotEnabled);
@@ -164,7 +164,7 @@ private slots:
 
   void uploadedImageShowsTheTransferBeforeTheCount() {
     RunningStation station(30, 1);
-    station.ctx->state.FTPConnected = true;
+    station.ctx->state.FTPLink = FtpLink::Connected;
     station.tick();                            // the capture tick
     QVERIFY(!station.ctx->state.ImagePending); // nothing waits: the upload has started
     station.view.captions.clear();
@@ -194,7 +194,7 @@ private slots:
     station.settings.TargetDirectoryOfImage = QStringLiteral("   ");
     QVERIFY(!station.tick());
     QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" No capture file configured!"));
-    QCOMPARE(station.ctx->state.CapturePaused, int16_t{1});
+    QVERIFY(station.ctx->state.CapturePaused);
     QVERIFY(!station.view.timer);
     QVERIFY(station.view.videoFace == VideoFace::VideoOn);
   }

@@ -5,6 +5,7 @@
 
 #include "camera_station.h"
 #include "korrin32.h"
+#include "station/ftp_transport.h"
 #include "station/startup.h"
 
 #include <QtTest>
@@ -134,11 +135,33 @@ private slots:
   void unwritableFileIsReportedAndNotPending() {
     CameraStation station("virtual:rgb24-160x120");
     const QString path = station.dir.filePath(QStringLiteral("missing/tarnix.jpg"));
-    PathToBuffer(path, station.ctx->state.TargetPathBuffer, station.ctx->state.LastResult);
+    station.settings.TargetDirectoryOfImage = path;
     GrabAndSave(*station.ctx, true);
     QVERIFY(!station.ctx->state.ImagePending);
     QVERIFY(station.ctx->state.StatusText.startsWith(QLatin1Char(' ')));
     QVERIFY(station.ctx->state.StatusText.contains(path));
+  }
+
+  // A long path is written, archived and uploaded whole, under the one name the settings give.
+  void longPathIsWrittenAndUploadedWhole() {
+    CameraStation station("virtual:rgb24-160x120");
+    const QString directory = station.dir.filePath(
+        QString(120, QLatin1Char('d')) + QLatin1Char('/') + QString(120, QLatin1Char('e')));
+    QVERIFY(QDir().mkpath(directory));
+    const QString path = directory + QLatin1Char('/') + QString(60, QLatin1Char('p')) + ".jpg";
+    QVERIFY(QFile::encodeName(path).size() > 300);
+    station.settings.TargetDirectoryOfImage = path;
+    GrabAndSave(*station.ctx, true);
+    QVERIFY(station.ctx->state.ImagePending);
+    QVERIFY(QFile::exists(path));
+    QVERIFY(QDir(directory).entryList(QDir::Files) == QStringList{QFileInfo(path).fileName()});
+
+    station.settings.FTPStatus = true;
+    station.ctx->state.FTPLink = FtpLink::Connected;
+    station.ctx->state.Countdown = 0;
+    FtpTransferStep(*station.ctx);
+    QCOMPARE(station.ftp.actions, std::vector<FtpAction>{FtpAction::Upload});
+    QCOMPARE(station.ftp.LocalFile, path);
   }
 
   void reentryIsRefused() {

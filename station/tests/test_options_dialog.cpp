@@ -40,14 +40,14 @@ private slots:
     }
     station.settings.AutoStart = autoStart;
     station.open();
-    QCOMPARE(station.state().CapturePaused, int16_t{1});
+    QVERIFY(station.state().CapturePaused);
     QVERIFY(!station.view.videoEnabled);
     QVERIFY(!station.view.timer);
     QVERIFY(!station.form.cmdOKEnabled && !station.form.cmdApplyEnabled);
 
     CloseOptionsForm(*station.ctx);
     QVERIFY(station.view.videoEnabled);
-    QCOMPARE(station.state().CapturePaused, static_cast<int16_t>(autoStart ? 0 : 1));
+    QCOMPARE(station.state().CapturePaused, !autoStart);
     QCOMPARE(station.view.videoFace, autoStart ? VideoFace::CamButDn : VideoFace::VideoOn);
   }
 
@@ -108,7 +108,7 @@ private slots:
     QCOMPARE(station.state().DialUpEntryName, QStringLiteral("Office"));
     QVERIFY(station.form.networkBoxesEnabled);
 
-    station.state().WindowsVersion = kNtFamily;
+    station.state().DialUpSupported = false;
     station.settings.LANStatus = false;
     station.open();
     QVERIFY(station.form.chkLANStatus);
@@ -238,18 +238,12 @@ private slots:
     QCOMPARE(station.settings.CaptureRate, int16_t{50});
   }
 
-  void outFileThatDiffersOnlyByBlanksLeavesThePathBuffer() {
+  void outFileIsTakenOverWithoutItsBlanks() {
     OptionsStation station("virtual:rgb24-160x120");
     station.open();
-    station.form.txtOutFile = QStringLiteral("  ") + station.settings.TargetDirectoryOfImage + " ";
-    station.state().TargetPathBuffer[0] = 'X';
-    QVERIFY(station.apply());
-    QCOMPARE(station.state().TargetPathBuffer[0], uint8_t{'X'});
-
     station.form.txtOutFile = QStringLiteral(" /srv/other.jpg ");
     QVERIFY(station.apply());
     QCOMPARE(station.settings.TargetDirectoryOfImage, QStringLiteral("/srv/other.jpg"));
-    QCOMPARE(station.state().TargetPathBuffer[0], uint8_t{'/'});
   }
 
   void applySwitchesTheDeviceAndItsKind() {
@@ -293,7 +287,7 @@ private slots:
     station.open();
     CapRateMoved(station.form, 45);
     station.form.chkFTPStatus = false;
-    station.state().FTPConnected = true;
+    station.state().FTPLink = FtpLink::Connected;
     station.form.txtPort = port;
     QVERIFY(!station.apply());
     QVERIFY(!station.ok());
@@ -301,7 +295,7 @@ private slots:
     QVERIFY(InvalidPortMessage().contains(QStringLiteral("1 to 32767")));
     QCOMPARE(station.settings.CaptureRate, int16_t{30});
     QCOMPARE(station.settings.WebServerPort, int16_t{80});
-    QVERIFY(station.state().FTPConnected);
+    QVERIFY(station.state().FTPLink == FtpLink::Connected);
     QCOMPARE(station.store.changes, 0);
     QVERIFY(station.form.cmdApplyEnabled);
   }
@@ -328,18 +322,16 @@ private slots:
 
   void ftpUntickedApplyKeepsTheLogonOkEndsIt() {
     OptionsStation station("virtual:rgb24-160x120", {{"FTP Options/FTPStatus", "True"}});
-    station.state().FTPState = 1;
-    station.state().FTPConnected = true;
+    station.state().FTPLink = FtpLink::Connected;
     station.open();
     FtpStatusClicked(*station.ctx, station.form, false);
     QVERIFY(station.apply());
     QVERIFY(!station.settings.FTPStatus);
-    QVERIFY(station.state().FTPConnected);
+    QVERIFY(station.state().FTPLink == FtpLink::Connected);
     QVERIFY(station.ftp.actions.empty());
 
     QVERIFY(station.ok());
-    QVERIFY(!station.state().FTPConnected);
-    QCOMPARE(station.state().FTPState, int16_t{0});
+    QVERIFY(station.state().FTPLink == FtpLink::LoggedOff);
     QCOMPARE(station.ftp.actions, std::vector<FtpAction>{FtpAction::Logoff});
   }
 

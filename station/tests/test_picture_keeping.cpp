@@ -168,7 +168,7 @@ private slots:
       }
     }
     QCOMPARE(captures, 3);
-    QCOMPARE(station.ctx->state.CapturePaused, int16_t{0});
+    QVERIFY(!station.ctx->state.CapturePaused);
     QCOMPARE(station.view.debugLines.filter(QStringLiteral("Archive: ")).size(), 1);
   }
 

@@ -4,6 +4,7 @@
 #include "station/startup.h"
 
 #include "korrin32.h"
+#include "station/dialup_link.h"
 #include "station/station_settings.h"
 #include "station/tests/fake_dialup.h"
 #include "station_fakes.h"
@@ -78,13 +79,13 @@ private slots:
     QVERIFY(state.VideoReady);
     QVERIFY(station.view.videoEnabled);
     QVERIFY(station.view.videoFace == VideoFace::VideoOn);
-    QCOMPARE(state.VideoDriverCount, 2);
+    QCOMPARE(state.VideoDrivers.size(), size_t{2});
     QCOMPARE(state.VideoDrivers[1].Index, 1);
     QVERIFY(state.VideoDrivers[1].Name.startsWith(QStringLiteral("QuickCam")));
     QVERIFY(!state.VideoDrivers[0].Version.isEmpty());
     QCOMPARE(state.CameraKind, 0);
-    QCOMPARE(state.CapturePaused, int16_t{1});
-    QCOMPARE(state.WindowsVersion, 1); // the packed version has its top bit set
+    QVERIFY(state.CapturePaused);
+    QVERIFY(state.DialUpSupported);
     QCOMPARE(station.view.splashes, 1);
     QCOMPARE(station.view.centered, 1);
     QCOMPARE(station.sound.log.first(), QStringLiteral("configure"));
@@ -100,7 +101,7 @@ private slots:
     QCOMPARE(station.ctx->state.CameraKind, 1000);
     QVERIFY(station.view.timer);
     QCOMPARE(station.view.interval, 200);
-    QCOMPARE(station.ctx->state.CapturePaused, int16_t{0});
+    QVERIFY(!station.ctx->state.CapturePaused);
     QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Initializing..."));
   }
 
@@ -159,7 +160,7 @@ private slots:
     QCOMPARE(station.view.webServerLoads, 1);
     if (drivers.isEmpty()) {
       QVERIFY(station.ctx->state.VideoDrivers.empty());
-      QCOMPARE(station.ctx->state.VideoDriverCount, 0);
+      QVERIFY(station.ctx->state.VideoDrivers.empty());
     }
   }
 
@@ -215,8 +216,6 @@ private slots:
     LoadStationSettings(*station.ctx, store);
     QCOMPARE(state.LinkUp, false);
     QCOMPARE(state.DialUpEntryName, QStringLiteral("Home"));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(state.TargetPathBuffer.data())),
-             QByteArray("/srv/cam/x.jpg"));
   }
 
   void dialUpEntryNameComesFromThePhonebook_data() {
@@ -257,28 +256,23 @@ private slots:
     QTEST(NumberAtStart(text), "number");
   }
 
-  void pathToBuffer_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("expected");
-    const QString path239 = QStringLiteral("/") + QString(238, QLatin1Char('p'));
-    QTest::newRow("trimmed") << "  /srv/cam/tarnix.jpg  " << QByteArray("/srv/cam/tarnix.jpg");
-    QTest::newRow("239 bytes complete") << path239 << path239.toUtf8();
-    QTest::newRow("longer cut to 239") << path239 + QStringLiteral("xyz") << path239.toUtf8();
-    // 237 ASCII bytes then a two-byte character that would end at byte 239, then one that
-    // would straddle the limit: the cut falls before it.
-    QTest::newRow("cut at a character boundary")
-        << QString(237, QLatin1Char('a')) + QStringLiteral("\u00e9\u00e9")
-        << QString(237, QLatin1Char('a')).toUtf8() + QByteArray("\xc3\xa9");
+  // Every release of this platform dials, also one whose kernel is older than 4 or whose
+  // release gives no numbers; only another platform family does not.
+  void dialUpSupportedOnEveryKernel_data() {
+    QTest::addColumn<int32_t>("packedVersion");
+    QTest::addColumn<bool>("supported");
+    const auto linux = [](uint32_t major, uint32_t minor) {
+      return static_cast<int32_t>(0x80000000U | major | (minor << 8));
+    };
+    QTest::newRow("kernel 3.10") << linux(3, 10) << true;
+    QTest::newRow("kernel 2.6") << linux(2, 6) << true;
+    QTest::newRow("no numbers") << linux(0, 0) << true;
+    QTest::newRow("kernel 6.1") << linux(6, 1) << true;
+    QTest::newRow("another family") << int32_t{0x0004} << false;
   }
-  void pathToBuffer() {
-    QFETCH(QString, text);
-    QFETCH(QByteArray, expected);
-    std::vector<uint8_t> buffer(kPathBufferBytes, 0xAA);
-    int32_t copied = 0;
-    PathToBuffer(text, buffer, copied);
-    QCOMPARE(copied, static_cast<int32_t>(expected.size()));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer.data())), expected);
-    QCOMPARE(buffer.back(), uint8_t{0});
+  void dialUpSupportedOnEveryKernel() {
+    QFETCH(int32_t, packedVersion);
+    QTEST(DialUpSupportedOn(packedVersion), "supported");
   }
 };
 

@@ -196,7 +196,7 @@ private slots:
       deleteNotes += station.notesStarting(QStringLiteral("The server does not rename over"));
       station.view.debugLines.clear();
     }
-    QVERIFY(station.ctx->state.FTPConnected);
+    QVERIFY(station.ctx->state.FTPLink == FtpLink::Connected);
     QVERIFY2(reader.reads() > 100, qPrintable(QString::number(reader.reads())));
     QCOMPARE(reader.partial(), 0);
     if (kind == Server::Sftp) {

@@ -73,11 +73,10 @@ private slots:
     state.DebugMode = true;
 
     QVERIFY(station.tick()); // logs on and writes image 1
-    QCOMPARE(state.FTPState, int16_t{1});
-    QVERIFY(!state.FTPConnected);
+    QVERIFY(state.FTPLink == FtpLink::LogonAccepted);
     QVERIFY(station.view.captions.contains(QStringLiteral(" Connecting to FTP Server: 1")));
     QVERIFY(!station.tick());
-    QVERIFY(state.FTPConnected);
+    QVERIFY(state.FTPLink == FtpLink::Connected);
     QVERIFY(
         station.view.captions.contains(QStringLiteral(" Connection to FTP Server Established")));
     QVERIFY(!station.tick());
@@ -146,8 +145,7 @@ private slots:
       station.view.captions.clear();
       station.tick();
       QVERIFY(station.view.captions.contains(QStringLiteral(" Connecting to FTP Server: 0")));
-      QCOMPARE(station.ctx->state.FTPState, int16_t{0});
-      QVERIFY(!station.ctx->state.FTPConnected);
+      QVERIFY(station.ctx->state.FTPLink == FtpLink::LoggedOff);
     }
     QCOMPARE(station.server.count(QStringLiteral("PASS")), logonsSeen);
     QCOMPARE(station.server.count(QStringLiteral("STOR")), 0);
@@ -165,7 +163,7 @@ private slots:
     FtpTestServer restarted;
     QVERIFY(restarted.start(port));
     station.runToNextUpload();
-    QVERIFY(station.ctx->state.FTPConnected);
+    QVERIFY(station.ctx->state.FTPLink == FtpLink::Connected);
     QCOMPARE(remoteBytes(restarted), TransportStation::image(3));
   }
 
@@ -189,12 +187,11 @@ private slots:
     QVERIFY(station.serverStarted);
     station.tick();
     station.tick();
-    QVERIFY(station.ctx->state.FTPConnected);
+    QVERIFY(station.ctx->state.FTPLink == FtpLink::Connected);
     SwitchFtpTransportOff(*station.ctx);
     QCOMPARE(station.server.count(QStringLiteral("QUIT")), 1);
     QVERIFY(!station.settings.FTPStatus);
-    QCOMPARE(station.ctx->state.FTPState, int16_t{0});
-    QVERIFY(!station.ctx->state.FTPConnected);
+    QVERIFY(station.ctx->state.FTPLink == FtpLink::LoggedOff);
     station.runToNextUpload();
     station.runToNextUpload();
     QCOMPARE(station.server.count(QStringLiteral("USER")), 1);

@@ -15,7 +15,7 @@ TransportStation::TransportStation(FtpControl& ftp, DialUpControl& ras) {
   settings.SoundSetting = -1;
   settings.TargetDirectoryOfImage = directory.filePath(QStringLiteral("tarnix.jpg"));
   settings.FTPRemoteFile = QStringLiteral("webcam.jpg");
-  ctx->state.WindowsVersion = 1;
+  ctx->state.DialUpSupported = true;
   ctx->state.VideoReady = true;
   ToggleCapture(*ctx);
 }
