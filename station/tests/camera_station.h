@@ -19,7 +19,9 @@ struct Decoded {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[static_cast<size_t>((y * width + x) * 3)]; }
+  const uint8_t* at(int x, int y) const {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  }
 };
 
 inline Decoded DecodeJpeg(const QString& path) {
@@ -36,7 +38,7 @@ inline Decoded DecodeJpeg(const QString& path) {
   const auto size = static_cast<unsigned long>(jpeg.size());
   if (tjDecompressHeader3(handle, data, size, &out.width, &out.height, &subsampling,
                           &colourspace) == 0) {
-    out.rgb.resize(static_cast<size_t>(out.width * out.height * 3));
+    out.rgb.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 3);
     tjDecompress2(handle, data, size, out.rgb.data(), out.width, 0, out.height, TJPF_RGB, 0);
   }
   tjDestroy(handle);
