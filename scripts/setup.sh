@@ -12,6 +12,8 @@ packages=(
   libgsm1-dev libgsm-tools libv4l-dev libasound2-dev
   # Ostrel32 and JPEG checks in tests
   libturbojpeg0-dev libjpeg-dev
+  # motion masks (PGM or PNG)
+  libpng-dev
   # the program
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-serialport-dev libcurl4-openssl-dev
   fonts-dejavu-core
