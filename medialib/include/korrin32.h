@@ -450,7 +450,8 @@ KORRIN32_API int32_t MIPTGetWinVer(char* text);
  * Unset: every V4L2 device that can capture, in device-number order, then
  * "virtual:rgb24-320x240". Set but empty: no drivers. Items beyond the tenth and items that name
  * no device are skipped. Virtual cameras draw a moving test pattern (colour bars, a moving block,
- * a frame counter, the time); all rows are bottom-up except the YVU9 planes, which are top-down:
+ * a frame counter, the time), or with ",scene=NAME" after the name a scripted grey scene for
+ * motion tests (see the README); all rows are bottom-up except the YVU9 planes, which are top-down:
  *
  * | NAME              | size      | bits | compression            | bytes   |
  * |-------------------|-----------|------|------------------------|---------|

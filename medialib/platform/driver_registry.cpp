@@ -25,11 +25,12 @@ std::string_view trimmed(std::string_view s) {
 
 std::optional<DriverEntry> describe(std::string_view item) {
   if (item.starts_with(VirtualPrefix)) {
-    const VirtualCameraModel* model = findVirtualCamera(item.substr(VirtualPrefix.size()));
-    if (model == nullptr) {
+    const std::optional<VirtualCameraChoice> choice =
+        findVirtualCamera(item.substr(VirtualPrefix.size()));
+    if (!choice) {
       return std::nullopt;
     }
-    return DriverEntry{std::string(item), std::string(model->driverName),
+    return DriverEntry{std::string(item), virtualCameraName(*choice),
                        std::string(VirtualCameraVersion)};
   }
   return describeV4l2Device(std::string(item));
@@ -46,7 +47,11 @@ std::vector<std::string> listedItems(std::string_view list) {
   while (!list.empty()) {
     const auto comma = list.find(',');
     const std::string_view item = trimmed(list.substr(0, comma));
-    if (!item.empty()) {
+    // A virtual camera's scene follows it after a comma, like an item of its own.
+    if (item.starts_with(SceneOption.substr(1)) && !items.empty() &&
+        items.back().starts_with(VirtualPrefix)) {
+      items.back().append(",").append(item);
+    } else if (!item.empty()) {
       items.emplace_back(item);
     }
     list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
@@ -102,9 +107,9 @@ std::unique_ptr<Driver> DriverRegistry::open(std::int32_t index) {
     return nullptr;
   }
   if (e->item.starts_with(VirtualPrefix)) {
-    const VirtualCameraModel* model =
+    const std::optional<VirtualCameraChoice> choice =
         findVirtualCamera(std::string_view(e->item).substr(VirtualPrefix.size()));
-    return std::make_unique<VirtualCamera>(*model);
+    return choice ? std::make_unique<VirtualCamera>(*choice) : nullptr;
   }
   return V4l2Camera::connect(e->item);
 }

@@ -1,5 +1,6 @@
 #include "platform/virtual_camera.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "korrin32.h"
@@ -58,17 +59,37 @@ std::uint32_t localSecondsOfDay() {
 
 } // namespace
 
-const VirtualCameraModel* findVirtualCamera(std::string_view name) {
-  for (const auto& model : models) {
-    if (model.name == name) {
-      return &model;
+std::optional<VirtualCameraChoice> findVirtualCamera(std::string_view name) {
+  const std::size_t option = name.find(SceneOption);
+  const std::string_view modelName = name.substr(0, option);
+  const auto* model = std::ranges::find(models, modelName, &VirtualCameraModel::name);
+  if (model == std::end(models)) {
+    return std::nullopt;
+  }
+  VirtualCameraChoice choice{model, std::nullopt};
+  if (option != std::string_view::npos) {
+    choice.scene = findTestScene(name.substr(option + SceneOption.size()));
+    if (!choice.scene || !SceneFrames::supports(model->format)) {
+      return std::nullopt;
     }
   }
-  return nullptr;
+  return choice;
 }
 
-VirtualCamera::VirtualCamera(const VirtualCameraModel& model)
-    : model_(model), pattern_(model.format), connected_(std::chrono::steady_clock::now()) {}
+std::string virtualCameraName(const VirtualCameraChoice& choice) {
+  std::string name(choice.model->driverName);
+  if (choice.scene) {
+    name.append(", scene ").append(choice.scene->name);
+  }
+  return name;
+}
+
+VirtualCamera::VirtualCamera(const VirtualCameraChoice& choice)
+    : model_(*choice.model), pattern_(model_.format), connected_(std::chrono::steady_clock::now()) {
+  if (choice.scene) {
+    scene_.emplace(model_.format, *choice.scene);
+  }
+}
 
 std::vector<DriverControl> VirtualCamera::controls() const {
   return {
@@ -105,8 +126,10 @@ bool VirtualCamera::setControl(std::int32_t id, std::int32_t value) {
 }
 
 bool VirtualCamera::grab(Frame& frame) {
-  frame.bytes = pattern_.render(frameNumber_++, localSecondsOfDay());
   frame.timeCaptured = millisecondsSince(connected_);
+  // A scene plays from the moment the camera was connected, as a real one would go on.
+  frame.bytes = scene_ ? scene_->render(frameNumber_++, frame.timeCaptured / 1000.0)
+                       : pattern_.render(frameNumber_++, localSecondsOfDay());
   return true;
 }
 

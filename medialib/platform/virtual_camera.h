@@ -3,9 +3,11 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/driver.h"
+#include "platform/scene_frames.h"
 #include "platform/test_pattern.h"
 
 namespace korrin::platform {
@@ -21,13 +23,27 @@ struct VirtualCameraModel {
 inline constexpr std::string_view VirtualPrefix = "virtual:";
 inline constexpr std::string_view VirtualCameraVersion = "Korrin32 virtual camera 1.0";
 
-/// The model named `name`, or none.
-const VirtualCameraModel* findVirtualCamera(std::string_view name);
+/// The option of an item that shows a scripted scene instead of the pattern:
+/// "virtual:yuyv-1280x720,scene=object-medium".
+inline constexpr std::string_view SceneOption = ",scene=";
 
-/// A camera that draws the moving test pattern in its model's format.
+/// A virtual camera as its item names it: a model, and the scene it shows if any.
+struct VirtualCameraChoice {
+  const VirtualCameraModel* model = nullptr;
+  std::optional<SceneSpec> scene;
+};
+
+/// The camera that `name` (an item after "virtual:") names, or none: an unknown model or scene,
+/// or a scene in a format that cannot carry it.
+std::optional<VirtualCameraChoice> findVirtualCamera(std::string_view name);
+
+/// The readable name of a chosen camera: the model's, and the scene's after it.
+std::string virtualCameraName(const VirtualCameraChoice& choice);
+
+/// A camera that draws the moving test pattern, or a scripted scene, in its model's format.
 class VirtualCamera final : public Driver {
 public:
-  explicit VirtualCamera(const VirtualCameraModel& model);
+  explicit VirtualCamera(const VirtualCameraChoice& choice);
 
   const VideoFormat& format() const override { return model_.format; }
   bool grab(Frame& frame) override;
@@ -42,6 +58,7 @@ public:
 private:
   const VirtualCameraModel& model_;
   TestPattern pattern_;
+  std::optional<SceneFrames> scene_;
   std::uint32_t frameNumber_ = 0;
   std::int32_t brightness_ = 0;
   PatternKind patternKind_ = PatternKind::ColourBars;

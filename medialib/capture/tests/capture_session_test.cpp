@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -161,6 +162,76 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"mjpeg-1920x1080", 1920, 1080, 24, KORRIN32_FOURCC_MJPG, 6220800, kHeader},
         FormatCase{"rgb24-3840x2160", 3840, 2160, 24, 0, 24883200, kHeader}),
     [](const auto& p) { return itemName(p.param.item); });
+
+TEST(Scenes, SceneFollowsItsCameraAndUnknownOrUncarriedScenesAreSkipped) {
+  CaptureSession::setDrivers("virtual:yuyv-1280x720,scene=object-medium, virtual:rgb24-320x240 "
+                             ", scene=noise-low,virtual:nv12-1920x1080,scene=nosuch,"
+                             "virtual:quickcam4,scene=light,scene=light,virtual:grey8-160x120");
+  const std::vector<Description> drivers = enumerate();
+  ASSERT_EQ(drivers.size(), 3U);
+  EXPECT_EQ(drivers[0].name, "Korrin32 Virtual Camera 1280 x 720 YUYV, scene object-medium");
+  EXPECT_EQ(drivers[1].name, "Korrin32 Virtual Camera 320 x 240 RGB24, scene noise-low");
+  EXPECT_EQ(drivers[2].name, "Korrin32 Virtual Camera 160 x 120 grey")
+      << "a 4-bit camera cannot carry a scene, and a scene after no camera is no item";
+}
+
+/// A frame of a virtual camera as a bottom-up 24-bit image, through the library's converters.
+std::vector<uint8_t> to24(const std::vector<uint8_t>& frame, int32_t width, int32_t height,
+                          int32_t compression) {
+  std::vector<uint8_t> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                             3);
+  const auto length = static_cast<int32_t>(frame.size());
+  switch (compression) {
+  case KORRIN32_FOURCC_YUYV:
+    MIPTYUYVTo24(frame.data(), width, height, image.data());
+    break;
+  case KORRIN32_FOURCC_NV12:
+    MIPTNV12To24(frame.data(), width, height, image.data());
+    break;
+  case KORRIN32_FOURCC_MJPG:
+    EXPECT_EQ(MIPTMJPEGTo24(frame.data(), length, width, height, image.data()),
+              static_cast<int32_t>(image.size()));
+    break;
+  default:
+    if (frame.size() * 3 == image.size()) {
+      MIPT8to24(frame.data(), length, image.data());
+    } else {
+      image = frame;
+    }
+  }
+  return image;
+}
+
+class Scenes : public testing::TestWithParam<const char*> {};
+
+// The scene is grey whatever the format carries it in, it is not one flat level, and its sensor
+// noise makes every frame new.
+TEST_P(Scenes, FramesAreTheGreySceneInTheCamerasFormat) {
+  CaptureSession s(std::string("virtual:") + GetParam() + ",scene=noise-high", 0,
+                   CaptureSession::kLargestFrame);
+  ASSERT_NE(s.connected, 0);
+  int32_t width = 0, height = 0, bits = 0, compression = 0;
+  GetVidDevHW(s.window, &width, &height, &bits, &compression);
+  const std::vector<uint8_t> first = s.grab();
+  const std::vector<uint8_t> image = to24(first, width, height, compression);
+  ASSERT_EQ(image.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  int greyest = 0;
+  uint8_t darkest = 255, brightest = 0;
+  for (std::size_t i = 0; i < image.size(); i += 3) {
+    greyest = std::max(
+        {greyest, std::abs(image[i] - image[i + 1]), std::abs(image[i + 1] - image[i + 2])});
+    darkest = std::min(darkest, image[i + 1]);
+    brightest = std::max(brightest, image[i + 1]);
+  }
+  EXPECT_LE(greyest, 3) << "blue, green and red alike";
+  EXPECT_GT(brightest - darkest, 60) << "shapes and gradients, not a flat picture";
+  EXPECT_NE(s.grab(), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualCameras, Scenes,
+                         testing::Values("rgb24-320x240", "grey8-160x120", "yuyv-1280x720",
+                                         "nv12-1920x1080", "mjpeg-1280x720"),
+                         [](const auto& p) { return itemName(p.param); });
 
 TEST(Formats, QueryWithoutWindowRepeatsTheLastFormat) {
   CaptureSession s("virtual:pal-96x72");
