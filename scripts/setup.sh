@@ -22,6 +22,8 @@ packages=(
   # peers the tests start on loopback (vsftpd and sshd with configurations of their own)
   python3-pyftpdlib python3-dbusmock dbus socat xvfb xauth trayer curl wget
   vsftpd openssh-server openssh-client openssl
+  # a single-node Ceph cluster with its RADOS Gateway, the S3 store the tests publish into
+  ceph-mon ceph-osd radosgw ceph-common
   # libcurl's manual pages (curl_easy_setopt and the rest)
   libcurl4-doc
   # the package, its icons and its test in a fresh Debian root
@@ -40,8 +42,8 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update
-# Installing vsftpd and openssh-server must not start them: the tests run their own instances on
-# free loopback ports, and a system service would bind ports 21 and 22 on every interface. The
+# Installing vsftpd, openssh-server and Ceph must not start them: the tests run their own instances
+# on free loopback ports, and a system service would bind ports 21 and 22 on every interface. The
 # standard policy-rc.d hook tells the package scripts not to start services, for this install
 # only (a policy the machine already has is left as it is).
 policy=/usr/sbin/policy-rc.d

@@ -15,6 +15,15 @@ constexpr int kFirstIdleMs = 1;
 constexpr int kLongestIdleMs = 100;
 /// The longest single wait; libcurl's sockets end it as soon as they have something.
 constexpr int kLongestWaitMs = 1000;
+
+/// libcurl's global state is set up once, before the first handle of any transport, and never
+/// torn down: other parts of the program may hold handles of their own until exit.
+CURLM* firstMultiHandle() {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)initialised;
+  return curl_multi_init();
+}
+
 } // namespace
 
 void CurlMultiTransfer::MultiDeleter::operator()(CURLM* multi) const {
@@ -22,7 +31,7 @@ void CurlMultiTransfer::MultiDeleter::operator()(CURLM* multi) const {
   curl_multi_cleanup(multi);
 }
 
-CurlMultiTransfer::CurlMultiTransfer() : Multi(curl_multi_init()) {}
+CurlMultiTransfer::CurlMultiTransfer() : Multi(firstMultiHandle()) {}
 
 CurlMultiTransfer::~CurlMultiTransfer() = default;
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "transport/s3_destination.h"
+#include "transport/s3_request.h"
+#include "transport/serving_worker.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <optional>
+
+namespace vantelo {
+
+/// Publishes pictures into an S3-compatible store beside everything else the station does:
+/// `publish` reads the picture and returns; the uploads run on a worker thread of their own and
+/// their outcome comes back as an event, so the capture tick never waits for the store.
+///
+/// Each picture is one PUT to the latest key (a reader sees the old object or the new one, never
+/// a part) and, when set, one to its archive key, each with the body's SHA-256 (signed; the
+/// store checks it) and MD5 (Content-MD5; the ETag the store returns is compared with it). At
+/// most one picture waits: a newer one takes the place of the one waiting. A store that cannot
+/// be reached, times out or answers 5xx is tried again after a delay that doubles up to a bound,
+/// with the newest picture only. A store that refuses (403: a wrong key, a skewed clock, a
+/// policy; an unknown bucket) is not tried again until the destination changes.
+class S3Publisher : public QObject {
+  Q_OBJECT
+
+public:
+  explicit S3Publisher(QObject* parent = nullptr);
+  ~S3Publisher() override;
+  S3Publisher(const S3Publisher&) = delete;
+  S3Publisher& operator=(const S3Publisher&) = delete;
+
+  /// Publishes into `destination` from now on. Settings that differ from the last ones forget
+  /// a refusal and a waiting picture; the same ones change nothing.
+  void configure(const S3Destination& destination);
+  /// Reads the picture in `file`, taken at `takenAt`, and publishes it; returns at once.
+  void publish(const QString& file, const QDateTime& takenAt);
+
+  /// The fault publishing is in now, as said by faultChanged; empty when it works.
+  const QString& fault() const { return Fault; }
+
+  void setTimeouts(long connectSeconds, long stallSeconds);
+  /// The delay before the first retry and the bound it doubles up to.
+  void setRetryDelays(int firstMs, int longestMs);
+
+signals:
+  /// A picture is in the store under `keys`.
+  void published(const QStringList& keys);
+  /// Said once when publishing falls into a fault or into another one, and with an empty text
+  /// when a picture is published again.
+  void faultChanged(const QString& fault);
+
+private:
+  struct Picture {
+    QByteArray Jpeg;
+    QDateTime TakenAt;
+  };
+  enum class Outcome { Published, Retry, Refused };
+  struct Result {
+    Outcome Kind = Outcome::Published;
+    QString Text;
+    QStringList Keys;
+  };
+
+  void startNext();
+  void finish(const Result& result, const Picture& picture, quint64 generation);
+  void sayFault(const QString& text);
+  /// Runs on the worker: the picture's PUTs, until one fails.
+  [[nodiscard]] Result upload(const S3Destination& destination, const Picture& picture);
+
+  S3Destination Destination;
+  bool Configured = false;
+  bool Refused = false;
+  quint64 Generation = 0; ///< counts configurations; outcomes of earlier ones are not taken
+  QString Fault;
+  std::optional<Picture> Waiting;
+  bool Uploading = false;
+  QTimer RetryTimer;
+  int FirstRetryMs = 1000;
+  int LongestRetryMs = 60000;
+  int NextRetryMs = 1000;
+  long ConnectTimeoutSeconds = 15;
+  long StallTimeoutSeconds = 30;
+  S3Connection Connection; ///< used on the worker only
+  ServingWorker Worker;    ///< last: destroyed first, so no job outlives what it uses
+};
+
+} // namespace vantelo
