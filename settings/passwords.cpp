@@ -13,6 +13,7 @@ struct PasswordKey {
 const PasswordKey kPasswordKeys[] = {
     {"FTPPassword", &Settings::FTPPassword},
     {"RASPassword", &Settings::RASPassword},
+    {"SecretKey", &Settings::S3SecretKey},
 };
 
 } // namespace

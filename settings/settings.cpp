@@ -4,6 +4,8 @@
 #include "settings/user_data_directory.h"
 #include "settings/value_conversion.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -31,7 +33,7 @@ enum class Read {
 };
 
 /// Where a missing key's default comes from.
-enum class Default { Literal, DataDirectory, DataDirectoryImage };
+enum class Default { Literal, DataDirectory, DataDirectoryImage, HostName };
 
 /// When SaveSettings writes a key. Keys added after the first stores were written stay out of
 /// the file while they hold their default and the file does not have them, so a station that
@@ -54,6 +56,7 @@ constexpr const char* kFtp = "FTP Options";
 constexpr const char* kRas = "RAS Options";
 constexpr const char* kCamera = "Camera Settings";
 constexpr const char* kPicture = "Picture";
+constexpr const char* kS3 = "S3";
 
 /// The placeholder address anonymous FTP servers expect as a password: 20 characters.
 constexpr const char* kAnonymousPassword = "user@vantelo.invalid";
@@ -119,6 +122,30 @@ constexpr Key kKeys[] = {
     {kPicture, "ArchiveMaxMB", 6, &Settings::ArchiveMaxMB, "1024", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
     {kPicture, "AlignToClock", 7, &Settings::AlignToClock, "False", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kS3, "Enabled", 1, &Settings::S3Enabled, "False", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kS3, "Endpoint", 2, &Settings::S3Endpoint, "", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kS3, "AllowPlainHttp", 3, &Settings::S3AllowPlainHttp, "False", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kS3, "Region", 4, &Settings::S3Region, "us-east-1", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kS3, "Bucket", 5, &Settings::S3Bucket, "", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kS3, "AccessKey", 6, &Settings::S3AccessKey, "", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kS3, "SecretKey", 7, &Settings::S3SecretKey, "", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kS3, "LatestKey", 8, &Settings::S3LatestKey, "STATION/latest.jpg", Default::Literal,
+     Read::AsType, Save::WhenSetOrStored},
+    {kS3, "ArchiveKey", 9, &Settings::S3ArchiveKey, "", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kS3, "PublicRead", 10, &Settings::S3PublicRead, "False", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kS3, "CAFile", 11, &Settings::S3CAFile, "", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kS3, "StationName", 12, &Settings::S3StationName, "", Default::HostName, Read::Trimmed,
      Save::WhenSetOrStored},
 };
 constexpr size_t kKeyCount = std::size(kKeys);
@@ -216,6 +243,8 @@ QString defaultOf(const Key& key, const QString& dataDirectory) {
     return dataDirectory;
   case Default::DataDirectoryImage:
     return dataDirectory + QStringLiteral("/tarnix.jpg");
+  case Default::HostName:
+    return QSysInfo::machineHostName();
   case Default::Literal:
     break;
   }
@@ -262,7 +291,8 @@ bool SaveSettings(const Settings& settings, SettingsStore& store) {
     const QString section = QString::fromLatin1(key.section);
     const QString keyName = QString::fromLatin1(key.name);
     const QString text = textOf(key, settings);
-    if (key.save == Save::WhenSetOrStored && text == QString::fromLatin1(key.defaultText) &&
+    // The keys saved only when set have defaults that need no data directory.
+    if (key.save == Save::WhenSetOrStored && text == defaultOf(key, QString()) &&
         !storeHolds(store, section, keyName)) {
       continue;
     }

@@ -73,6 +73,20 @@ struct Settings {
   int32_t ArchiveKeepDays = 7; ///< days the archive keeps, today included; 0 = no age limit
   int32_t ArchiveMaxMB = 1024; ///< MiB the archive's pictures may take; 0 = no size limit
   bool AlignToClock = false;   ///< captures on the clock's multiples of the interval
+
+  // [S3]: publishing into an S3-compatible store beside FTP, off while its keys are absent.
+  bool S3Enabled = false;        ///< each new picture is published into the store
+  QString S3Endpoint;            ///< "https://host[:port]" (trimmed); requests are path-style
+  bool S3AllowPlainHttp = false; ///< lets S3Endpoint be "http://"
+  QString S3Region;              ///< the signing region (trimmed)
+  QString S3Bucket;              ///< (trimmed)
+  QString S3AccessKey;           ///< (trimmed)
+  QString S3SecretKey;           ///< a password: never shown or logged
+  QString S3LatestKey;           ///< key of the newest picture; STATION is S3StationName
+  QString S3ArchiveKey;          ///< key each picture is kept under, strftime fields; empty off
+  bool S3PublicRead = false;     ///< objects are written readable by anyone
+  QString S3CAFile;              ///< PEM file of the CAs for the store; empty: the system's
+  QString S3StationName;         ///< this station's name in keys (trimmed); default the host name
 };
 
 /// Fills `settings` from `store`, key by key in the table's order: a missing key gets its

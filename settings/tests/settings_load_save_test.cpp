@@ -1,9 +1,11 @@
 #include "settings/ini_settings_store.h"
+#include "settings/passwords.h"
 #include "settings/settings.h"
 #include "settings/tests/settings_test_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -183,6 +185,13 @@ private slots:
     row("archive size below 0 is the default", "Picture", "ArchiveMaxMB", "-1", "1024");
     row("archive size 0 is no limit", "Picture", "ArchiveMaxMB", "0", "0");
     row("align true", "Picture", "AlignToClock", "true", "True");
+    row("S3 endpoint trimmed", "S3", "Endpoint", " https://s3.example:8443 ",
+        "https://s3.example:8443");
+    row("S3 plain HTTP word stays off", "S3", "AllowPlainHttp", "yes", "False");
+    row("S3 secret kept with blanks", "S3", "SecretKey", " a/b+c ", " a/b+c ");
+    row("S3 archive key kept", "S3", "ArchiveKey", "STATION/%Y/%H%M%S.jpg",
+        "STATION/%Y/%H%M%S.jpg");
+    row("S3 station name trimmed", "S3", "StationName", " roof ", "roof");
   }
   void storedTextLoadsAndIsWrittenBack() {
     QFETCH(QString, section);
@@ -220,6 +229,24 @@ private slots:
     QCOMPARE(reloaded.ArchiveKeepDays, 7);
     QCOMPARE(reloaded.AlignToClock, false);
     QCOMPARE(reloaded.CaptionPosition, QStringLiteral("bottom"));
+  }
+
+  // The S3 keys stay out of a file that never had them; the station's name starts as the host's
+  // and the secret key is a password.
+  void s3KeysStartAsDocumented() {
+    Settings s;
+    IniSettingsStore store(path_);
+    LoadSettings(s, store);
+    QCOMPARE(s.S3Enabled, false);
+    QCOMPARE(s.S3Region, QStringLiteral("us-east-1"));
+    QCOMPARE(s.S3LatestKey, QStringLiteral("STATION/latest.jpg"));
+    QCOMPARE(s.S3ArchiveKey, QString());
+    QCOMPARE(s.S3StationName, QSysInfo::machineHostName());
+    QVERIFY(SaveSettings(s, store));
+    QVERIFY(!contentsOf(path_).contains("[S3]"));
+    s.S3SecretKey = QStringLiteral("secret");
+    QVERIFY(IsPasswordKey(QStringLiteral("SecretKey")));
+    QVERIFY(PasswordsOf(s).contains(QStringLiteral("secret")));
   }
 
   void badFileLoadsTheGoodKeysAndSurvivesTheSave() {
