@@ -16,6 +16,7 @@ packages=(
   libpng-dev
   # the program
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-serialport-dev libcurl4-openssl-dev
+  libssl-dev
   fonts-dejavu-core
   # benchmark comparisons that are built in CI
   libswscale-dev

@@ -151,6 +151,9 @@ S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const 
   const S3Signer signer{destination.AccessKey.toStdString(), destination.SecretKey.toStdString(),
                         destination.Region.toStdString()};
   Result result;
+  const QByteArray md5 = s3Md5(picture.Jpeg);
+  const std::string md5Hex = md5.toHex().toStdString();
+  const std::string sha256 = s3Sha256Hex(picture.Jpeg);
   for (const QString& pattern : {destination.LatestKey, destination.ArchiveKey}) {
     if (pattern.isEmpty()) {
       continue;
@@ -166,11 +169,13 @@ S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const 
     request.Method = "PUT";
     request.Url = s3ObjectUrl(destination, *key);
     request.ContentType = "image/jpeg";
-    request.Headers.push_back(s3ContentMd5Header(picture.Jpeg));
+    // The store checks the body against both: the signed SHA-256 and this.
+    request.Headers.push_back("Content-MD5: " + md5.toBase64().toStdString());
     if (destination.PublicRead) {
       request.Headers.emplace_back("x-amz-acl: public-read");
     }
     request.Body = picture.Jpeg;
+    request.PayloadHash = sha256;
     request.CAFile = destination.CAFile.toStdString();
     request.ConnectTimeoutSeconds = ConnectTimeoutSeconds;
     request.StallTimeoutSeconds = StallTimeoutSeconds;
@@ -194,12 +199,12 @@ S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const 
               {}};
     }
     // A single-part upload's ETag is the body's MD5 on the stores that return one as hex.
-    const std::string md5 = s3HexMd5(picture.Jpeg);
-    if (response.ETag.size() == md5.size() && response.ETag != md5) {
-      return {Outcome::Retry,
-              QStringLiteral("The S3 store kept %1 with the ETag %2, not the picture's MD5 %3")
-                  .arg(where, QString::fromStdString(response.ETag), QString::fromStdString(md5)),
-              {}};
+    if (response.ETag.size() == md5Hex.size() && response.ETag != md5Hex) {
+      return {
+          Outcome::Retry,
+          QStringLiteral("The S3 store kept %1 with the ETag %2, not the picture's MD5 %3")
+              .arg(where, QString::fromStdString(response.ETag), QString::fromStdString(md5Hex)),
+          {}};
     }
     result.Keys << *key;
   }

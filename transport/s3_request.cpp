@@ -1,9 +1,9 @@
 #include "transport/s3_request.h"
 
-#include <QCryptographicHash>
 #include <QXmlStreamReader>
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
@@ -130,8 +130,16 @@ void readError(S3Response& response) {
   }
 }
 
-std::string hexOf(const QByteArray& body, QCryptographicHash::Algorithm algorithm) {
-  return QCryptographicHash::hash(body, algorithm).toHex().toStdString();
+/// OpenSSL's digests use the processor's SHA and vector instructions, several times faster than
+/// a portable implementation on a picture of some megabytes.
+QByteArray digestOf(const QByteArray& body, const EVP_MD* kind) {
+  unsigned char value[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(body.constData(), static_cast<size_t>(body.size()), value, &length, kind,
+                 nullptr) != 1) {
+    return {};
+  }
+  return QByteArray(reinterpret_cast<const char*>(value), static_cast<qsizetype>(length));
 }
 
 } // namespace
@@ -153,13 +161,12 @@ std::string s3CanonicalQuery(std::vector<std::pair<std::string, std::string>> pa
   return query;
 }
 
-std::string s3HexMd5(const QByteArray& body) {
-  return hexOf(body, QCryptographicHash::Md5);
+QByteArray s3Md5(const QByteArray& body) {
+  return digestOf(body, EVP_md5());
 }
 
-std::string s3ContentMd5Header(const QByteArray& body) {
-  return "Content-MD5: " +
-         QCryptographicHash::hash(body, QCryptographicHash::Md5).toBase64().toStdString();
+std::string s3Sha256Hex(const QByteArray& body) {
+  return digestOf(body, EVP_sha256()).toHex().toStdString();
 }
 
 void S3Connection::EasyDeleter::operator()(CURL* handle) const {
@@ -179,8 +186,10 @@ S3Response S3Connection::perform(const S3Signer& signer, const S3Request& reques
   const bool put = request.Method == "PUT";
   // libcurl 7.88 neither sends this header nor hashes an upload; it signs the value given here
   // as the payload's hash, and the store checks the body against it.
-  std::vector<std::string> lines{"x-amz-content-sha256: " + hexOf(put ? request.Body : QByteArray(),
-                                                                  QCryptographicHash::Sha256)};
+  std::vector<std::string> lines{"x-amz-content-sha256: " +
+                                 (!request.PayloadHash.empty()
+                                      ? request.PayloadHash
+                                      : s3Sha256Hex(put ? request.Body : QByteArray()))};
   if (!request.ContentType.empty()) {
     lines.push_back("Content-Type: " + request.ContentType);
   }

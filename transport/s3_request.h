@@ -41,7 +41,8 @@ struct S3Request {
   std::string ContentType;          ///< when not empty; libcurl sends none of its own for a PUT
   std::vector<std::string> Headers; ///< further header lines, signed with the rest
   QByteArray Body;
-  std::string CAFile; ///< PEM file of the CAs to verify the store with; empty: the system's
+  std::string PayloadHash; ///< s3Sha256Hex(Body), when the caller has it already
+  std::string CAFile;      ///< PEM file of the CAs to verify the store with; empty: the system's
   long ConnectTimeoutSeconds = 15;
   long StallTimeoutSeconds = 30;          ///< how long the transfer may stand still before it fails
   qsizetype MaxResponseBytes = 64 * 1024; ///< what is kept of the response body
@@ -60,11 +61,10 @@ struct S3Response {
   std::string ErrorMessage;
 };
 
-/// The body's MD5 as lower-case hex, as S3 stores write it in the ETag of a single-part upload.
-std::string s3HexMd5(const QByteArray& body);
-
-/// The Content-MD5 header line of `body`, with which the store checks the body once more.
-std::string s3ContentMd5Header(const QByteArray& body);
+/// The body's MD5 (16 bytes): base64 in Content-MD5, hex in the ETag of a single-part upload.
+QByteArray s3Md5(const QByteArray& body);
+/// The body's SHA-256 as lower-case hex, as x-amz-content-sha256 carries it.
+std::string s3Sha256Hex(const QByteArray& body);
 
 /// A connection to the store for one thread at a time: one easy handle and its connection cache,
 /// kept between requests so a picture after the first reuses the connection.
