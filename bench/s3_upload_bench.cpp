@@ -37,16 +37,9 @@ double median(std::vector<double> values) {
   return values.empty() ? -1 : values[values.size() / 2];
 }
 
-double medianMicros(int count, const std::function<bool()>& once) {
-  std::vector<double> values;
-  for (int i = 0; i < count; ++i) {
-    const auto start = Clock::now();
-    if (!once()) {
-      return -1;
-    }
-    values.push_back(micros(Clock::now() - start));
-  }
-  return median(values);
+double micros(const std::function<bool()>& once) {
+  const auto start = Clock::now();
+  return once() ? micros(Clock::now() - start) : -1;
 }
 
 std::string digest(const QByteArray& body, const EVP_MD* kind, bool base64) {
@@ -65,7 +58,8 @@ struct Body {
 size_t readBody(char* buffer, size_t size, size_t count, void* data) {
   auto* body = static_cast<Body*>(data);
   const auto length =
-      std::min<qsizetype>(static_cast<qsizetype>(size * count), body->Bytes.size() - body->Sent);
+      std::min<qsizetype>(static_cast<qsizetype>(size) * static_cast<qsizetype>(count),
+                          body->Bytes.size() - body->Sent);
   std::copy_n(body->Bytes.constData() + body->Sent, length, buffer);
   body->Sent += length;
   return static_cast<size_t>(length);
@@ -77,14 +71,17 @@ size_t ignore(char*, size_t size, size_t count, void*) {
 
 /// Plain libcurl as an application would write it: one easy handle and its connection, the file
 /// read, hashed and sent with the headers the store needs.
-double libcurlMicros(const vantelo::test::CephGateway& gateway, const QString& bucket,
-                     const QString& file, int count) {
-  CURL* curl = curl_easy_init();
-  const std::string url =
-      (gateway.endpoint() + '/' + bucket + "/reference/latest.jpg").toStdString();
-  const std::string user = gateway.accessKey().toStdString();
-  const std::string password = gateway.secretKey().toStdString();
-  const double result = medianMicros(count, [&] {
+class PlainLibcurl {
+public:
+  PlainLibcurl(const vantelo::test::CephGateway& gateway, const QString& bucket)
+      : Curl(curl_easy_init()),
+        Url((gateway.endpoint() + '/' + bucket + "/reference/latest.jpg").toStdString()),
+        User(gateway.accessKey().toStdString()), Password(gateway.secretKey().toStdString()) {}
+  ~PlainLibcurl() { curl_easy_cleanup(Curl); }
+  PlainLibcurl(const PlainLibcurl&) = delete;
+  PlainLibcurl& operator=(const PlainLibcurl&) = delete;
+
+  bool upload(const QString& file) {
     QFile picture(file);
     if (!picture.open(QIODevice::ReadOnly)) {
       return false;
@@ -96,50 +93,51 @@ double libcurlMicros(const vantelo::test::CephGateway& gateway, const QString& b
     headers =
         curl_slist_append(headers, ("Content-MD5: " + digest(body.Bytes, EVP_md5(), true)).c_str());
     headers = curl_slist_append(headers, "Content-Type: image/jpeg");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, "aws:amz:us-east-1:s3");
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readBody);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(body.Bytes.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &ignore);
+    curl_easy_setopt(Curl, CURLOPT_URL, Url.c_str());
+    curl_easy_setopt(Curl, CURLOPT_AWS_SIGV4, "aws:amz:us-east-1:s3");
+    curl_easy_setopt(Curl, CURLOPT_USERNAME, User.c_str());
+    curl_easy_setopt(Curl, CURLOPT_PASSWORD, Password.c_str());
+    curl_easy_setopt(Curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(Curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(Curl, CURLOPT_READFUNCTION, &readBody);
+    curl_easy_setopt(Curl, CURLOPT_READDATA, &body);
+    curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(body.Bytes.size()));
+    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, &ignore);
     long status = 0;
-    const bool sent = curl_easy_perform(curl) == CURLE_OK;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    const bool sent = curl_easy_perform(Curl) == CURLE_OK;
+    curl_easy_getinfo(Curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headers);
     return sent && status == 200;
-  });
-  curl_easy_cleanup(curl);
-  return result;
-}
+  }
+
+private:
+  CURL* Curl;
+  std::string Url;
+  std::string User;
+  std::string Password;
+};
 
 /// The publisher from publish() until its published signal.
-double publisherMicros(vantelo::S3Publisher& publisher, const QString& file, int count) {
-  return medianMicros(count, [&] {
-    QEventLoop loop;
-    bool done = false;
-    const auto published =
-        QObject::connect(&publisher, &vantelo::S3Publisher::published, &loop, [&] {
-          done = true;
-          loop.quit();
-        });
-    const auto failed = QObject::connect(&publisher, &vantelo::S3Publisher::faultChanged, &loop,
-                                         [&](const QString& fault) {
-                                           if (!fault.isEmpty()) {
-                                             loop.quit();
-                                           }
-                                         });
-    publisher.publish(file, QDateTime::currentDateTime());
-    if (!done) {
-      loop.exec();
-    }
-    QObject::disconnect(published);
-    QObject::disconnect(failed);
-    return done;
+bool publishAndWait(vantelo::S3Publisher& publisher, const QString& file) {
+  QEventLoop loop;
+  bool done = false;
+  const auto published = QObject::connect(&publisher, &vantelo::S3Publisher::published, &loop, [&] {
+    done = true;
+    loop.quit();
   });
+  const auto failed = QObject::connect(&publisher, &vantelo::S3Publisher::faultChanged, &loop,
+                                       [&](const QString& fault) {
+                                         if (!fault.isEmpty()) {
+                                           loop.quit();
+                                         }
+                                       });
+  publisher.publish(file, QDateTime::currentDateTime());
+  if (!done) {
+    loop.exec();
+  }
+  QObject::disconnect(published);
+  QObject::disconnect(failed);
+  return done;
 }
 
 bool writePicture(const QString& file, const QByteArray& picture) {
@@ -195,16 +193,35 @@ int main(int argc, char** argv) {
   std::printf("%8s %12s %12s %10s\n", "size", "libcurl_us", "publisher_us", "pub/curl");
   for (const int kilobytes : {100, 2048}) {
     const QString file = local.filePath(QStringLiteral("VTIMG%1.JPG").arg(kilobytes));
-    const QByteArray picture = vantelo::test::testPicture(kilobytes * 1024, kilobytes);
+    const QByteArray picture = vantelo::test::testPicture(qsizetype{kilobytes} * 1024, kilobytes);
     if (!writePicture(file, picture)) {
       return 1;
     }
-    // The first upload of each opens the connection and warms the store; it is not counted.
-    const double reference = libcurlMicros(gateway, bucket, file, count + 1);
-    const double transport = publisherMicros(publisher, file, count + 1);
-    std::printf("%5d KB %12.0f %12.0f %10.2f\n", kilobytes, reference, transport,
-                transport / reference);
-    printCallerSide(publisher, file, picture, count);
+    // Taken in turns, so that the load of a shared machine weighs on both alike; the first upload
+    // of each opens the connection and warms the store, and is not counted.
+    PlainLibcurl reference(gateway, bucket);
+    std::vector<double> libcurl;
+    std::vector<double> transport;
+    for (int i = 0; i <= count; ++i) {
+      const double plain = micros([&] { return reference.upload(file); });
+      const double ours = micros([&] { return publishAndWait(publisher, file); });
+      if (plain < 0 || ours < 0) {
+        std::fprintf(stderr, "an upload failed: %s\n", qPrintable(publisher.fault()));
+        return 1;
+      }
+      if (i > 0) {
+        libcurl.push_back(plain);
+        transport.push_back(ours);
+      }
+    }
+    std::printf("%5d KB %12.0f %12.0f %10.2f\n", kilobytes, median(libcurl), median(transport),
+                median(transport) / median(libcurl));
+    {
+      // A publisher of its own, whose uploads still running end with it.
+      vantelo::S3Publisher beside;
+      beside.configure(destination);
+      printCallerSide(beside, file, picture, count);
+    }
   }
   return 0;
 }

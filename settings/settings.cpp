@@ -154,22 +154,29 @@ constexpr bool sameSection(const Key& a, const Key& b) {
   return std::string_view(a.section) == b.section;
 }
 
-/// The place of a key's section among the sections in the order the table first names them.
-constexpr size_t sectionPlace(const Key& key) {
-  size_t i = 0;
-  while (!sameSection(kKeys[i], key)) {
-    ++i;
+/// The place of each key's section among the sections in the order the table first names them,
+/// worked out once: the sort below asks for it at every comparison, which a compiler's budget for
+/// constant evaluation would not allow with the names compared each time.
+constexpr std::array<size_t, kKeyCount> sectionPlaces() {
+  std::array<size_t, kKeyCount> places{};
+  for (size_t k = 0; k < kKeyCount; ++k) {
+    size_t i = 0;
+    while (!sameSection(kKeys[i], kKeys[k])) {
+      ++i;
+    }
+    places[k] = i;
   }
-  return i;
+  return places;
 }
+constexpr std::array<size_t, kKeyCount> kSectionPlaces = sectionPlaces();
 
 /// The indexes of kKeys in the order SaveSettings writes them.
 constexpr std::array<size_t, kKeyCount> saveOrder() {
   std::array<size_t, kKeyCount> order{};
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(), [](size_t a, size_t b) {
-    return std::pair(sectionPlace(kKeys[a]), kKeys[a].savePlace) <
-           std::pair(sectionPlace(kKeys[b]), kKeys[b].savePlace);
+    return std::pair(kSectionPlaces[a], kKeys[a].savePlace) <
+           std::pair(kSectionPlaces[b], kKeys[b].savePlace);
   });
   return order;
 }

@@ -156,7 +156,10 @@ std::string s3CanonicalQuery(std::vector<std::pair<std::string, std::string>> pa
   std::sort(parameters.begin(), parameters.end());
   std::string query;
   for (const auto& [name, value] : parameters) {
-    query += (query.empty() ? "" : "&") + name + '=' + value;
+    if (!query.empty()) {
+      query += '&';
+    }
+    query.append(name).append(1, '=').append(value);
   }
   return query;
 }

@@ -44,8 +44,8 @@ struct S3Request {
   std::string PayloadHash; ///< s3Sha256Hex(Body), when the caller has it already
   std::string CAFile;      ///< PEM file of the CAs to verify the store with; empty: the system's
   long ConnectTimeoutSeconds = 15;
-  long StallTimeoutSeconds = 30;          ///< how long the transfer may stand still before it fails
-  qsizetype MaxResponseBytes = 64 * 1024; ///< what is kept of the response body
+  long StallTimeoutSeconds = 30; ///< how long the transfer may stand still before it fails
+  qsizetype MaxResponseBytes = qsizetype{64} * 1024; ///< what is kept of the response body
 };
 
 /// What came back.

@@ -19,21 +19,23 @@ struct Upload {
 
 size_t readUpload(char* buffer, size_t size, size_t count, void* data) {
   auto* upload = static_cast<Upload*>(data);
-  const auto length = std::min<qsizetype>(static_cast<qsizetype>(size * count),
-                                          upload->Body->size() - upload->Sent);
+  const auto length =
+      std::min<qsizetype>(static_cast<qsizetype>(size) * static_cast<qsizetype>(count),
+                          upload->Body->size() - upload->Sent);
   std::copy_n(upload->Body->constData() + upload->Sent, length, buffer);
   upload->Sent += length;
   return static_cast<size_t>(length);
 }
 
 size_t appendBody(char* buffer, size_t size, size_t count, void* body) {
-  static_cast<QByteArray*>(body)->append(buffer, static_cast<qsizetype>(size * count));
+  static_cast<QByteArray*>(body)->append(buffer, static_cast<qsizetype>(size) *
+                                                     static_cast<qsizetype>(count));
   return size * count;
 }
 
 } // namespace
 
-StoreClient::StoreClient(QString endpoint, QString accessKey, QString secretKey)
+StoreClient::StoreClient(QString endpoint, const QString& accessKey, const QString& secretKey)
     : Endpoint(std::move(endpoint)), AccessKey(accessKey.toStdString()),
       SecretKey(secretKey.toStdString()), Handle(curl_easy_init()) {}
 

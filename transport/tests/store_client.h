@@ -21,7 +21,7 @@ public:
   };
 
   /// Signs as `accessKey` with `secretKey`, or sends anonymous requests when both are empty.
-  StoreClient(QString endpoint, QString accessKey, QString secretKey);
+  StoreClient(QString endpoint, const QString& accessKey, const QString& secretKey);
   ~StoreClient();
   StoreClient(const StoreClient&) = delete;
   StoreClient& operator=(const StoreClient&) = delete;

@@ -63,7 +63,7 @@ private:
   }
   /// Writes `picture` where a station would have written it and returns the file.
   QString written(const QByteArray& picture, const QString& name = QStringLiteral("VTIMG0.JPG")) {
-    const QString file = Pictures.filePath(name);
+    QString file = Pictures.filePath(name);
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         out.write(picture) != picture.size()) {
@@ -93,7 +93,7 @@ private slots:
     to.ArchiveKey = QString::fromLatin1(vantelo::kS3SuggestedArchiveKey);
     publisher.configure(to);
     QSignalSpy published(&publisher, &S3Publisher::published);
-    const QByteArray picture = testPicture(150 * 1024, 1);
+    const QByteArray picture = testPicture(qsizetype{150} * 1024, 1);
     const QDateTime takenAt(QDate(2024, 3, 9), QTime(7, 5, 3));
     publisher.publish(written(picture), takenAt);
     QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, kPublishTimeoutMs);
@@ -347,14 +347,15 @@ private slots:
     publisher.configure(destination(bucket));
     QSignalSpy published(&publisher, &S3Publisher::published);
     QSignalSpy faults(&publisher, &S3Publisher::faultChanged);
-    publisher.publish(written(testPicture(2 * 1024 * 1024, 200)), QDateTime::currentDateTime());
+    publisher.publish(written(testPicture(qsizetype{2} * 1024 * 1024, 200)),
+                      QDateTime::currentDateTime());
     QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, kPublishTimeoutMs);
     Gateway.pauseGateway();
     int ticks = 0;
     QTimer tick;
     connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
     tick.start(50);
-    const QByteArray last = testPicture(2 * 1024 * 1024, 201);
+    const QByteArray last = testPicture(qsizetype{2} * 1024 * 1024, 201);
     publisher.publish(written(last), QDateTime::currentDateTime());
     QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 1, kPublishTimeoutMs);
     QVERIFY2(publisher.fault().contains(QStringLiteral("Cannot publish")),
