@@ -41,6 +41,9 @@
 #define KORRIN32_ERR_IMAGE_BUFFER (-60)
 /** A compressed frame is not a whole picture: truncated, corrupt, or of another size. */
 #define KORRIN32_ERR_CORRUPT_FRAME (-70)
+/** The capture driver refused to switch to a mode it offers (a camera that failed the request);
+ * it keeps the format it had. */
+#define KORRIN32_ERR_DRIVER_REFUSED (-80)
 /** There is no sound device at all. */
 #define KORRIN32_ERR_NO_SOUND_DEVICE (-100)
 /** An audio export called outside StartServer..StopServer. */
@@ -347,6 +350,77 @@ KORRIN32_API int32_t MIPTVDriverFormats(int32_t window, KORRIN32_FORMAT* formats
  * or the index names no format.
  */
 KORRIN32_API int32_t MIPTVDriverSetFormat(int32_t window, int32_t index);
+
+/*
+ * Modes: every size, pixel format and frame rate a driver streams, and the choice of one by a
+ * size, a format and a rate a host names (its camera settings). A driver connects in the format
+ * it always had (a V4L2 camera at the largest size up to 320 x 240 in 24-bit or YVU9); a host
+ * that wants the camera's own sizes chooses a mode after connecting, and again after a reconnect.
+ */
+
+/** Pixel formats of a mode. `KORRIN32_PIXELS_AUTO` is a request only; `KORRIN32_PIXELS_OTHER`
+ * is never requested but describes the formats of older cameras (YVU9, 5-5-5, 4- and 6-bit grey,
+ * the PAL camera's private format), which `MIPTVDriverFormats` describes in detail. */
+#define KORRIN32_PIXELS_AUTO 0
+#define KORRIN32_PIXELS_MJPEG 1
+#define KORRIN32_PIXELS_YUYV 2
+#define KORRIN32_PIXELS_NV12 3
+#define KORRIN32_PIXELS_RGB24 4 /**< 24-bit pixels, blue, green, red */
+#define KORRIN32_PIXELS_GREY 5  /**< 8-bit grey */
+#define KORRIN32_PIXELS_OTHER 6
+
+/** The largest size a host may ask for. */
+#define KORRIN32_MODE_MAX_WIDTH 3840
+#define KORRIN32_MODE_MAX_HEIGHT 2160
+/** A request for the largest size takes the largest offered up to this one. */
+#define KORRIN32_MODE_LARGEST_WIDTH 1920
+#define KORRIN32_MODE_LARGEST_HEIGHT 1080
+/** A request for the default rate takes the highest offered up to this one. */
+#define KORRIN32_MODE_DEFAULT_RATE 30
+
+/** One mode a driver streams. */
+typedef struct KORRIN32_MODE {
+  KORRIN32_FORMAT format; /**< as `GetVidDevHW` reports it once the mode is in use */
+  int32_t pixels;         /**< a `KORRIN32_PIXELS_*` format other than AUTO */
+  int32_t frameRate;      /**< frames per second, rounded to the nearest whole number */
+} KORRIN32_MODE;
+
+/**
+ * Every mode the window's driver offers: a virtual camera its one mode at 30 frames per second;
+ * a V4L2 camera each size (discrete sizes, and the common sizes within a stepwise range) and
+ * frame rate it lists for each pixel format it delivers. The current format is among them.
+ * @param modes out: the first `capacity` modes (may be null when `capacity` is 0).
+ * @return the number of modes, 0 for a window without a connected driver.
+ */
+KORRIN32_API int32_t MIPTVDriverModes(int32_t window, KORRIN32_MODE* modes, int32_t capacity);
+
+/** `MIPTVDriverChooseMode` took a mode other than the one named: a size, format or rate the
+ * driver does not offer was replaced by the nearest one it does. */
+#define KORRIN32_MODE_NEAREST 1
+
+/**
+ * Chooses the mode that answers a request among `MIPTVDriverModes` and switches the driver to it;
+ * the next grab delivers frames of that mode.
+ * - Size: width and height both 0 for the largest offered up to `KORRIN32_MODE_LARGEST_WIDTH` x
+ *   `KORRIN32_MODE_LARGEST_HEIGHT` (the smallest when every size is larger); otherwise up to
+ *   `KORRIN32_MODE_MAX_WIDTH` x `KORRIN32_MODE_MAX_HEIGHT`, and a size not offered takes the
+ *   nearest (the least sum of the width and height differences, the larger on a tie).
+ * - Format: `KORRIN32_PIXELS_AUTO` takes the first the driver offers at the chosen size of MJPEG,
+ *   YUYV, NV12, RGB24, GREY, then the older formats. A named format the driver offers at any size
+ *   restricts the choice of size to that format's sizes; one it does not offer counts as AUTO.
+ * - Rate: 0 for the highest offered up to `KORRIN32_MODE_DEFAULT_RATE` (the lowest when every
+ *   rate is higher); otherwise the nearest offered (the higher on a tie).
+ * @param pixels a `KORRIN32_PIXELS_*` format other than OTHER.
+ * @param chosen out, may be null: the mode taken (unchanged on failure).
+ * @return 0 when the mode is the one named; `KORRIN32_MODE_NEAREST` when something named was
+ *         replaced; `KORRIN32_ERR_REFUSED` for a size, format or rate out of range (one of width
+ *         and height 0, a negative number, a size above the largest); `KORRIN32_ERR_INVALID` for
+ *         a window without a connected driver; `KORRIN32_ERR_DRIVER_REFUSED` when the driver
+ *         would not switch (it keeps its format).
+ */
+KORRIN32_API int32_t MIPTVDriverChooseMode(int32_t window, int32_t width, int32_t height,
+                                           int32_t pixels, int32_t frameRate,
+                                           KORRIN32_MODE* chosen);
 
 /** Kinds of a driver control. */
 #define KORRIN32_CONTROL_INTEGER 1

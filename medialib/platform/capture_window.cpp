@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 #include "korrin32.h"
 #include "platform/dialog_provider.h"
@@ -18,13 +20,14 @@ constexpr std::uint32_t kDefaultMicroSecPerFrame = 66667; // 15 frames per secon
 constexpr std::size_t kMaxPaletteColours = 256;
 constexpr std::uintptr_t kMaxPaletteFrames = 1000;
 
+// Message parameters are integers that carry the sender's pointers, as the messages define.
 template <typename T> T* pointer(std::intptr_t lParam) {
-  return reinterpret_cast<T*>(lParam);
+  return std::bit_cast<T*>(lParam);
 }
 
 /// Installs the callback that lParam carries (0 removes it).
 template <typename F> std::intptr_t install(std::atomic<F>& slot, std::intptr_t lParam) {
-  slot.store(reinterpret_cast<F>(lParam));
+  slot.store(std::bit_cast<F>(lParam));
   return 1;
 }
 
@@ -62,6 +65,7 @@ public:
                      [](const Bin* a, const Bin* b) { return a->count > b->count; });
     busiest.resize(std::min(busiest.size(), colours));
     std::vector<PALETTEENTRY> entries;
+    entries.reserve(busiest.size());
     for (const Bin* bin : busiest) {
       entries.push_back({static_cast<std::uint8_t>(bin->r / bin->count),
                          static_cast<std::uint8_t>(bin->g / bin->count),
@@ -137,6 +141,8 @@ const CaptureWindow::MessageHandler CaptureWindow::handlers[] = {
     {KORRIN_CAP_SET_FORMAT, &CaptureWindow::setFormat},
     {KORRIN_CAP_GET_CONTROLS, &CaptureWindow::getControls},
     {KORRIN_CAP_SET_CONTROL, &CaptureWindow::setControl},
+    {KORRIN_CAP_GET_MODES, &CaptureWindow::getModes},
+    {KORRIN_CAP_CHOOSE_MODE, &CaptureWindow::chooseMode},
 };
 
 CaptureWindow::CaptureWindow(std::int32_t handle, Surface& surface)
@@ -429,6 +435,31 @@ std::intptr_t CaptureWindow::getFormats(std::uintptr_t, std::intptr_t lParam) {
 std::intptr_t CaptureWindow::setFormat(std::uintptr_t wParam, std::intptr_t) {
   std::lock_guard lock(driverMutex_);
   return driver_->selectFormat(wParam) ? 1 : 0;
+}
+
+std::intptr_t CaptureWindow::getModes(std::uintptr_t, std::intptr_t lParam) {
+  auto* out = pointer<std::vector<CameraMode>>(lParam);
+  if (out == nullptr) {
+    return 0;
+  }
+  std::lock_guard lock(driverMutex_);
+  *out = driver_->modes();
+  return 1;
+}
+
+// Chosen and switched under one lock, so no grab sees the modes change in between.
+std::intptr_t CaptureWindow::chooseMode(std::uintptr_t, std::intptr_t lParam) {
+  auto* choice = pointer<ModeChoice>(lParam);
+  if (choice == nullptr) {
+    return 0;
+  }
+  std::lock_guard lock(driverMutex_);
+  const std::optional<CameraMode> mode = platform::chooseMode(driver_->modes(), choice->request);
+  if (!mode || !driver_->selectMode(*mode)) {
+    return 0;
+  }
+  choice->chosen = *mode;
+  return 1;
 }
 
 std::intptr_t CaptureWindow::getControls(std::uintptr_t, std::intptr_t lParam) {

@@ -82,6 +82,8 @@ private:
   std::intptr_t setFormat(std::uintptr_t, std::intptr_t);
   std::intptr_t getControls(std::uintptr_t, std::intptr_t);
   std::intptr_t setControl(std::uintptr_t, std::intptr_t);
+  std::intptr_t getModes(std::uintptr_t, std::intptr_t);
+  std::intptr_t chooseMode(std::uintptr_t, std::intptr_t);
 
   bool connected() const;
   std::intptr_t dialog(std::int32_t kind, std::int32_t capsBit);

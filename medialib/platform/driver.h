@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "korrin32.h"
+#include "platform/camera_mode.h"
 #include "platform/video_format.h"
 
 namespace korrin::platform {
@@ -63,6 +66,20 @@ public:
   virtual std::vector<VideoFormat> formats() const { return {format()}; }
   /// Switches to entry `index` of formats(). @return false when it cannot; the format stays.
   virtual bool selectFormat(std::size_t index) { return index == 0; }
+  /// Every mode the driver streams; by default its formats at the default rate.
+  virtual std::vector<CameraMode> modes() const {
+    std::vector<CameraMode> list;
+    for (const VideoFormat& format : formats()) {
+      list.push_back({format, KORRIN32_MODE_DEFAULT_RATE});
+    }
+    return list;
+  }
+  /// Switches to `mode`, one of modes(). @return false when it cannot; the format stays.
+  virtual bool selectMode(const CameraMode& mode) {
+    const std::vector<VideoFormat> list = formats();
+    const auto at = std::find(list.begin(), list.end(), mode.format);
+    return at != list.end() && selectFormat(static_cast<std::size_t>(at - list.begin()));
+  }
   /// The picture's controls, with their current values.
   virtual std::vector<DriverControl> controls() const { return {}; }
   /// Sets control `id` to `value`, effective from the next frame. @return false for an unknown

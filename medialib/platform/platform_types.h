@@ -40,6 +40,8 @@ enum CaptureMessage : std::uint32_t {
   KORRIN_CAP_SET_FORMAT = 1201,   ///< wParam: index into the formats
   KORRIN_CAP_GET_CONTROLS = 1202, ///< lParam: std::vector<DriverControl>* to fill
   KORRIN_CAP_SET_CONTROL = 1203,  ///< wParam: control id, lParam: value
+  KORRIN_CAP_GET_MODES = 1204,    ///< lParam: std::vector<CameraMode>* to fill
+  KORRIN_CAP_CHOOSE_MODE = 1205,  ///< lParam: ModeChoice*; answers 1 when the driver switched
 };
 
 /// Status numbers a capture window reports to its status callback.

@@ -126,6 +126,7 @@ std::vector<std::string> v4l2DevicePaths() {
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> paths;
+  paths.reserve(found.size());
   for (auto& [number, path] : found) {
     paths.push_back(std::move(path));
   }
@@ -206,7 +207,7 @@ bool V4l2Camera::negotiate() {
   return setMode({pixelFormat, kPreferredSizes[0].width, kPreferredSizes[0].height}, false);
 }
 
-std::vector<V4l2Camera::Mode> V4l2Camera::modes() const {
+std::vector<V4l2Camera::Mode> V4l2Camera::listedModes() const {
   std::vector<Mode> found;
   if (fd_ < 0) {
     return found;
@@ -234,7 +235,7 @@ std::vector<V4l2Camera::Mode> V4l2Camera::modes() const {
 
 std::vector<VideoFormat> V4l2Camera::formats() const {
   std::vector<VideoFormat> list;
-  for (const Mode& mode : modes()) {
+  for (const Mode& mode : listedModes()) {
     const bool yvu9 = mode.pixelFormat == V4L2_PIX_FMT_YVU410;
     list.push_back({static_cast<std::int32_t>(mode.width), static_cast<std::int32_t>(mode.height),
                     static_cast<std::uint16_t>(yvu9 ? 9 : 24), yvu9 ? KORRIN32_FOURCC_YVU9 : 0U,
@@ -244,7 +245,7 @@ std::vector<VideoFormat> V4l2Camera::formats() const {
 }
 
 bool V4l2Camera::selectFormat(std::size_t index) {
-  const std::vector<Mode> available = modes();
+  const std::vector<Mode> available = listedModes();
   if (index >= available.size()) {
     return false;
   }

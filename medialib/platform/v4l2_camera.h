@@ -51,7 +51,7 @@ private:
   bool negotiate();
   /// Asks the camera for the mode; with `exact` only that size is taken.
   bool setMode(const Mode& mode, bool exact);
-  std::vector<Mode> modes() const;
+  std::vector<Mode> listedModes() const;
   void close();
   bool readFrame(std::size_t& bytesRead);
 

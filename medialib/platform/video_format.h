@@ -27,6 +27,8 @@ struct VideoFormat {
   std::uint16_t bitCount = 0;
   std::uint32_t compression = 0;
   FrameLayout layout = FrameLayout::Bgr24;
+
+  bool operator==(const VideoFormat&) const = default;
 };
 
 /// Bytes of one frame of the format; for Mjpeg the most a frame may take, that of 24-bit pixels.
