@@ -4,8 +4,9 @@
 # (debootstrap --variant=minbase in build/package-test, apt installing the dependencies), runs
 # `vantelo --version` and a headless station there on the virtual camera, fetches its picture
 # from the station's web server on loopback, checks the systemd units there with
-# systemd-analyze, and purges the package, which must leave none of its files behind.
-# Everything it makes stays in build/; the root is made anew every run.
+# systemd-analyze, boots the root with systemd-nspawn to run the station as a user service
+# there (scripts/container_test.sh), and purges the package, which must leave none of its
+# files behind. Everything it makes stays in build/; the root is made anew every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,8 +26,19 @@ desktop-file-validate packaging/vantelo.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net build/package/packaging/org.palomir.Vantelo.metainfo.xml \
   || fail "appstreamcli validate"
 
+# The units name the program where the install put it: installed under another prefix, they
+# start that tree's program, which systemd-analyze finds.
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/run"
+chmod 700 "$work/run"
+cmake --install build/package --prefix "$work/prefix" >/dev/null
+units=$work/prefix/lib/systemd/user
+verify=$(XDG_RUNTIME_DIR=$work/run SYSTEMD_LOG_LEVEL=notice systemd-analyze --user --man=no \
+  verify "$units/vantelo.service" "$units/vantelo@.service" 2>&1) \
+  || fail "systemd-analyze verify under another prefix: $verify"
+grep -q "^ExecStart=$work/prefix/bin/vantelo " "$units/vantelo.service" \
+  || fail "the unit does not start the program of its prefix"
+
 step "debootstrap into $root"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 \
   || { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap"; }
@@ -39,11 +51,18 @@ in_root() {
     sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' "$root" "$@"
 }
 
-# systemd comes too, for systemd-analyze to check the units where their program is installed.
+# systemd comes too, for systemd-analyze to check the units where their program is installed,
+# and what the booted container needs: logind and its bus for the user's service manager, the
+# servers the station uploads to, socat for a switch box. Services are not started in the
+# chroot (policy-rc.d), whose network is the host's; the booted container starts them on its
+# own loopback.
 step "apt installs the package and its dependencies"
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-  /tmp/vantelo.deb systemd >"$work/install.log" 2>&1 \
-  || { tail -n 20 "$work/install.log" >&2; fail "install"; }
+  /tmp/vantelo.deb systemd dbus libpam-systemd vsftpd openssh-server socat \
+  >"$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; fail "install"; }
+rm "$root/usr/sbin/policy-rc.d"
 
 # A unit systemd would read with warnings (an unknown key, a bad value) fails the test too. The
 # root has no man, so the man page is left unchecked here (lintian reads it).
@@ -90,10 +109,20 @@ cat "$work/station.log"
 grep -q '^<6> Writing captured image to disk' "$work/station.log" \
   || fail "no status line with its journal level on standard error"
 
-step "purge"
+# The booted container runs the station under systemd and ends with the purge; where it cannot
+# boot, the package is purged in the chroot.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' >"$work/files.txt"
-in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y vantelo >"$work/purge.log" 2>&1 \
-  || fail "purge"
+booted=0
+bash scripts/container_test.sh "$root" || booted=$?
+case $booted in
+  0) ;;
+  77)
+    step "purge"
+    in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y vantelo >"$work/purge.log" 2>&1 \
+      || fail "purge"
+    ;;
+  *) fail "the booted container" ;;
+esac
 left=""
 while read -r file; do
   [ -e "$root$file" ] || [ -L "$root$file" ] && left+=" $file"

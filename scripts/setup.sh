@@ -31,6 +31,8 @@ packages=(
   librsvg2-bin lintian desktop-file-utils appstream debootstrap
   # the arm64 cross build: compilers, the extractor of its arm64 root, qemu-user for its tests
   crossbuild-essential-arm64 mmdebstrap qemu-user-static
+  # the booted-container test of the user units
+  systemd-container
 )
 
 missing=()

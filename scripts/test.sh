@@ -2,7 +2,8 @@
 # Installs what is missing, checks the format of the changed files, then builds and runs every
 # test suite: the normal build (and clang-tidy on the changed files over its compile commands),
 # the ASan+UBSan build, a ThreadSanitizer build of the tests where threads meet, the Debian
-# package installed into a fresh Debian 12 root, and the arm64 build under qemu-user.
+# package installed into a fresh Debian 12 root (then booted to run the station under systemd),
+# and the arm64 build under qemu-user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,7 +42,8 @@ for part in medialib station; do
   QT_QPA_PLATFORM=offscreen ctest --test-dir "build/debug/$part" --output-on-failure \
     -j "$(nproc)" --timeout 300
 done
-# The package: built, checked, installed into a fresh Debian root, run there and purged.
+# The package: built, checked, installed into a fresh Debian root, run there, booted with
+# systemd-nspawn to run the station as a user service, and purged.
 bash scripts/package_test.sh
 # The arm64 build: Korrin32's and Ostrel32's tests and a headless station from the arm64
 # package, under qemu-user.
