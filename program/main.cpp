@@ -8,6 +8,7 @@
 #include "station/command_line.h"
 #include "station/console_actions.h"
 #include "station/service_notifier.h"
+#include "station/service_status.h"
 #include "station/snapshot.h"
 #include "station/station.h"
 #include "station/station_log.h"
@@ -18,6 +19,7 @@
 #include "windows/stop_signals.h"
 
 #include <QApplication>
+#include <QTime>
 
 #include <unistd.h>
 
@@ -72,6 +74,17 @@ int main(int argc, char** argv) {
     window = std::make_unique<vantelo::VideoCap>(station, std::move(components.window));
   }
   vantelo::ServiceNotifier service;
+  // systemctl status shows what the station does, changed when that changes.
+  vantelo::ServiceStatus serviceStatus;
+  QObject::connect(&station, &vantelo::Station::statusChanged, &service,
+                   [&station, &service, &serviceStatus](const QString& line) {
+                     const vantelo::Settings& settings = station.settings();
+                     const std::optional<QString> changed = serviceStatus.update(
+                         line, settings.CaptureRate * settings.Scale, QTime::currentTime());
+                     if (changed) {
+                       service.status(*changed);
+                     }
+                   });
   vantelo::StopSignals stopSignals([&station, &service] {
     service.stopping();
     station.stop();
@@ -79,7 +92,8 @@ int main(int argc, char** argv) {
   if (!vantelo::EnterProgram(station, window.get(), command.debug)) {
     return vantelo::StationExitStatus(station, log);
   }
-  service.ready(station.state().StatusText);
+  service.ready(serviceStatus.current().isEmpty() ? station.state().StatusText
+                                                  : serviceStatus.current());
   QApplication::exec();
   return vantelo::StationExitStatus(station, log);
 }

@@ -165,6 +165,7 @@ as_user() { in_box runuser -u "$user" -- env XDG_RUNTIME_DIR="/run/user/$uid" "$
 user_ctl() { as_user systemctl --user "$@"; }
 unit_property() { user_ctl show -P "$2" "$1"; }
 property_is() { [ "$(unit_property "$1" "$2")" = "$3" ]; }
+status_says() { unit_property "$1" StatusText | grep -c -- "$2" >/dev/null; }
 # What the unit wrote, and what its service manager said about it (grep reads it all: an early
 # end would fail the pipe).
 journal_has() {
@@ -230,6 +231,8 @@ step "the journal shows captures; the picture is written and served"
 picture=$home/.local/share/Vantelo/tarnix.jpg
 wait_for 20 journal_has vantelo.service 'Writing captured image to disk' || fail "no capture line in the journal"
 wait_for 20 is_jpeg "$picture" || fail "no picture in $picture"
+wait_for 10 status_says vantelo '^Capturing every 1 s, last picture [0-9:]*$' \
+  || fail "the status text does not follow the station: $(unit_property vantelo StatusText)"
 [ "$(in_box stat -c %a "$home/.local/share/Vantelo")" = 700 ] \
   || fail "the data directory is not readable by its owner only"
 wait_for 10 serves_jpeg "$port" tarnix.jpg || fail "the picture is not served"

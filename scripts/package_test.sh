@@ -106,7 +106,7 @@ kill -TERM "$(cat "$root/tmp/station.pid")" || true
 wait "$runner" || fail "the station did not end cleanly on SIGTERM"
 cat "$work/station.log"
 [ -n "$fetched" ] || fail "no picture from the headless station's web server"
-grep -q '^<6> Writing captured image to disk' "$work/station.log" \
+grep -q '^<6>Writing captured image to disk' "$work/station.log" \
   || fail "no status line with its journal level on standard error"
 
 # The booted container runs the station under systemd and ends with the purge; where it cannot

@@ -68,17 +68,29 @@ bool ServiceNotifier::send(const QByteArray& message) {
                   length) == static_cast<ssize_t>(message.size());
 }
 
-void ServiceNotifier::ready(const QString& status) {
-  QByteArray message = "READY=1\n";
+namespace {
+
+/// The STATUS line of a notification; none for an empty text.
+QByteArray StatusLine(const QString& status) {
   const QByteArray text = status.trimmed().toUtf8();
-  if (!text.isEmpty()) {
-    message += "STATUS=" + QByteArray(text).replace('\n', ' ') + '\n';
-  }
-  send(message);
+  return text.isEmpty() ? QByteArray() : "STATUS=" + QByteArray(text).replace('\n', ' ') + '\n';
+}
+
+} // namespace
+
+void ServiceNotifier::ready(const QString& status) {
+  send("READY=1\n" + StatusLine(status));
   if (heartbeatMs_ > 0 && heartbeat_ == nullptr && socket_ >= 0) {
     heartbeat_ = new QTimer(this);
     connect(heartbeat_, &QTimer::timeout, this, [this] { send("WATCHDOG=1"); });
     heartbeat_->start(heartbeatMs_);
+  }
+}
+
+void ServiceNotifier::status(const QString& text) {
+  const QByteArray line = StatusLine(text);
+  if (!line.isEmpty()) {
+    send(line);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "station/station_log.h"
 
 #include "settings/passwords.h"
+#include "station/service_status.h"
 
 #include <QRegularExpression>
 
@@ -30,12 +31,6 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
   if (g_qtSink != nullptr) {
     g_qtSink->write(level, text);
   }
-}
-
-/// Status texts that report a failure.
-bool IsErrorStatus(const QString& text) {
-  const QString trimmed = text.trimmed();
-  return trimmed.startsWith(QLatin1String("Error")) || trimmed.startsWith(QLatin1String("Unable"));
 }
 
 } // namespace
@@ -81,7 +76,8 @@ void StationLog::status(const QString& text) {
     return;
   }
   lastStatusShape_ = shape;
-  write(IsErrorStatus(text) ? LogLevel::Error : LogLevel::Info, text);
+  const QString line = text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text;
+  write(IsErrorStatus(line) ? LogLevel::Error : LogLevel::Info, line);
 }
 
 void StationLog::captureQtMessages() {

@@ -28,7 +28,8 @@ public:
   void write(LogLevel level, const QString& text);
   /// A status line: an error when it says so, information otherwise. A status line that differs
   /// from the last one only in its numbers (the countdown ticking) is not written again, so the
-  /// journal holds what happened, not every second of waiting.
+  /// journal holds what happened, not every second of waiting. The blank most status texts
+  /// begin with, which sets them off in the window's status line, is not written.
   void status(const QString& text);
 
   /// Sends Qt's own debug output, warnings and errors to this log until it is destroyed.

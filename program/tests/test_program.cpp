@@ -303,7 +303,7 @@ private slots:
       QVERIFY2(QRegularExpression(QStringLiteral("^<[3467]>")).match(line).hasMatch(),
                qPrintable(line));
     }
-    QVERIFY2(lines.contains(QStringLiteral("<6> Writing captured image to disk...")),
+    QVERIFY2(lines.contains(QStringLiteral("<6>Writing captured image to disk...")),
              qPrintable(errors));
     QVERIFY2(errors.contains(QStringLiteral("<7>Image ********: H:120 W:160")), qPrintable(errors));
     QVERIFY(!errors.contains(QStringLiteral("Specs")));

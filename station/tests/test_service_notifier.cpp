@@ -42,6 +42,9 @@ private slots:
     notifier.ready(QStringLiteral(" Next capture in 5 seconds"));
     QCOMPARE(socket.messages().value(0), QByteArray("READY=1\nSTATUS=Next capture in 5 seconds\n"));
     QTRY_VERIFY_WITH_TIMEOUT(socket.messages().contains("WATCHDOG=1"), 2000);
+    notifier.status(QStringLiteral("Capturing every 10 s, last picture 12:00:03"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        socket.messages().contains("STATUS=Capturing every 10 s, last picture 12:00:03\n"), 2000);
     notifier.stopping();
     QTRY_COMPARE_WITH_TIMEOUT(socket.messages().constLast(), QByteArray("STOPPING=1"), 2000);
   }

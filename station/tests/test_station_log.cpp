@@ -69,7 +69,7 @@ private slots:
     QCOMPARE(journal.written(), QByteArray("<6>login ********, ******** ********\n<6>********\n"));
   }
 
-  void statusLinesAreInformationOrErrorsAndTheCountdownIsWrittenOnce() {
+  void statusLinesAreInformationOrErrorsWithoutTheirBlankAndTheCountdownIsWrittenOnce() {
     PipeLog journal(StationLog::Style::Journal);
     for (const char* text :
          {" Next capture in 3 seconds", " Next capture in 2 seconds", " Next capture in 1 seconds",
@@ -78,10 +78,10 @@ private slots:
       journal.log.status(QString::fromLatin1(text));
     }
     QCOMPARE(journal.written(),
-             QByteArray("<6> Next capture in 3 seconds\n"
-                        "<6> Writing captured image to disk...\n"
-                        "<6> Next capture in 3 seconds\n"
-                        "<3> Unable to write image file /x/tarnix.jpg (error -1)\n"
+             QByteArray("<6>Next capture in 3 seconds\n"
+                        "<6>Writing captured image to disk...\n"
+                        "<6>Next capture in 3 seconds\n"
+                        "<3>Unable to write image file /x/tarnix.jpg (error -1)\n"
                         "<3>Error: Unknown Image Format!\n"));
   }
 };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+#include <optional>
+
+namespace vantelo {
+
+/// Status texts that report a failure: an error in the journal, and the service's status.
+bool IsErrorStatus(const QString& text);
+
+/// The one line a service manager shows for the station (`systemctl status`), made from its
+/// status lines: "Capturing every 10 s, last picture 12:00:03" after each written picture,
+/// "Paused" when the capture is switched off, and a failure's own text. The lines in between
+/// (the countdown, the transfers' steps) leave it as it stands, so it changes with what the
+/// station does, not on every tick.
+class ServiceStatus {
+public:
+  /// The status line changed; the service's new status when that changes it.
+  std::optional<QString> update(const QString& statusLine, int intervalSeconds, QTime now);
+  /// The status so far; empty before the first picture, pause or failure.
+  const QString& current() const { return current_; }
+
+private:
+  QString current_;
+};
+
+} // namespace vantelo
