@@ -644,12 +644,39 @@ void TcpListener::acceptWaiting() {
   }
 }
 
+TcpListener::Connection* TcpListener::displacedBy(const QString& host) const {
+  const auto busiest = std::max_element(perAddress_.cbegin(), perAddress_.cend());
+  // Only for an address that would still hold fewer than the busiest one, so that two
+  // addresses never take their slots back and forth.
+  if (busiest == perAddress_.cend() || perAddress_.value(host) + 1 >= *busiest) {
+    return nullptr;
+  }
+  Connection* oldest = nullptr;
+  for (Connection* connection : slots_) {
+    if (connection != nullptr && connection->remoteHost() == busiest.key() &&
+        (oldest == nullptr || connection->ref().serial < oldest->ref().serial)) {
+      oldest = connection;
+    }
+  }
+  return oldest;
+}
+
 void TcpListener::accept(int descriptor, const QString& host) {
-  const auto freeSlot = std::find(slots_.begin() + 1, slots_.end(), nullptr);
-  if (freeSlot == slots_.end() || host.isEmpty() ||
-      perAddress_.value(host) >= limits_.maxPerAddress) {
+  if (host.isEmpty() || perAddress_.value(host) >= limits_.maxPerAddress) {
     ::close(descriptor);
     return;
+  }
+  auto freeSlot = std::find(slots_.begin() + 1, slots_.end(), nullptr);
+  if (freeSlot == slots_.end()) {
+    // Every slot is taken: a few addresses holding them all would shut every other client out
+    // for as long as they keep their connections.
+    Connection* displaced = displacedBy(host);
+    if (displaced == nullptr) {
+      ::close(descriptor);
+      return;
+    }
+    freeSlot = slots_.begin() + displaced->ref().id;
+    release(displaced);
   }
   const int id = static_cast<int>(freeSlot - slots_.begin());
   auto* connection = new Connection(*this, descriptor, {id, nextSerial_++}, host);

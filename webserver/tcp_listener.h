@@ -26,8 +26,9 @@ constexpr int kMostConnectionsPerAddress = 256;
 
 /// Limits of the listener and of request handling; tests make them small.
 struct ListenerLimits {
-  /// Concurrent connections served; identifiers run 1..maxConnections, a further one is closed
-  /// at once without a response.
+  /// Concurrent connections served; identifiers run 1..maxConnections. A further one takes the
+  /// slot of the oldest connection of the address holding the most, when its own address holds
+  /// fewer; otherwise it is closed at once without a response.
   int maxConnections = 1000;
   /// Concurrent connections from one client address, closed like one beyond `maxConnections`.
   int maxPerAddress = kMostConnectionsPerAddress;
@@ -123,6 +124,10 @@ private:
   /// Takes the connections waiting on the listening socket.
   void acceptWaiting();
   void accept(int descriptor, const QString& host);
+  /// With every slot taken, the connection a newcomer from `host` takes the slot of: the oldest
+  /// of the address holding the most connections, when `host` holds fewer even with the
+  /// newcomer. Nothing otherwise, and the newcomer is closed.
+  Connection* displacedBy(const QString& host) const;
   void hookDispatcher();
   /// Work left for the end of the turn, when the event loop is about to wait: the gathered data
   /// is pushed, then the connections that ended are released.
