@@ -1,8 +1,8 @@
 // A request line from the network through the rules that decide what it may touch. Whatever the
-// line holds, a Path that is not refused once decoded maps to a local path inside the home
-// directory that a file system call reads whole (no NUL cuts it short, no ".." leaves the
-// directory), and the Location line built from it and from any Host value stays one line that
-// names no other place than the host. A name of any bytes links back to itself in an index.
+// line holds, a Path that is not refused once decoded holds no ".." step and no byte that could
+// cut a file system call short (NUL) or end a line, the Location line built from it and from any
+// Host value stays one line that names no other place than the host, and no longer than a host
+// name may be. A name of any bytes links back to itself in an index.
 #include "webserver/request_rules.h"
 
 #include <algorithm>
@@ -11,8 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-const QByteArray kHome = "/srv/camera";
 
 bool holdsLineBreakOrNul(const QByteArray& text) {
   return text.contains('\r') || text.contains('\n') || text.contains('\0');
@@ -29,14 +27,8 @@ void checkPath(const QByteArray& rawPath) {
   if (!path || vantelo::isRefusedPath(*path)) {
     return;
   }
-  check(!path->contains(".."));
-  for (const QByteArray& home : {kHome, QByteArray()}) {
-    const QByteArray local = vantelo::localPathFor(home, *path);
-    check(!holdsLineBreakOrNul(local) && !local.contains(".."));
-    check(local.isEmpty() || local == home || local.startsWith(home + '/'));
-    check(!local.endsWith('/'));
-  }
-  vantelo::contentTypeFor(vantelo::localPathFor(kHome, *path));
+  check(!path->contains("..") && !holdsLineBreakOrNul(*path));
+  vantelo::contentTypeFor(*path);
   const QByteArray heading = vantelo::shownName(*path);
   check(!heading.contains('<') && !heading.contains('"'));
 }
@@ -48,6 +40,8 @@ void checkHost(const QByteArray& host) {
     return c == '/' || c == '@' || c == '?' || c == '#' || c == ' ' || c == '\\';
   });
   check(!namesAnotherPlace);
+  // The longest name, a colon and the longest port.
+  check(authority.size() <= 255 + 6);
 }
 
 void checkName(const QByteArray& name) {

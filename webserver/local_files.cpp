@@ -4,12 +4,10 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -23,6 +21,41 @@ constexpr std::array kLeftOutErrors{EACCES, ENAMETOOLONG, EILSEQ, ENOENT, ELOOP}
 
 const char* orRoot(const QByteArray& path) {
   return path.isEmpty() ? "/" : path.constData();
+}
+
+/// The name under which a descriptor's object can be opened anew: the same object, whatever has
+/// happened to the names that led to it since.
+QByteArray descriptorPath(int fd) {
+  return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+/// Where the system says a descriptor's object is; empty when it cannot tell.
+QByteArray locationOf(int fd) {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink(descriptorPath(fd).constData(), buffer, sizeof buffer);
+  return length > 0 && length < static_cast<ssize_t>(sizeof buffer)
+             ? QByteArray(buffer, static_cast<qsizetype>(length))
+             : QByteArray();
+}
+
+/// Whether the object of `fd` lies in the directory `directory` or below it.
+bool isWithin(int directory, int fd) {
+  const QByteArray home = locationOf(directory);
+  const QByteArray target = locationOf(fd);
+  if (home.isEmpty() || target.isEmpty()) {
+    return false;
+  }
+  return home == "/" || target == home || (target.startsWith(home) && target[home.size()] == '/');
+}
+
+/// The object at `relative` below `directory`, opened to be looked at: a descriptor, or none with
+/// errno set.
+Descriptor openToLookAt(int directory, const QByteArray& relative, quint64 resolve) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = resolve;
+  return Descriptor(
+      static_cast<int>(::syscall(SYS_openat2, directory, relative.constData(), &how, sizeof how)));
 }
 
 } // namespace
@@ -39,58 +72,20 @@ PathAttributes readAttributes(const QByteArray& localPath) {
   return {S_ISDIR(status.st_mode), 0};
 }
 
-ResolvedPath resolveInside(const QByteArray& homeDir, const QByteArray& localPath) {
-  const auto resolved = [](const QByteArray& path) -> ResolvedPath {
-    char buffer[PATH_MAX];
-    if (::realpath(orRoot(path), buffer) == nullptr) {
-      return {{}, errno};
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      ::close(fd_);
     }
-    return {QByteArray(buffer), 0};
-  };
-  ResolvedPath home = resolved(homeDir);
-  if (home.error != 0) {
-    return home;
+    fd_ = std::exchange(other.fd_, -1);
   }
-  ResolvedPath target = resolved(localPath);
-  if (target.error != 0) {
-    return target;
-  }
-  const bool inside = home.path == "/" || target.path == home.path ||
-                      (target.path.startsWith(home.path) && target.path[home.path.size()] == '/');
-  return inside ? target : ResolvedPath{{}, ENOENT};
+  return *this;
 }
 
-EntryAttributes readEntry(const QByteArray& directory, const QByteArray& name) {
-  if (name.startsWith('.')) {
-    return {EntryLook::LeftOut, 0};
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) {
+    ::close(fd_);
   }
-  const QByteArray path = directory + '/' + name;
-  struct stat link {};
-  if (::lstat(path.constData(), &link) != 0) {
-    const int error = errno;
-    const bool leftOut =
-        std::find(kLeftOutErrors.begin(), kLeftOutErrors.end(), error) != kLeftOutErrors.end();
-    return {leftOut ? EntryLook::LeftOut : EntryLook::Failed, error};
-  }
-  struct stat target = link;
-  if (S_ISLNK(link.st_mode) && ::stat(path.constData(), &target) != 0) {
-    return {EntryLook::LeftOut, errno};
-  }
-  if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-    return {EntryLook::LeftOut, 0};
-  }
-  const bool furtherAttribute = S_ISLNK(link.st_mode) || (target.st_mode & S_IWUSR) == 0;
-  return {S_ISDIR(target.st_mode) && !furtherAttribute ? EntryLook::PlainDirectory
-                                                       : EntryLook::Listed,
-          0};
-}
-
-std::pair<std::optional<DirectoryReader>, int> DirectoryReader::open(const QByteArray& directory) {
-  DIR* dir = ::opendir(orRoot(directory));
-  if (dir == nullptr) {
-    return {std::nullopt, errno};
-  }
-  return {DirectoryReader(dir), 0};
 }
 
 std::optional<QByteArray> DirectoryReader::next() {
@@ -103,63 +98,98 @@ std::optional<QByteArray> DirectoryReader::next() {
   return QByteArray(entry->d_name);
 }
 
-std::pair<std::optional<FileReader>, int> FileReader::open(const QByteArray& file) {
-  // Non-blocking, so that a named pipe in the served tree cannot stall the whole server.
-  const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+EntryAttributes DirectoryReader::entry(const QByteArray& name) const {
+  if (name.startsWith('.')) {
+    return {EntryLook::LeftOut, 0};
+  }
+  const int directory = ::dirfd(dir_.get());
+  struct stat link {};
+  if (::fstatat(directory, name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    const bool leftOut =
+        std::find(kLeftOutErrors.begin(), kLeftOutErrors.end(), error) != kLeftOutErrors.end();
+    return {leftOut ? EntryLook::LeftOut : EntryLook::Failed, error};
+  }
+  struct stat target = link;
+  if (S_ISLNK(link.st_mode) && ::fstatat(directory, name.constData(), &target, 0) != 0) {
+    return {EntryLook::LeftOut, errno};
+  }
+  if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    return {EntryLook::LeftOut, 0};
+  }
+  const bool furtherAttribute = S_ISLNK(link.st_mode) || (target.st_mode & S_IWUSR) == 0;
+  return {S_ISDIR(target.st_mode) && !furtherAttribute ? EntryLook::PlainDirectory
+                                                       : EntryLook::Listed,
+          0};
+}
+
+std::pair<std::optional<OpenedPath>, int> OpenedPath::open(const QByteArray& homeDir,
+                                                           const QByteArray& path) {
+  const Descriptor home(::open(orRoot(homeDir), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!home.isOpen()) {
+    return {std::nullopt, errno};
+  }
+  qsizetype begin = 0;
+  while (begin < path.size() && path[begin] == '/') {
+    ++begin;
+  }
+  const QByteArray relative = begin == path.size() ? QByteArray(".") : path.sliced(begin);
+  // The common case, a picture, in one lookup that the system keeps inside the directory.
+  Descriptor opened = openToLookAt(home.get(), relative, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+  if (!opened.isOpen() && (errno == EXDEV || errno == ENOSYS)) {
+    // A link the system does not follow beneath the directory (an absolute one, or one that
+    // steps out): followed freely, and then judged by where the descriptor it gave really is.
+    opened = Descriptor(::openat(home.get(), relative.constData(), O_PATH | O_CLOEXEC));
+    if (opened.isOpen() && !isWithin(home.get(), opened.get())) {
+      return {std::nullopt, ENOENT};
+    }
+  }
+  if (!opened.isOpen()) {
     return {std::nullopt, errno};
   }
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return {std::nullopt, error};
+  if (::fstat(opened.get(), &status) != 0) {
+    return {std::nullopt, errno};
   }
-  return {FileReader(fd, S_ISREG(status.st_mode) ? status.st_size : 0), 0};
+  return {OpenedPath(std::move(opened), status.st_mode, status.st_size), 0};
 }
 
-std::optional<FileReader> FileReader::openBeneath(const QByteArray& homeDir,
-                                                  const QByteArray& path) {
-  qsizetype begin = 0;
-  qsizetype end = path.size();
-  while (begin < end && path[begin] == '/') {
-    ++begin;
+PathKind OpenedPath::kind() const {
+  if (S_ISDIR(mode_)) {
+    return PathKind::Directory;
   }
-  while (end > begin && path[end - 1] == '/') {
-    --end;
-  }
-  if (begin == end || homeDir.isEmpty()) {
-    return std::nullopt;
-  }
-  const int home = ::open(homeDir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (home < 0) {
-    return std::nullopt;
-  }
-  open_how how{};
-  how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  const QByteArray relative = path.sliced(begin, end - begin);
-  const auto fd =
-      static_cast<int>(::syscall(SYS_openat2, home, relative.constData(), &how, sizeof how));
-  ::close(home);
-  if (fd < 0) {
-    return std::nullopt;
-  }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  return FileReader(fd, S_ISREG(status.st_mode) ? status.st_size : 0);
+  return S_ISREG(mode_) ? PathKind::RegularFile : PathKind::Other;
 }
 
-FileReader::FileReader(FileReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), length_(other.length_) {}
+Descriptor OpenedPath::reopen(int flags) const {
+  return Descriptor(::open(descriptorPath(fd_.get()).constData(), flags | O_CLOEXEC));
+}
 
-FileReader::~FileReader() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+std::pair<std::optional<FileReader>, int> OpenedPath::openFile() const {
+  if (kind() != PathKind::RegularFile) {
+    return {std::nullopt, EACCES};
   }
+  // Non-blocking, as every descriptor of the server: a read never holds the whole server. The
+  // object is the one looked at, so its length is the one seen then.
+  Descriptor file = reopen(O_RDONLY | O_NONBLOCK);
+  if (!file.isOpen()) {
+    return {std::nullopt, errno};
+  }
+  return {FileReader(std::move(file), length_), 0};
+}
+
+std::pair<std::optional<DirectoryReader>, int> OpenedPath::openDirectory() const {
+  Descriptor directory = reopen(O_RDONLY | O_DIRECTORY);
+  if (!directory.isOpen()) {
+    return {std::nullopt, errno};
+  }
+  DIR* stream = ::fdopendir(directory.get());
+  if (stream == nullptr) {
+    return {std::nullopt, errno};
+  }
+  // The stream owns the descriptor from here on and closes it with itself.
+  directory.release();
+  return {DirectoryReader(stream), 0};
 }
 
 int FileReader::appendTo(QByteArray& into, qsizetype count) {
@@ -168,7 +198,7 @@ int FileReader::appendTo(QByteArray& into, qsizetype count) {
   qsizetype done = 0;
   while (done < count) {
     const ssize_t got =
-        ::read(fd_, into.data() + at + done, static_cast<std::size_t>(count - done));
+        ::read(fd_.get(), into.data() + at + done, static_cast<std::size_t>(count - done));
     if (got < 0 && errno == EINTR) {
       continue;
     }

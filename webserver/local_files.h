@@ -3,12 +3,15 @@
 #include <QByteArray>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
-// The file system as request handling sees it: attributes, directory entries and raw reads, each
-// failure carried as an errno value so that its description can go into the response.
+// The file system as request handling sees it: a requested path opened once, looked at and read
+// through that one descriptor, directory entries and raw reads, each failure carried as an errno
+// value so that its description can go into the response.
 
 namespace vantelo {
 
@@ -23,14 +26,24 @@ struct PathAttributes {
 };
 PathAttributes readAttributes(const QByteArray& localPath);
 
-/// Where a local path leads with its links followed. A location outside the home directory
-/// (resolved the same way) is refused as ENOENT, so a link out of the tree looks like a missing
-/// file, while links that stay inside it keep working.
-struct ResolvedPath {
-  QByteArray path;
-  int error = 0;
+/// One open file descriptor, closed when it goes.
+class Descriptor {
+public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+
+  int get() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  /// Hands the descriptor over to another owner.
+  void release() { fd_ = -1; }
+
+private:
+  int fd_;
 };
-ResolvedPath resolveInside(const QByteArray& homeDir, const QByteArray& localPath);
 
 /// How a directory entry appears in an index. Dot-files count as hidden and are left out, as are
 /// entries that are neither files nor directories (devices, pipes, sockets). A directory that is
@@ -41,18 +54,19 @@ struct EntryAttributes {
   EntryLook look = EntryLook::LeftOut;
   int error = 0;
 };
-EntryAttributes readEntry(const QByteArray& directory, const QByteArray& name);
 
 /// An open directory stream; entries come in the order the file system gives them.
 class DirectoryReader {
 public:
-  /// @return the reader, or the errno when the directory cannot be opened.
-  static std::pair<std::optional<DirectoryReader>, int> open(const QByteArray& directory);
   /// The next entry's name; nothing at the end or on a failure (then `error()` is set).
   std::optional<QByteArray> next();
   int error() const { return error_; }
+  /// How the entry `name` of this directory appears in an index, read relative to the open
+  /// directory, so that it is always an entry of the directory that was checked.
+  EntryAttributes entry(const QByteArray& name) const;
 
 private:
+  friend class OpenedPath;
   struct Closer {
     void operator()(DIR* dir) const { closedir(dir); }
   };
@@ -64,30 +78,52 @@ private:
 /// A file open for raw reading; closed when the reader goes.
 class FileReader {
 public:
-  /// @return the reader, or the errno when the file cannot be opened.
-  static std::pair<std::optional<FileReader>, int> open(const QByteArray& file);
-  /// The file a request's decoded Path names below the home directory, opened in one lookup
-  /// that the system keeps inside the directory: the common case, a picture, without resolving
-  /// the names in user space. Nothing when the Path leads to a directory, through an absolute
-  /// link or a link out of the tree, or fails in any way; `resolveInside` then decides, and says
-  /// why.
-  static std::optional<FileReader> openBeneath(const QByteArray& homeDir, const QByteArray& path);
-  FileReader(FileReader&& other) noexcept;
-  FileReader& operator=(FileReader&&) = delete;
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-  ~FileReader();
-
   /// The file's length in bytes when it was opened.
   qint64 length() const { return length_; }
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
   /// Reads exactly `count` bytes and appends them to `into`; on a failure `into` is as it was.
   /// @return 0, or the errno of the failure (EIO for a file that ended early).
   int appendTo(QByteArray& into, qsizetype count);
 
 private:
-  FileReader(int fd, qint64 length) : fd_(fd), length_(length) {}
-  int fd_;
+  friend class OpenedPath;
+  FileReader(Descriptor fd, qint64 length) : fd_(std::move(fd)), length_(length) {}
+  Descriptor fd_;
+  qint64 length_;
+};
+
+/// What a requested path turned out to be once opened.
+enum class PathKind { Directory, RegularFile, Other };
+
+/// A request's path opened below the home directory to be looked at, not read: the one
+/// descriptor on which everything about the request is decided and through which the file or
+/// the directory is then read. Its name is never looked up again, so a link swapped in the
+/// meantime cannot lead anywhere else.
+class OpenedPath {
+public:
+  /// Opens the decoded Path (leading separators dropped, an empty rest naming the home directory
+  /// itself; a trailing separator asks for a directory) with its links followed. Whatever it
+  /// leads to outside the home directory (resolved the same way) is refused as ENOENT, so a link
+  /// out of the tree looks like a missing file, while links that stay inside it keep working.
+  /// @return the opened path, or the errno of the failure.
+  static std::pair<std::optional<OpenedPath>, int> open(const QByteArray& homeDir,
+                                                        const QByteArray& path);
+
+  PathKind kind() const;
+  /// Opens the file for reading; for a regular file only, so that no pipe or device is ever
+  /// opened (which could block or act). @return the reader, or the errno of the failure.
+  std::pair<std::optional<FileReader>, int> openFile() const;
+  /// Opens the directory for its entries. @return the reader, or the errno of the failure.
+  std::pair<std::optional<DirectoryReader>, int> openDirectory() const;
+
+private:
+  OpenedPath(Descriptor fd, mode_t mode, qint64 length)
+      : fd_(std::move(fd)), mode_(mode), length_(length) {}
+  /// Opens the object of `fd_` anew, for reading, without a lookup of any name.
+  Descriptor reopen(int flags) const;
+
+  Descriptor fd_;
+  mode_t mode_;
   qint64 length_;
 };
 

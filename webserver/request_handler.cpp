@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace vantelo {
 
@@ -130,6 +131,9 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, 
   if (s == nullptr) {
     return;
   }
+  // The rest of a line longer than the listener's limit is no line of its own: it neither ends
+  // the headers nor starts a header.
+  const bool continuation = std::exchange(s->midLine, !eol);
   // A view, so that the lines of a request cost no copies of their own.
   const QByteArrayView text = eol && line.endsWith('\r') ? QByteArrayView(line).chopped(1) : line;
   switch (s->State) {
@@ -137,16 +141,21 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, 
     RequestLine request = parseRequestLine(text.toByteArray());
     s->Method = std::move(request.Method);
     s->Path = std::move(request.Path);
+    s->requestLineCut = !eol;
     s->State = SlotState::Headers;
     log_.AppendLog(QLatin1Char('"') + QString::fromUtf8(s->Method + ' ' + s->Path) +
                    QLatin1Char('"'));
     break;
   }
   case SlotState::Headers:
+    if (continuation) {
+      break;
+    }
     if (text.isEmpty()) {
       s->State = SlotState::Done;
       ProcessRequest(connection);
-    } else if (std::optional<QByteArray> host = hostHeaderValue(text); host && s->Host.isEmpty()) {
+    } else if (std::optional<QByteArray> host = hostHeaderValue(text);
+               host && eol && s->Host.isEmpty()) {
       s->Host = std::move(*host);
     }
     break;
@@ -171,43 +180,55 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
 
 void RequestHandler::ProcessRequest(ConnectionRef connection) {
   ConnectionSlot* s = slotOf(connection);
-  s->response = std::make_unique<Response>(listener_, connection, responseFor(*s));
+  std::unique_ptr<ResponseBody> body = responseFor(*s);
+  if (s->Method == "HEAD") {
+    body = headOnly(*body);
+  }
+  s->response = std::make_unique<Response>(listener_, connection, std::move(body));
   resume(connection);
 }
 
 std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& request) {
   const QByteArray& path = request.Path;
+  if (!isImplementedMethod(request.Method)) {
+    return refusalResponse(Refusal::MethodNotImplemented);
+  }
+  if (request.requestLineCut) {
+    return refusalResponse(Refusal::RequestLineTooLong);
+  }
+  if (!isOriginForm(path)) {
+    return refusalResponse(Refusal::NotOriginForm);
+  }
   // Every rule sees the bytes the client meant; the log and the redirect keep the Path as it
   // came.
   const std::optional<QByteArray> decoded = percentDecoded(path);
   if (!decoded || isRefusedPath(*decoded)) {
-    return refusalResponse();
+    return refusalResponse(Refusal::RefusedPath);
   }
   const QByteArray home = QFile::encodeName(homeDir_());
-  const QByteArray local = localPathFor(home, *decoded);
-  if (std::optional<FileReader> file = FileReader::openBeneath(home, *decoded)) {
-    return std::make_unique<FileBody>(std::move(*file), contentTypeFor(local));
+  const auto [opened, error] = OpenedPath::open(home, *decoded);
+  if (!opened) {
+    return errorResponse(error);
   }
-  const ResolvedPath resolved = resolveInside(home, local);
-  const PathAttributes attributes =
-      resolved.error != 0 ? PathAttributes{false, resolved.error} : readAttributes(resolved.path);
-  if (attributes.error != 0) {
-    return errorResponse(attributes.error);
-  }
-  if (attributes.isDirectory && !path.endsWith('/')) {
-    const QByteArray authority =
-        redirectAuthority(request.Host, hostName_().toUtf8(), listener_.LocalPort());
-    return std::make_unique<FixedLines>(std::initializer_list<QByteArray>{
-        "HTTP/1.0 302 Found", "Location: http://" + authority + path + '/', {}, "Document moved."});
-  }
-  if (!attributes.isDirectory) {
-    auto [file, openError] = FileReader::open(resolved.path);
+  switch (opened->kind()) {
+  case PathKind::Other:
+    return refusalResponse(Refusal::NotFileOrDirectory);
+  case PathKind::RegularFile: {
+    auto [file, openError] = opened->openFile();
     if (!file) {
       return errorResponse(openError);
     }
-    return std::make_unique<FileBody>(std::move(*file), contentTypeFor(local));
+    return std::make_unique<FileBody>(std::move(*file), contentTypeFor(*decoded));
   }
-  auto [reader, openError] = DirectoryReader::open(resolved.path);
+  case PathKind::Directory:
+    break;
+  }
+  if (!path.endsWith('/')) {
+    const QByteArray authority =
+        redirectAuthority(request.Host, hostName_().toUtf8(), listener_.LocalPort());
+    return redirectResponse("http://" + authority + path + '/');
+  }
+  auto [reader, openError] = opened->openDirectory();
   if (!reader && openError == EACCES) {
     return errorResponse(openError);
   }
@@ -215,7 +236,7 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
   if (!reader) {
     return IndexBody::failure(openError);
   }
-  return std::make_unique<IndexBody>(std::move(*reader), resolved.path, *decoded);
+  return std::make_unique<IndexBody>(std::move(*reader), *decoded);
 }
 
 void RequestHandler::resume(ConnectionRef connection) {

@@ -27,6 +27,10 @@ struct ConnectionSlot {
   QByteArray Path;
   /// The value of the request's first Host header, for the redirect.
   QByteArray Host;
+  /// The last piece of input did not end its line: the next one continues it.
+  bool midLine = false;
+  /// The request line was longer than the listener delivers in one piece.
+  bool requestLineCut = false;
   QElapsedTimer sinceConnected;
   /// The response on its way, from the end of the request until everything is handed over.
   std::unique_ptr<Response> response;

@@ -34,8 +34,10 @@ constexpr std::array kContentTypes{
     ContentType{"pdf", "application/pdf"},
 };
 
-/// Longest port a Host header may carry.
+/// Highest port a Host header may carry.
 constexpr quint32 kHighestPort = 65535;
+/// Longest host name the name system allows, and so the longest a Host header may name.
+constexpr qsizetype kLongestHostName = 255;
 
 constexpr const char* kDefaultContentType = "application/octet-stream";
 
@@ -108,6 +110,14 @@ RequestLine parseRequestLine(const QByteArray& line) {
   return {method, splitAtFirst(target, '?').first};
 }
 
+bool isImplementedMethod(const QByteArray& method) {
+  return method == "GET" || method == "HEAD";
+}
+
+bool isOriginForm(const QByteArray& path) {
+  return path.isEmpty() || path.startsWith('/');
+}
+
 std::optional<QByteArray> percentDecoded(const QByteArray& path) {
   if (!path.contains('%')) {
     return path;
@@ -134,20 +144,12 @@ bool isRefusedPath(const QByteArray& path) {
   return path.contains("..") || std::any_of(path.begin(), path.end(), isControl);
 }
 
-QByteArray localPathFor(const QByteArray& homeDir, const QByteArray& path) {
-  QByteArray local = path.startsWith('/') ? homeDir + path : homeDir + '/' + path;
-  while (local.endsWith('/')) {
-    local.chop(1);
-  }
-  return local;
-}
-
-QByteArray contentTypeFor(const QByteArray& localPath) {
-  const qsizetype dot = localPath.lastIndexOf('.');
-  if (dot < 0 || localPath.indexOf('/', dot) >= 0) {
+QByteArray contentTypeFor(const QByteArray& path) {
+  const qsizetype dot = path.lastIndexOf('.');
+  if (dot < 0 || path.indexOf('/', dot) >= 0) {
     return kDefaultContentType;
   }
-  const QByteArray ending = localPath.mid(dot + 1).toLower();
+  const QByteArray ending = path.mid(dot + 1).toLower();
   const auto* found = std::find_if(kContentTypes.begin(), kContentTypes.end(),
                                    [&](const ContentType& c) { return ending == c.ending; });
   return found == kContentTypes.end() ? kDefaultContentType : found->type;
@@ -183,7 +185,7 @@ bool isWellFormedHost(const QByteArray& host) {
   const bool bracketed = host.startsWith('[');
   const qsizetype colon = bracketed ? host.indexOf("]:") + 1 : host.indexOf(':');
   const QByteArray name = colon > 0 ? host.left(colon) : host;
-  if (colon > 0 && !isPort(host.mid(colon + 1))) {
+  if (name.size() > kLongestHostName || (colon > 0 && !isPort(host.mid(colon + 1)))) {
     return false;
   }
   return bracketed ? isBracketedIpv6(name) : isHostName(name);

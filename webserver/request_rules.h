@@ -20,6 +20,13 @@ struct RequestLine {
 /// line without a version is served like one with it.
 RequestLine parseRequestLine(const QByteArray& line);
 
+/// GET and HEAD, the methods the server answers; methods are case-sensitive.
+bool isImplementedMethod(const QByteArray& method);
+
+/// Whether a Path has the form of a target on this server: it begins with "/". The empty Path of
+/// a line without a target counts too, and is sent to "/".
+bool isOriginForm(const QByteArray& path);
+
 /// The Path with every "%XX" (two hex digits) turned into its byte; nothing when an escape is
 /// malformed, which is refused like "..".
 std::optional<QByteArray> percentDecoded(const QByteArray& path);
@@ -28,12 +35,8 @@ std::optional<QByteArray> percentDecoded(const QByteArray& path);
 /// line or the file name early), is refused.
 bool isRefusedPath(const QByteArray& path);
 
-/// The local path for a Path below the home directory, trailing separators removed. An empty
-/// result stands for the root directory.
-QByteArray localPathFor(const QByteArray& homeDir, const QByteArray& path);
-
-/// The Content-Type chosen by the whole extension of the local path's last name, in any case.
-QByteArray contentTypeFor(const QByteArray& localPath);
+/// The Content-Type chosen by the whole extension of the path's last name, in any case.
+QByteArray contentTypeFor(const QByteArray& path);
 
 /// The text with &, <, >, " and ' replaced by their HTML character references.
 QByteArray htmlEscaped(const QByteArray& text);
@@ -45,8 +48,8 @@ QByteArray shownName(const QByteArray& name);
 /// percent-encoded, so the link survives quotes, spaces, "#", "%" and any other byte.
 QByteArray hrefFor(const QByteArray& name);
 
-/// Whether a Host header value names a host a client can reach: a host name, an IPv4 address
-/// or a bracketed IPv6 address, with an optional ":port".
+/// Whether a Host header value names a host a client can reach: a host name of at most 255
+/// bytes, an IPv4 address or a bracketed IPv6 address, with an optional ":port".
 bool isWellFormedHost(const QByteArray& host);
 
 /// Host and port a redirect names: the Host header when it is well formed, else the local host

@@ -15,7 +15,7 @@ constexpr qint64 kLeastStepCost = 128;
 
 } // namespace
 
-void PendingLines::add(std::initializer_list<QByteArray> lines) {
+QByteArray joinedLines(std::initializer_list<QByteArray> lines) {
   qsizetype size = 0;
   for (const QByteArray& line : lines) {
     size += line.size() + 2;
@@ -26,7 +26,20 @@ void PendingLines::add(std::initializer_list<QByteArray> lines) {
     joined += line;
     joined += "\r\n";
   }
-  lines_.push_back(std::move(joined));
+  return joined;
+}
+
+QByteArray ResponseHead::bytes() const {
+  QByteArray head = status + "\r\n";
+  for (const QByteArray& field : fields) {
+    head += field + "\r\n";
+  }
+  return head + "\r\n";
+}
+
+FixedResponse::FixedResponse(ResponseHead head, std::initializer_list<QByteArray> lines)
+    : ResponseBody(std::move(head)) {
+  lines_.addBytes(this->head().bytes() + joinedLines(lines));
 }
 
 std::optional<ResponsePiece> PendingLines::take() {

@@ -3,6 +3,7 @@
 #include "webserver/tcp_listener.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <deque>
 #include <initializer_list>
@@ -24,33 +25,55 @@ struct ResponsePiece {
   FileStretch stretch;
 };
 
-/// Where a response's bytes come from, piece by piece.
+/// Every line with its CR LF, joined into one piece.
+QByteArray joinedLines(std::initializer_list<QByteArray> lines);
+
+/// The status line and the header lines of a response. Every response builds its head here, so
+/// that the head alone (the answer to HEAD) is always the head the full response carries.
+struct ResponseHead {
+  QByteArray status;
+  QList<QByteArray> fields;
+  /// The head as it goes out: each line with its CR LF, then the empty line.
+  QByteArray bytes() const;
+};
+
+/// Where a response's bytes come from, piece by piece, its head first.
 class ResponseBody {
 public:
+  explicit ResponseBody(ResponseHead head) : head_(std::move(head)) {}
   virtual ~ResponseBody() = default;
+  ResponseBody(const ResponseBody&) = delete;
+  ResponseBody& operator=(const ResponseBody&) = delete;
+
+  const ResponseHead& head() const { return head_; }
   /// The next piece; nothing when the response is complete. A piece may be empty when a step
   /// produced nothing to send (an entry left out of an index).
   virtual std::optional<ResponsePiece> next() = 0;
   /// Handing over the last chunk failed, for another reason than a full buffer.
   virtual void chunkFailed() {}
+
+private:
+  ResponseHead head_;
 };
 
 /// Lines waiting to go out ahead of whatever a body produces next.
 class PendingLines {
 public:
   /// Each line gets its CR LF; the lines of one call go out as one piece.
-  void add(std::initializer_list<QByteArray> lines);
+  void add(std::initializer_list<QByteArray> lines) { addBytes(joinedLines(lines)); }
+  /// Bytes that go out as they are, as one piece.
+  void addBytes(QByteArray piece) { lines_.push_back(std::move(piece)); }
   std::optional<ResponsePiece> take();
 
 private:
   std::deque<QByteArray> lines_;
 };
 
-/// A response of fixed lines: a refusal, a redirect, an error.
-class FixedLines : public ResponseBody {
+/// A response of a head and fixed lines, in one piece: a refusal, a redirect, an error, and the
+/// head alone of any response.
+class FixedResponse : public ResponseBody {
 public:
-  FixedLines(std::initializer_list<QByteArray> lines) { lines_.add(lines); }
-  explicit FixedLines(PendingLines lines) : lines_(std::move(lines)) {}
+  FixedResponse(ResponseHead head, std::initializer_list<QByteArray> lines);
   std::optional<ResponsePiece> next() override { return lines_.take(); }
 
 private:

@@ -2,6 +2,8 @@
 
 #include "webserver/request_rules.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace vantelo {
@@ -16,7 +18,26 @@ const QByteArray kNotFound = "HTTP/1.0 404 Not Found";
 const QByteArray kForbidden = "HTTP/1.0 403 Forbidden";
 const QByteArray kHtml = "Content-Type: text/html";
 const QByteArray kIndexType = "Content-Type: text/html; charset=utf-8";
-const QByteArray kRefusal = "\"..\"'s not accepted in path.";
+
+struct RefusalText {
+  Refusal refusal;
+  const char* status;
+  const char* field;
+  const char* description;
+};
+
+constexpr std::array kRefusals{
+    RefusalText{Refusal::RefusedPath, "HTTP/1.0 500 Server Error", nullptr,
+                "\"..\"'s not accepted in path."},
+    RefusalText{Refusal::NotOriginForm, "HTTP/1.0 400 Bad Request", nullptr,
+                "The request target must begin with \"/\"."},
+    RefusalText{Refusal::RequestLineTooLong, "HTTP/1.0 414 URI Too Long", nullptr,
+                "The request line is too long."},
+    RefusalText{Refusal::NotFileOrDirectory, "HTTP/1.0 403 Forbidden", nullptr,
+                "Only files and directories are served."},
+    RefusalText{Refusal::MethodNotImplemented, "HTTP/1.0 501 Not Implemented", "Allow: GET, HEAD",
+                "Only GET and HEAD are implemented."},
+};
 
 const QByteArray& errorStatusLine(int error) {
   switch (error) {
@@ -31,41 +52,57 @@ const QByteArray& errorStatusLine(int error) {
   }
 }
 
-PendingLines errorLines(const QByteArray& statusLine, const QByteArray& description) {
-  PendingLines lines;
-  lines.add({statusLine, {}, "Server Error: " + description});
-  return lines;
+QByteArray errorDescription(int error) {
+  return "Server Error: " + describeError(error);
 }
 
-PendingLines errorLines(int error) {
-  return errorLines(errorStatusLine(error), describeError(error));
+/// The whole error response as text, also what follows a file's head when the file fails.
+QByteArray errorText(int error) {
+  return ResponseHead{errorStatusLine(error), {}}.bytes() + joinedLines({errorDescription(error)});
 }
 
-PendingLines indexErrorLines(int error) {
-  PendingLines lines;
-  lines.add({kServerError, kHtml, {}, "Error: " + describeError(error)});
-  return lines;
+QByteArray indexErrorText(int error) {
+  return joinedLines({kServerError, kHtml, {}, "Error: " + describeError(error)});
 }
 
 } // namespace
 
 std::unique_ptr<ResponseBody> errorResponse(int error) {
-  return std::make_unique<FixedLines>(errorLines(error));
+  return std::make_unique<FixedResponse>(
+      ResponseHead{errorStatusLine(error), {}},
+      std::initializer_list<QByteArray>{errorDescription(error)});
 }
 
-std::unique_ptr<ResponseBody> refusalResponse() {
-  return std::make_unique<FixedLines>(errorLines(kServerError, kRefusal));
+std::unique_ptr<ResponseBody> refusalResponse(Refusal refusal) {
+  const auto* text = std::find_if(kRefusals.begin(), kRefusals.end(),
+                                  [refusal](const RefusalText& r) { return r.refusal == refusal; });
+  ResponseHead head{text->status, {}};
+  if (text->field != nullptr) {
+    head.fields.append(text->field);
+  }
+  return std::make_unique<FixedResponse>(
+      std::move(head),
+      std::initializer_list<QByteArray>{"Server Error: " + QByteArray(text->description)});
+}
+
+std::unique_ptr<ResponseBody> redirectResponse(const QByteArray& location) {
+  return std::make_unique<FixedResponse>(
+      ResponseHead{"HTTP/1.0 302 Found", {"Location: " + location}},
+      std::initializer_list<QByteArray>{"Document moved."});
+}
+
+std::unique_ptr<ResponseBody> headOnly(const ResponseBody& response) {
+  return std::make_unique<FixedResponse>(response.head(), std::initializer_list<QByteArray>{});
 }
 
 FileBody::FileBody(FileReader reader, const QByteArray& contentType)
-    : head_(kOk + "\r\nContent-Type: " + contentType + "\r\n\r\n"),
-      source_(std::make_shared<FileSource>(
-          std::move(reader), [](int error) { return errorLines(error).take()->bytes; })),
+    : ResponseBody(ResponseHead{kOk, {"Content-Type: " + contentType}}), headBytes_(head().bytes()),
+      source_(std::make_shared<FileSource>(std::move(reader), errorText)),
       remaining_(source_->reader().length()) {}
 
 std::optional<ResponsePiece> FileBody::next() {
-  if (!head_.isEmpty()) {
-    QByteArray head = std::exchange(head_, {});
+  if (!headBytes_.isEmpty()) {
+    QByteArray head = std::exchange(headBytes_, {});
     if (remaining_ == 0 || remaining_ > kChunkSize) {
       return ResponsePiece{std::move(head), false, {}};
     }
@@ -97,17 +134,21 @@ void FileBody::chunkFailed() {
 
 void FileBody::failWith(int error) {
   source_.reset();
-  lines_ = errorLines(error);
+  lines_ = PendingLines();
+  lines_.addBytes(errorText(error));
 }
 
-IndexBody::IndexBody(DirectoryReader reader, QByteArray directory, const QByteArray& path)
-    : reader_(std::move(reader)), directory_(std::move(directory)) {
-  lines_.add(
-      {kOk, kIndexType, {}, "<pre>", {}, "  <b>Index of: " + shownName(path) + "</b><hr size=0>"});
+IndexBody::IndexBody(DirectoryReader reader, const QByteArray& path)
+    : ResponseBody(ResponseHead{kOk, {kIndexType}}), reader_(std::move(reader)) {
+  lines_.addBytes(
+      head().bytes() +
+      joinedLines({"<pre>", {}, "  <b>Index of: " + shownName(path) + "</b><hr size=0>"}));
 }
 
 std::unique_ptr<ResponseBody> IndexBody::failure(int error) {
-  return std::make_unique<FixedLines>(indexErrorLines(error));
+  return std::make_unique<FixedResponse>(
+      ResponseHead{kServerError, {kHtml}},
+      std::initializer_list<QByteArray>{"Error: " + describeError(error)});
 }
 
 std::optional<ResponsePiece> IndexBody::next() {
@@ -127,7 +168,7 @@ std::optional<ResponsePiece> IndexBody::next() {
     }
     return lines_.take();
   }
-  const EntryAttributes entry = readEntry(directory_, *name);
+  const EntryAttributes entry = reader_.entry(*name);
   switch (entry.look) {
   case EntryLook::LeftOut:
     break;
@@ -148,7 +189,8 @@ std::optional<ResponsePiece> IndexBody::next() {
 }
 
 void IndexBody::failWith(int error) {
-  lines_ = indexErrorLines(error);
+  lines_ = PendingLines();
+  lines_.addBytes(indexErrorText(error));
 }
 
 } // namespace vantelo

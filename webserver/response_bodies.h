@@ -17,8 +17,26 @@ namespace vantelo {
 /// one, else 500 Server Error), (empty), "Server Error: " + the failure's description.
 std::unique_ptr<ResponseBody> errorResponse(int error);
 
-/// The answer to a Path that is refused: "..", a control character, a malformed escape.
-std::unique_ptr<ResponseBody> refusalResponse();
+/// Requests answered without looking at the file system any further.
+enum class Refusal {
+  /// A Path holding "..", a control character or a malformed escape.
+  RefusedPath,
+  /// A request target that does not begin with "/".
+  NotOriginForm,
+  /// A request line longer than the listener delivers in one line.
+  RequestLineTooLong,
+  /// A path that leads to something other than a file or a directory (a pipe, a device).
+  NotFileOrDirectory,
+  /// Any method but GET and HEAD.
+  MethodNotImplemented,
+};
+std::unique_ptr<ResponseBody> refusalResponse(Refusal refusal);
+
+/// "302 Found" to `location`, for a directory asked for without its trailing "/".
+std::unique_ptr<ResponseBody> redirectResponse(const QByteArray& location);
+
+/// The head of `response` alone, as HEAD asks for.
+std::unique_ptr<ResponseBody> headOnly(const ResponseBody& response);
 
 /// The status line and Content-Type line, then the file's bytes: a small file read with its head
 /// into one piece, a larger one in stretches of 16384 bytes that the system sends from the file.
@@ -34,8 +52,8 @@ public:
 private:
   void failWith(int error);
 
-  /// The status and Content-Type lines until they are handed over.
-  QByteArray head_;
+  /// The head until it is handed over.
+  QByteArray headBytes_;
   PendingLines lines_;
   std::shared_ptr<FileSource> source_;
   /// What of the file is still to be handed over; the rest of its length went before.
@@ -48,7 +66,7 @@ private:
 class IndexBody : public ResponseBody {
 public:
   /// @param path the request's Path, decoded, shown in the heading.
-  IndexBody(DirectoryReader reader, QByteArray directory, const QByteArray& path);
+  IndexBody(DirectoryReader reader, const QByteArray& path);
   std::optional<ResponsePiece> next() override;
 
   /// The error lines of an index: also the whole response when the directory cannot be opened
@@ -59,7 +77,6 @@ private:
   void failWith(int error);
 
   DirectoryReader reader_;
-  QByteArray directory_;
   PendingLines lines_;
   bool ended_ = false;
 };

@@ -1,3 +1,4 @@
+#include "webserver/tests/link_swap_race.h"
 #include "webserver/tests/slow_reader.h"
 #include "webserver/tests/test_client.h"
 
@@ -11,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -36,6 +38,12 @@ QByteArray serverError(const QByteArray& description) {
 const QByteArray kNotFound =
     "HTTP/1.0 404 Not Found\r\n\r\nServer Error: No such file or directory\r\n";
 const QByteArray kHtml = "text/html; charset=utf-8";
+const QByteArray kNotImplemented = "HTTP/1.0 501 Not Implemented\r\nAllow: GET, HEAD\r\n\r\n"
+                                   "Server Error: Only GET and HEAD are implemented.\r\n";
+const QByteArray kBadRequest = "HTTP/1.0 400 Bad Request\r\n\r\n"
+                               "Server Error: The request target must begin with \"/\".\r\n";
+const QByteArray kNotServed = "HTTP/1.0 403 Forbidden\r\n\r\n"
+                              "Server Error: Only files and directories are served.\r\n";
 
 QByteArray movedTo(const QByteArray& location) {
   return "HTTP/1.0 302 Found\r\nLocation: " + location + "\r\n\r\nDocument moved.\r\n";
@@ -71,13 +79,14 @@ class HttpServerTest : public QObject {
 
 private slots:
   void initTestCase();
+  void cleanupTestCase();
   void responses_data();
   void responses();
   void redirectNamesWhatTheClientReached_data();
   void redirectNamesWhatTheClientReached();
   void directoryIndex();
   void indexEntryAttributes();
-  void unreadableFile();
+  void deviceNode();
   void unreadableDirectory();
   void directoryThatCannotBeOpened();
   void accessLogLine();
@@ -88,11 +97,15 @@ private slots:
   void stalledReaderIsCut();
   void requestTimeout();
   void connectionBeyondLimit();
+  void newcomerTakesASlotOfTheBusiestAddress();
+  void linkSwappedWhileServed();
 
 private:
   TestServer server_;
   QTemporaryDir outside_;
   QByteArray big_;
+  int fifoWriter_ = -1;
+  int socket_ = -1;
 };
 
 void HttpServerTest::initTestCase() {
@@ -158,6 +171,23 @@ void HttpServerTest::initTestCase() {
   QVERIFY(QFile::link("idx/cam.jpg", server_.path("relink.jpg")));
   QVERIFY(QFile::link(home.relativeFilePath(outside_.filePath("passwd")), server_.path("relpw")));
   QCOMPARE(::mkfifo(QFile::encodeName(server_.path("special/fifo")).constData(), 0600), 0);
+  // A pipe that a writer holds open, and a socket: neither is opened, read or waited for.
+  const QByteArray written = QFile::encodeName(server_.path("writtenfifo"));
+  QCOMPARE(::mkfifo(written.constData(), 0600), 0);
+  fifoWriter_ = ::open(written.constData(), O_RDWR | O_NONBLOCK);
+  QVERIFY(fifoWriter_ >= 0);
+  QCOMPARE(::write(fifoWriter_, "waiting", 7), 7);
+  const QByteArray socketName = QFile::encodeName(server_.path("socket.jpg"));
+  socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(socketName.begin(), socketName.end(), address.sun_path);
+  QCOMPARE(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+}
+
+void HttpServerTest::cleanupTestCase() {
+  ::close(fifoWriter_);
+  ::close(socket_);
 }
 
 void HttpServerTest::responses_data() {
@@ -168,9 +198,40 @@ void HttpServerTest::responses_data() {
   const QByteArray port = QByteArray::number(server_.port);
   QTest::newRow("file") << get("/cam.jpg") << camOk;
   QTest::newRow("query cut") << QByteArray("GET /cam.jpg?x=1 HTTP/1.0\r\nHost: a\r\n\r\n") << camOk;
-  QTest::newRow("HEAD like GET") << QByteArray("HEAD /cam.jpg HTTP/1.0\r\n\r\n") << camOk;
-  QTest::newRow("POST like GET, body unread")
-      << QByteArray("POST /cam.jpg HTTP/1.0\r\nContent-Length: 5\r\n\r\nab\r\n\r\n") << camOk;
+  QTest::newRow("HEAD: the head alone")
+      << QByteArray("HEAD /cam.jpg HTTP/1.0\r\n\r\n") << ok("image/jpeg", {});
+  QTest::newRow("HEAD of a large file")
+      << QByteArray("HEAD /big.bin HTTP/1.0\r\n\r\n") << ok("application/octet-stream", {});
+  QTest::newRow("HEAD of an index") << QByteArray("HEAD /idx/ HTTP/1.0\r\n\r\n") << ok(kHtml, {});
+  QTest::newRow("HEAD of a missing file") << QByteArray("HEAD /missing.jpg HTTP/1.0\r\n\r\n")
+                                          << QByteArray("HTTP/1.0 404 Not Found\r\n\r\n");
+  QTest::newRow("HEAD of a directory redirect")
+      << QByteArray("HEAD /old HTTP/1.0\r\n\r\n")
+      << QByteArray("HTTP/1.0 302 Found\r\nLocation: http://station.test:" + port +
+                    "/old/\r\n\r\n");
+  QTest::newRow("POST, its body unread")
+      << QByteArray("POST /cam.jpg HTTP/1.0\r\nContent-Length: 5\r\n\r\nab\r\n\r\n")
+      << kNotImplemented;
+  QTest::newRow("DELETE") << QByteArray("DELETE /cam.jpg HTTP/1.0\r\n\r\n") << kNotImplemented;
+  QTest::newRow("made-up method") << QByteArray("BREW /cam.jpg HTTP/1.0\r\n\r\n")
+                                  << kNotImplemented;
+  QTest::newRow("methods are case-sensitive")
+      << QByteArray("get /cam.jpg HTTP/1.0\r\n\r\n") << kNotImplemented;
+  QTest::newRow("target without its leading /") << get("cam.jpg") << kBadRequest;
+  QTest::newRow("absolute target") << get("http://station.test/cam.jpg") << kBadRequest;
+  QTest::newRow("request line too long")
+      << get("/" + QByteArray(5000, 'a') + ".jpg")
+      << QByteArray("HTTP/1.0 414 URI Too Long\r\n\r\n"
+                    "Server Error: The request line is too long.\r\n");
+  QTest::newRow("file with a trailing /")
+      << get("/cam.jpg/")
+      << QByteArray("HTTP/1.0 404 Not Found\r\n\r\nServer Error: Not a directory\r\n");
+  QTest::newRow("link to a file with a trailing /")
+      << get("/inlink.jpg/")
+      << QByteArray("HTTP/1.0 404 Not Found\r\n\r\nServer Error: Not a directory\r\n");
+  QTest::newRow("named pipe") << get("/special/fifo") << kNotServed;
+  QTest::newRow("named pipe with a writer") << get("/writtenfifo") << kNotServed;
+  QTest::newRow("socket") << get("/socket.jpg") << kNotServed;
   QTest::newRow("no version") << QByteArray("GET /cam.jpg\r\n\r\n") << camOk;
   QTest::newRow("bare LF line ends") << QByteArray("GET /cam.jpg HTTP/1.0\nHost: a\n\n") << camOk;
   QTest::newRow("hidden file by name") << get("/.hidden.jpg") << ok("image/jpeg", "hidden");
@@ -255,6 +316,11 @@ void HttpServerTest::redirectNamesWhatTheClientReached_data() {
   QTest::newRow("empty port") << QByteArray("a:") << local;
   QTest::newRow("unbracketed IPv6") << QByteArray("::1") << local;
   QTest::newRow("user part") << QByteArray("me@evil") << local;
+  const QByteArray longest = QByteArray(63, 'a') + '.' + QByteArray(63, 'b') + '.' +
+                             QByteArray(63, 'c') + '.' + QByteArray(63, 'd');
+  QTest::newRow("name of 255 bytes") << longest + ":81" << longest + ":81";
+  QTest::newRow("name of 256 bytes") << longest + "e:81" << local;
+  QTest::newRow("name beyond a line") << QByteArray(5000, 'a') << local;
   QTest::newRow("empty") << QByteArray() << local;
 }
 
@@ -297,17 +363,16 @@ void HttpServerTest::indexEntryAttributes() {
               .contains("  <b>Index of: /odd&lt;&amp;&gt;dir/</b><hr size=0>\r\n"));
 }
 
-void HttpServerTest::unreadableFile() {
-  // A socket in the tree is no directory, and opening it for reading fails for root as well.
-  const QByteArray name = QFile::encodeName(server_.path("socket.jpg"));
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::copy(name.begin(), name.end(), address.sun_path);
-  QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  // The file is opened before anything goes out, so the failure is the whole response.
-  QCOMPARE(fetch(server_.port, get("/socket.jpg")), serverError("No such device or address"));
-  ::close(fd);
+void HttpServerTest::deviceNode() {
+  if (!runningAsRoot()) {
+    QSKIP("only root makes device nodes");
+  }
+  // /dev/null's numbers: opening it would succeed, and say nothing.
+  const QByteArray name = QFile::encodeName(server_.path("null.jpg"));
+  QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  QCOMPARE(fetch(server_.port, get("/null.jpg")), kNotServed);
+  QCOMPARE(fetch(server_.port, get("/null.jpg/")),
+           QByteArray("HTTP/1.0 404 Not Found\r\n\r\nServer Error: Not a directory\r\n"));
 }
 
 void HttpServerTest::unreadableDirectory() {
@@ -324,8 +389,8 @@ void HttpServerTest::unreadableDirectory() {
 }
 
 void HttpServerTest::directoryThatCannotBeOpened() {
-  // With no descriptor left the directory exists but cannot be opened: the failure is the
-  // whole response, since no part of the index has gone out before it.
+  // With no descriptor left the directory exists but cannot be opened, not even to see what it
+  // is: the failure is the whole response, since no part of the index has gone out before it.
   const std::size_t before = server_.log.lines().size();
   RawClient client(server_.port);
   QTRY_COMPARE(server_.log.lines().size(), before + 1);
@@ -339,8 +404,7 @@ void HttpServerTest::directoryThatCannotBeOpened() {
   client.send(get("/idx/"));
   const QByteArray response = client.readUntilClosed();
   QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-  QCOMPARE(response, QByteArray("HTTP/1.0 500 Server Error\r\nContent-Type: text/html\r\n\r\n"
-                                "Error: Too many open files\r\n"));
+  QCOMPARE(response, serverError("Too many open files"));
 }
 
 void HttpServerTest::accessLogLine() {
@@ -391,6 +455,14 @@ void HttpServerTest::longHeaderLine() {
   const QByteArray request =
       "GET /cam.jpg HTTP/1.0\r\nCookie: " + QByteArray(20000, 'a') + "\r\n\r\n";
   QCOMPARE(fetch(server_.port, request), ok("image/jpeg", kCam));
+  // The rest of a long line is no header of its own, even where it reads like one, nor the end
+  // of the headers where only its CR is left.
+  const QByteArray local = "http://station.test:" + QByteArray::number(server_.port);
+  const QByteArray cut = "Cookie: " + QByteArray(4096 - 8, 'a');
+  QCOMPARE(fetch(server_.port, "GET /old HTTP/1.0\r\n" + cut + "Host: evil.example\r\n\r\n"),
+           movedTo(local + "/old/"));
+  QCOMPARE(fetch(server_.port, "GET /old HTTP/1.0\r\n" + cut + "\r\nHost: cam.example\r\n\r\n"),
+           movedTo("http://cam.example/old/"));
 }
 
 void HttpServerTest::clientLeavingMidResponse() {
@@ -438,6 +510,47 @@ void HttpServerTest::connectionBeyondLimit() {
   QCOMPARE(first.readUntilClosed(), ok("image/jpeg", kCam));
   QCOMPARE(second.readUntilClosed(), ok("image/jpeg", kCam));
   QCOMPARE(fetch(small.port, get("/cam.jpg")), ok("image/jpeg", kCam));
+}
+
+void HttpServerTest::newcomerTakesASlotOfTheBusiestAddress() {
+  TestServer small({.maxConnections = 12});
+  writeFile(small.path("cam.jpg"), kCam);
+  // Six addresses hold every slot without ever sending a request, 127.0.0.2 the most.
+  const std::pair<const char*, int> flood[] = {{"127.0.0.2", 3}, {"127.0.0.3", 1},
+                                               {"127.0.0.4", 2}, {"127.0.0.5", 2},
+                                               {"127.0.0.6", 2}, {"127.0.0.7", 2}};
+  std::vector<std::unique_ptr<SlowReader>> held;
+  for (const auto& [address, count] : flood) {
+    for (int i = 0; i < count; ++i) {
+      held.push_back(std::make_unique<SlowReader>(small.port, QByteArray(), address));
+      QTRY_COMPARE(small.log.lines().size(), held.size());
+    }
+  }
+  SlowReader seventh(small.port, {}, "127.0.0.8");
+  QVERIFY(pollUntil([&] { return held.front()->closedWithoutData(); }));
+  QTRY_COMPARE(small.log.lines().size(), held.size() + 1);
+  QVERIFY(!held[1]->closedWithoutData() && !held[2]->closedWithoutData());
+  // An address that would hold as many as the busiest one now takes nothing.
+  for (const char* refused : {"127.0.0.3", "127.0.0.2"}) {
+    const SlowReader newcomer(small.port, {}, refused);
+    QVERIFY(pollUntil([&] { return newcomer.closedWithoutData(); }));
+  }
+  seventh.send(get("/cam.jpg"));
+  QByteArray response;
+  QVERIFY(pollUntil([&] { return !seventh.readSome(response, 65536); }));
+  QCOMPARE(response, ok("image/jpeg", kCam));
+}
+
+void HttpServerTest::linkSwappedWhileServed() {
+  TestServer racing;
+  QTemporaryDir outside;
+  LinkSwapRace race(racing.home.path(), outside.path());
+  race.start(racing.port, 2s);
+  QVERIFY(pollUntil([&] { return race.finished(); }, 60s));
+  const LinkSwapRace::Outcome outcome = race.outcome();
+  qInfo("%d responses, %d from inside", outcome.responses, outcome.inside);
+  QCOMPARE(outcome.outside, 0);
+  QVERIFY(outcome.inside > 0);
 }
 
 QTEST_GUILESS_MAIN(HttpServerTest)

@@ -65,6 +65,12 @@ bool SlowReader::readSome(QByteArray& into, qsizetype most) {
   return got != 0 && (got > 0 || errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
+void SlowReader::send(const QByteArray& bytes) {
+  if (::send(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0) != bytes.size()) {
+    qFatal("the slow reader cannot send");
+  }
+}
+
 void SlowReader::shutdownSending() {
   ::shutdown(fd_, SHUT_WR);
 }

@@ -6,7 +6,7 @@ namespace vantelo::test {
 
 /// A client socket of our own, outside the event loop, with a tiny receive buffer so that the
 /// server's buffers fill as soon as it stops reading. It only ever talks to the loopback
-/// network, from 127.0.0.1 or, as a second client address, 127.0.0.2.
+/// network, from 127.0.0.1 or, as further client addresses, 127.0.0.2 and up.
 class SlowReader {
 public:
   static constexpr const char* kFirstAddress = "127.0.0.1";
@@ -24,6 +24,8 @@ public:
   /// Without waiting, appends up to `most` bytes of what has arrived.
   /// @return false once the server has closed and everything is read.
   bool readSome(QByteArray& into, qsizetype most);
+  /// Sends more of the request.
+  void send(const QByteArray& bytes);
   /// Shuts the sending side, as a client does that has nothing more to say.
   void shutdownSending();
   /// Shuts both sides; a `readToEnd` waiting on another thread returns.
