@@ -76,7 +76,7 @@ ArchivedPicture CopyAtomically(const QString& picturePath, const QString& target
 } // namespace
 
 ArchivedPicture ArchivePicture(const QString& picturePath, const QString& archiveDirectory,
-                               const QDateTime& takenAt) {
+                               const QDateTime& takenAt, bool motion) {
   QString error;
   const QString day = DayDirectory(archiveDirectory, takenAt.date(), error);
   if (day.isEmpty()) {
@@ -84,7 +84,8 @@ ArchivedPicture ArchivePicture(const QString& picturePath, const QString& archiv
   }
   const QByteArray source = QFile::encodeName(picturePath);
   for (int number = 0; number < kMaxPicturesPerSecond; ++number) {
-    const QString target = day + QLatin1Char('/') + ArchivePictureName(takenAt.time(), number);
+    const QString target =
+        day + QLatin1Char('/') + ArchivePictureName(takenAt.time(), number, motion);
     const QByteArray native = QFile::encodeName(target);
     if (::link(source.constData(), native.constData()) == 0) {
       return {target, QString()};

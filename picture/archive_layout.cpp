@@ -24,13 +24,15 @@ std::optional<QDate> ArchiveDayOf(const QString& name) {
   return day.isValid() ? std::optional(day) : std::nullopt;
 }
 
-QString ArchivePictureName(QTime time, int second) {
-  const QString stem = time.toString(kTimeFormat);
+QString ArchivePictureName(QTime time, int second, bool motion) {
+  const QString stem =
+      time.toString(kTimeFormat) + (motion ? QStringLiteral("-motion") : QString());
   return second == 0 ? stem + QStringLiteral(".jpg") : stem + QStringLiteral("-%1.jpg").arg(second);
 }
 
 std::optional<PictureOrder> ArchivePictureOrderOf(const QString& name) {
-  static const QRegularExpression pattern(QStringLiteral("^(\\d{6})(?:-([1-9]\\d{0,5}))?\\.jpg$"));
+  static const QRegularExpression pattern(
+      QStringLiteral("^(\\d{6})(-motion)?(?:-([1-9]\\d{0,5}))?\\.jpg$"));
   const QRegularExpressionMatch match = pattern.match(name);
   if (!match.hasMatch()) {
     return std::nullopt;
@@ -40,7 +42,7 @@ std::optional<PictureOrder> ArchivePictureOrderOf(const QString& name) {
     return std::nullopt;
   }
   return PictureOrder{time.msecsSinceStartOfDay() / 1000,
-                      match.hasCaptured(2) ? match.captured(2).toInt() : 0};
+                      match.hasCaptured(3) ? match.captured(3).toInt() : 0, match.hasCaptured(2)};
 }
 
 } // namespace vantelo

@@ -10,20 +10,22 @@ namespace vantelo {
 
 /// The names of the dated archive: one directory per day, "YYYY-MM-DD", holding the pictures of
 /// that day as "HHMMSS.jpg", and "HHMMSS-1.jpg", "HHMMSS-2.jpg" ... for further pictures of the
-/// same second. Retention removes only what matches these names, so both sides read them here.
+/// same second; motion pictures as "HHMMSS-motion.jpg", "HHMMSS-motion-1.jpg" ... Retention removes
+/// only what matches these names, so both sides read them here.
 
 QString ArchiveDayName(QDate day);
 /// The day a directory name stands for; nothing for a name the archive does not write.
 std::optional<QDate> ArchiveDayOf(const QString& name);
 
 /// `second` 0 is the first picture of its second, n the n-th further one.
-QString ArchivePictureName(QTime time, int second);
+QString ArchivePictureName(QTime time, int second, bool motion = false);
 
 /// Where an archive picture stands within its day (time of day, then its number within the
 /// second); nothing for a name the archive does not write.
 struct PictureOrder {
   int secondOfDay = 0;
   int number = 0;
+  bool motion = false;
   auto operator<=>(const PictureOrder&) const = default;
 };
 std::optional<PictureOrder> ArchivePictureOrderOf(const QString& name);

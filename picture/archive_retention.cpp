@@ -91,8 +91,8 @@ std::vector<DayPicture> PicturesOf(const QString& dayDirectory) {
 
 QString PicturePath(const QString& dayDirectory, PictureOrder order) {
   return dayDirectory + QLatin1Char('/') +
-         ArchivePictureName(QTime::fromMSecsSinceStartOfDay(order.secondOfDay * 1000),
-                            order.number);
+         ArchivePictureName(QTime::fromMSecsSinceStartOfDay(order.secondOfDay * 1000), order.number,
+                            order.motion);
 }
 
 } // namespace

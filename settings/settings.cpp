@@ -57,6 +57,7 @@ constexpr const char* kRas = "RAS Options";
 constexpr const char* kCamera = "Camera Settings";
 constexpr const char* kPicture = "Picture";
 constexpr const char* kS3 = "S3";
+constexpr const char* kMotion = "Motion";
 
 /// The placeholder address anonymous FTP servers expect as a password: 20 characters.
 constexpr const char* kAnonymousPassword = "user@vantelo.invalid";
@@ -146,6 +147,22 @@ constexpr Key kKeys[] = {
     {kS3, "CAFile", 11, &Settings::S3CAFile, "", Default::Literal, Read::Trimmed,
      Save::WhenSetOrStored},
     {kS3, "StationName", 12, &Settings::S3StationName, "", Default::HostName, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kMotion, "Enabled", 1, &Settings::MotionEnabled, "False", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kMotion, "Threshold", 2, &Settings::MotionThreshold, "1.0", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kMotion, "Mask", 3, &Settings::MotionMask, "", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kMotion, "MinimumGap", 4, &Settings::MotionMinimumGap, "2", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kMotion, "Pictures", 5, &Settings::MotionPictures, "extra", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kMotion, "HeartbeatMinutes", 6, &Settings::MotionHeartbeatMinutes, "60", Default::Literal,
+     Read::AsType, Save::WhenSetOrStored},
+    {kMotion, "Publish", 7, &Settings::MotionPublish, "every", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kMotion, "OnMotion", 8, &Settings::MotionOnMotion, "", Default::Literal, Read::Trimmed,
      Save::WhenSetOrStored},
 };
 constexpr size_t kKeyCount = std::size(kKeys);

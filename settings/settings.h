@@ -87,6 +87,16 @@ struct Settings {
   bool S3PublicRead = false;     ///< objects are written readable by anyone
   QString S3CAFile;              ///< PEM file of the CAs for the store; empty: the system's
   QString S3StationName;         ///< this station's name in keys (trimmed); default the host name
+  // [Motion]: pictures when something moves, off while its keys are absent. The words and the
+  // threshold are kept as written; the station reads them (station/motion_rules).
+  bool MotionEnabled = false;   ///< key Enabled: detection on the camera's stream
+  QString MotionThreshold;      ///< key Threshold: percent of the picture that must change
+  QString MotionMask;           ///< key Mask: PGM or PNG, black = ignored; empty = all watched
+  int32_t MotionMinimumGap = 2; ///< key MinimumGap: seconds between two motion pictures
+  QString MotionPictures;       ///< key Pictures: "extra" or "only"
+  int32_t MotionHeartbeatMinutes = 60; ///< key HeartbeatMinutes: with Pictures=only
+  QString MotionPublish;               ///< key Publish: "every" or "motion"
+  QString MotionOnMotion;              ///< key OnMotion: program and arguments, run without a shell
 };
 
 /// Fills `settings` from `store`, key by key in the table's order: a missing key gets its

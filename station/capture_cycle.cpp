@@ -6,6 +6,7 @@
 #include "station/clock_alignment.h"
 #include "station/data_files.h"
 #include "station/grab_and_save.h"
+#include "station/motion_rules.h"
 #include "station/picture_keeping.h"
 #include "station/station_context.h"
 #include "station/station_runtime.h"
@@ -25,7 +26,8 @@ bool IsQuickCamKind(int32_t kind) {
 void TurnOn(StationContext& ctx) {
   StationState& state = ctx.state;
   state.CapturePaused = false;
-  MIPTVPreviewRate(state.CaptureWindowHandle, state.PreviewRate);
+  MIPTVPreviewRate(state.CaptureWindowHandle,
+                   StreamRate(ReadMotionRules(ctx.settings), state.PreviewRate));
   ShowVideoFace(ctx, VideoFace::CamButDn);
   ctx.runtime.setTimerEnabled(true);
   ctx.view.setSnapshotButtonEnabled(true);
@@ -50,6 +52,15 @@ void TurnOff(StationContext& ctx) {
 void Capture(StationContext& ctx) {
   StationState& state = ctx.state;
   state.Countdown = CaptureTicks(ctx.settings.CaptureRate, ctx.settings.Scale);
+  const QDateTime now = ctx.now();
+  const std::optional<PictureKind> kind =
+      IntervalPicture(ReadMotionRules(ctx.settings), state.LastHeartbeat, now);
+  if (!kind) {
+    return; // pictures only on motion, and no heartbeat due
+  }
+  if (*kind == PictureKind::Heartbeat) {
+    state.LastHeartbeat = now;
+  }
   if (state.SoundOpen) {
     ctx.MMControl1.command(QStringLiteral("Close"));
     ctx.MMControl1.setFileName(ShutterSoundPath(ctx));
@@ -60,7 +71,7 @@ void Capture(StationContext& ctx) {
     state.SoundOpen = true;
     ctx.MMControl1.command(QStringLiteral("Play"));
   }
-  GrabAndSave(ctx, true);
+  GrabAndSave(ctx, true, *kind);
   ctx.view.setSnapshotButtonFace(SnapshotFace::SnapshotUp);
   KeepArchiveWithinLimits(ctx);
 }
@@ -129,7 +140,10 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
     ctx.view.clearDebugList();
   }
   steps.LinkCheck(ctx);
-  if (settings.RASStatus && !state.LinkUp) {
+  // Publishing only motion, the link is brought up for a picture to upload and for nothing else.
+  const bool linkWanted =
+      state.ImagePending || !ReadMotionRules(settings).publishOnlyMotion || !settings.MotionEnabled;
+  if (settings.RASStatus && !state.LinkUp && linkWanted) {
     steps.DialUpStep(ctx);
     return;
   }

@@ -109,7 +109,8 @@ private:
 
 /// Writes the converted image with its caption and archives it; in switch-box mode names it after
 /// the camera just taken and moves the box on to the next one first.
-void WriteImage(StationContext& ctx, int32_t width, int32_t height) {
+std::optional<WrittenPicture> WriteImage(StationContext& ctx, int32_t width, int32_t height,
+                                         PictureKind kind) {
   const QDateTime takenAt = ctx.now(); // before the switch box's dwell wait
   StationState& state = ctx.state;
   const Settings& settings = ctx.settings;
@@ -128,22 +129,20 @@ void WriteImage(StationContext& ctx, int32_t width, int32_t height) {
   if (written != OSTREL32_OK) {
     SetStatus(ctx,
               QStringLiteral(" Unable to write image file %1 (error %2)").arg(path).arg(written));
-    return;
+    return std::nullopt;
   }
-  state.ImagePending = true;
-  ArchiveWrittenPicture(ctx, path, takenAt);
+  if (PublishesPicture(ReadMotionRules(settings), kind)) {
+    state.ImagePending = true;
+  }
+  return WrittenPicture{path,
+                        ArchiveWrittenPicture(ctx, path, takenAt, kind == PictureKind::Motion)};
 }
 
-} // namespace
-
-QString PicturePath(const Settings& settings) {
-  return settings.TargetDirectoryOfImage.trimmed();
-}
-
-void GrabAndSave(StationContext& ctx, bool write) {
+/// The grab, with the picture written as `kind` unless `write` is off.
+std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind kind) {
   StationState& state = ctx.state;
   if (state.GrabBusy) {
-    return;
+    return std::nullopt;
   }
   GrabGuard guard(state.GrabBusy);
 
@@ -157,14 +156,14 @@ void GrabAndSave(StationContext& ctx, bool write) {
                         .arg(format.compression));
   if (format.width > kMaxWidth || format.height > kMaxHeight || format.bitCount > kMaxBitCount) {
     ctx.view.setStatusCaption(QStringLiteral("Error: Unknown Image Format!"));
-    return;
+    return std::nullopt;
   }
 
   // A grab that fails leaves the frame counter where it was, which the next line sees.
   MIPTVGrabFrame(state.CaptureWindowHandle);
   if (MIPTVGetFrameNum() == state.LastFrameNumber) {
     AddDebugLine(ctx, QStringLiteral("Image Frame #: %1").arg(state.LastFrameNumber));
-    return;
+    return std::nullopt;
   }
   Frame frame{state, format, MIPTVGetImage(state.PictureBuffer.data(), kPictureBufferBytes)};
   AddDebugLine(ctx, QStringLiteral("Image Capture Size: %1").arg(frame.size));
@@ -172,15 +171,30 @@ void GrabAndSave(StationContext& ctx, bool write) {
 
   const ConversionRule* rule = FindRule(frame, state.CameraKind);
   if (rule == nullptr) {
-    return;
+    return std::nullopt;
   }
   if (rule->convert != nullptr) {
     rule->convert(frame);
   }
-  if (write) {
-    WriteImage(ctx, rule->outputWidth != 0 ? rule->outputWidth : format.width,
-               rule->outputHeight != 0 ? rule->outputHeight : format.height);
+  if (!write) {
+    return std::nullopt;
   }
+  return WriteImage(ctx, rule->outputWidth != 0 ? rule->outputWidth : format.width,
+                    rule->outputHeight != 0 ? rule->outputHeight : format.height, kind);
+}
+
+} // namespace
+
+QString PicturePath(const Settings& settings) {
+  return settings.TargetDirectoryOfImage.trimmed();
+}
+
+void GrabAndSave(StationContext& ctx, bool write, PictureKind kind) {
+  (void)Grab(ctx, write, kind);
+}
+
+std::optional<WrittenPicture> GrabAndWrite(StationContext& ctx, PictureKind kind) {
+  return Grab(ctx, true, kind);
 }
 
 } // namespace vantelo

@@ -2,7 +2,12 @@
 
 #include <QString>
 
+#include "station/motion_rules.h"
+
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 
 namespace vantelo {
 
@@ -26,6 +31,16 @@ struct FrameFormat {
 /// box on), marks it pending for upload and places it into the archive. A JPEG that cannot be
 /// written is not marked pending and the status line names its path. Guards itself against
 /// re-entry.
-void GrabAndSave(StationContext& ctx, bool write);
+void GrabAndSave(StationContext& ctx, bool write, PictureKind kind = PictureKind::Interval);
+
+/// A picture GrabAndWrite wrote: its file, and its copy in the archive (empty without one).
+struct WrittenPicture {
+  QString path;
+  QString archived;
+};
+
+/// GrabAndSave's writing grab of a picture of `kind`: nothing when no picture was written (a grab
+/// already running, no new frame, a format the station cannot write, a refused write).
+[[nodiscard]] std::optional<WrittenPicture> GrabAndWrite(StationContext& ctx, PictureKind kind);
 
 } // namespace vantelo

@@ -51,13 +51,15 @@ void CaptionWrittenPicture(StationContext& ctx, int32_t width, int32_t height,
               CaptionPositionFromText(settings.CaptionPosition), settings.CaptionSize);
 }
 
-void ArchiveWrittenPicture(StationContext& ctx, const QString& path, const QDateTime& takenAt) {
+QString ArchiveWrittenPicture(StationContext& ctx, const QString& path, const QDateTime& takenAt,
+                              bool motion) {
   if (ctx.settings.ArchiveDirectory.isEmpty()) {
-    return;
+    return {};
   }
-  const ArchivedPicture copy = ArchivePicture(path, ctx.settings.ArchiveDirectory, takenAt);
+  const ArchivedPicture copy = ArchivePicture(path, ctx.settings.ArchiveDirectory, takenAt, motion);
   TellOnce(ctx, ctx.pictures.copyFailureShown,
            copy.error.isEmpty() ? QString() : QStringLiteral("Archive: ") + copy.error);
+  return copy.path;
 }
 
 void KeepArchiveWithinLimits(StationContext& ctx) {

@@ -43,6 +43,7 @@ Station::Station(StationParts parts, QObject* parent)
     dispatch_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(dispatch_, &QSocketNotifier::activated, this, [this] {
       MIPTPlatformDispatch();
+      motionWatch_.frameDelivered();
       emit previewDrawn();
     });
   }

@@ -2,6 +2,7 @@
 
 #include "settings/settings.h"
 #include "station/capture_cycle.h"
+#include "station/motion_watch.h"
 #include "station/station_context.h"
 #include "station/station_runtime.h"
 #include "station/station_view.h"
@@ -92,6 +93,7 @@ public:
   /// The library window that hosts the capture window.
   int32_t previewWindow() const override { return previewWindow_; }
   QTimer& tickTimer() { return tmrMain_; }
+  MotionWatch& motionWatch() { return motionWatch_; }
 
 signals:
   /// The status line's text changed.
@@ -132,6 +134,7 @@ private:
   StationParts parts_;
   Settings settings_;
   StationContext ctx_;
+  MotionWatch motionWatch_{ctx_};
   StationView* view_ = nullptr;
   QTimer tmrMain_;
   int32_t previewWindow_;

@@ -53,6 +53,8 @@ struct StationState {
   /// it), and the interval in seconds it was set for.
   QDateTime AlignedCaptureDue;
   int32_t AlignedInterval = 0;
+  /// When the capture cycle last wrote a heartbeat (pictures or uploads that follow motion).
+  QDateTime LastHeartbeat;
 
   int32_t CaptureWindowHandle = 0; ///< the capture window every capture call names
   int32_t InstanceHandle = 0;      ///< passed to the capture initialisation

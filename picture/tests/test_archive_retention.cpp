@@ -23,7 +23,7 @@ constexpr int kPictureBytes = 1000;
 const QStringList kPictures = {
     QStringLiteral("2026-12-10/070000.jpg"), QStringLiteral("2026-12-11/100000.jpg"),
     QStringLiteral("2026-12-16/080000.jpg"), QStringLiteral("2026-12-16/080000-1.jpg"),
-    QStringLiteral("2026-12-18/090000.jpg"),
+    QStringLiteral("2026-12-18/090000.jpg"), QStringLiteral("2026-12-18/090000-motion.jpg"),
 };
 
 /// Files in the archive that it did not write, though some look close.
@@ -35,6 +35,7 @@ const QStringList kForeign = {
     QStringLiteral("2026-12-16/080000.jpeg"),
     QStringLiteral("2026-12-16/backup/070000.jpg"),
     QStringLiteral("2026-12-16/07000.jpg"),
+    QStringLiteral("2026-12-16/080000-motionx.jpg"),
 };
 
 bool WriteFile(const QString& path, qsizetype bytes) {
@@ -94,11 +95,11 @@ private slots:
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<QStringList>("left");
     QTest::newRow("no limits") << 0 << qint64{0} << kPictures;
-    QTest::newRow("within both limits") << 9 << qint64{5000} << kPictures;
+    QTest::newRow("within both limits") << 9 << qint64{6000} << kPictures;
     QTest::newRow("three days, today included") << 3 << qint64{0} << kPictures.mid(2);
     QTest::newRow("today only") << 1 << qint64{0} << kPictures.mid(4);
-    QTest::newRow("2500 bytes") << 0 << qint64{2500} << kPictures.mid(3);
-    QTest::newRow("three days and 1500 bytes") << 3 << qint64{1500} << kPictures.mid(4);
+    QTest::newRow("2500 bytes") << 0 << qint64{2500} << kPictures.mid(4);
+    QTest::newRow("three days and 1500 bytes") << 3 << qint64{1500} << kPictures.mid(5);
     QTest::newRow("less than one picture") << 0 << qint64{500} << QStringList();
   }
   void limitsRemoveTheOldestArchivePicturesOnly() {

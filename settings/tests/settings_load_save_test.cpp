@@ -192,6 +192,10 @@ private slots:
     row("S3 archive key kept", "S3", "ArchiveKey", "STATION/%Y/%H%M%S.jpg",
         "STATION/%Y/%H%M%S.jpg");
     row("S3 station name trimmed", "S3", "StationName", " roof ", "roof");
+    row("motion on", "Motion", "Enabled", "true", "True");
+    row("motion threshold kept as text", "Motion", "Threshold", " 0.5 ", "0.5");
+    row("motion gap abc keeps its start", "Motion", "MinimumGap", "abc", "2");
+    row("on motion kept with its quotes", "Motion", "OnMotion", "run 'a b'", "run 'a b'");
   }
   void storedTextLoadsAndIsWrittenBack() {
     QFETCH(QString, section);
