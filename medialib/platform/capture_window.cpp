@@ -458,7 +458,8 @@ std::intptr_t CaptureWindow::chooseMode(std::uintptr_t, std::intptr_t lParam) {
   if (!mode || !driver_->selectMode(*mode)) {
     return 0;
   }
-  choice->chosen = *mode;
+  // The camera may have answered with another size than the mode's.
+  choice->chosen = {driver_->format(), mode->frameRate};
   return 1;
 }
 

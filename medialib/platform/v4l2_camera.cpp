@@ -11,28 +11,20 @@
 #include <utility>
 
 #include "korrin32.h"
+#include "platform/camera_mode.h"
+#include "platform/v4l2_formats.h"
 #include "platform/v4l2_io.h"
 
 namespace korrin::platform {
 namespace {
 
-constexpr std::uint32_t kMaxWidth = 320;
-constexpr std::uint32_t kMaxHeight = 240;
+// The largest size the camera connects at, as it always did.
+constexpr std::uint32_t kCompatibleWidth = 320;
+constexpr std::uint32_t kCompatibleHeight = 240;
 // A camera that delivers nothing for this long has stalled; the grab fails instead of hanging.
 constexpr int kFrameTimeoutMs = 2000;
 
-struct Size {
-  std::uint32_t width, height;
-};
-constexpr Size kPreferredSizes[] = {{320, 240}, {160, 120}};
-
-int xioctl(int fd, unsigned long request, void* argument) {
-  int r = 0;
-  do {
-    r = v4l2Io().ioctl(fd, request, argument);
-  } while (r < 0 && errno == EINTR);
-  return r;
-}
+constexpr std::pair<std::uint32_t, std::uint32_t> kPreferredSizes[] = {{320, 240}, {160, 120}};
 
 /// An open device that closes itself.
 class DeviceFd {
@@ -53,37 +45,6 @@ private:
   int fd_;
 };
 
-bool offersFormat(int fd, std::uint32_t pixelFormat) {
-  v4l2_fmtdesc desc{};
-  desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  for (desc.index = 0; xioctl(fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {
-    if (desc.pixelformat == pixelFormat) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool fits(std::uint32_t width, std::uint32_t height) {
-  return width > 0 && height > 0 && width <= kMaxWidth && height <= kMaxHeight;
-}
-
-/// Discrete sizes the camera lists that fit, largest first.
-std::vector<Size> listedSizes(int fd, std::uint32_t pixelFormat) {
-  std::vector<Size> sizes;
-  v4l2_frmsizeenum e{};
-  e.pixel_format = pixelFormat;
-  for (e.index = 0; xioctl(fd, VIDIOC_ENUM_FRAMESIZES, &e) == 0; ++e.index) {
-    if (e.type == V4L2_FRMSIZE_TYPE_DISCRETE && fits(e.discrete.width, e.discrete.height)) {
-      sizes.push_back({e.discrete.width, e.discrete.height});
-    }
-  }
-  std::stable_sort(sizes.begin(), sizes.end(), [](const Size& a, const Size& b) {
-    return a.width * a.height > b.width * b.height;
-  });
-  return sizes;
-}
-
 std::string versionText(std::uint32_t version) {
   return std::to_string(version >> 16) + "." + std::to_string((version >> 8) & 0xFF) + "." +
          std::to_string(version & 0xFF);
@@ -94,10 +55,12 @@ std::string cardName(const v4l2_capability& caps) {
   return std::string(card, strnlen(card, sizeof caps.card));
 }
 
+std::uint32_t deviceCaps(const v4l2_capability& caps) {
+  return (caps.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? caps.device_caps : caps.capabilities;
+}
+
 bool canCapture(const v4l2_capability& caps) {
-  const std::uint32_t c =
-      (caps.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? caps.device_caps : caps.capabilities;
-  return (c & V4L2_CAP_VIDEO_CAPTURE) != 0;
+  return (deviceCaps(caps) & V4L2_CAP_VIDEO_CAPTURE) != 0;
 }
 
 } // namespace
@@ -105,7 +68,7 @@ bool canCapture(const v4l2_capability& caps) {
 std::optional<DriverEntry> describeV4l2Device(const std::string& path) {
   DeviceFd fd(path);
   v4l2_capability caps{};
-  if (fd.get() < 0 || xioctl(fd.get(), VIDIOC_QUERYCAP, &caps) != 0 || !canCapture(caps)) {
+  if (fd.get() < 0 || v4l2Ioctl(fd.get(), VIDIOC_QUERYCAP, &caps) != 0 || !canCapture(caps)) {
     return std::nullopt;
   }
   return DriverEntry{path, cardName(caps), versionText(caps.version)};
@@ -149,10 +112,11 @@ V4l2Camera::~V4l2Camera() {
 bool V4l2Camera::open() {
   DeviceFd fd(path_);
   v4l2_capability caps{};
-  if (fd.get() < 0 || xioctl(fd.get(), VIDIOC_QUERYCAP, &caps) != 0 || !canCapture(caps)) {
+  if (fd.get() < 0 || v4l2Ioctl(fd.get(), VIDIOC_QUERYCAP, &caps) != 0 || !canCapture(caps)) {
     return false;
   }
   fd_ = fd.release();
+  streams_ = (deviceCaps(caps) & V4L2_CAP_STREAMING) != 0;
   if (!negotiate()) {
     close();
     return false;
@@ -160,105 +124,171 @@ bool V4l2Camera::open() {
   return true;
 }
 
-bool V4l2Camera::setMode(const Mode& mode, bool exact) {
+bool V4l2Camera::setMode(const V4l2Mode& mode, SizeRule rule) {
+  const V4l2PixelFormat* pixels = findV4l2PixelFormat(mode.fourcc);
+  if (pixels == nullptr) {
+    return false;
+  }
+  stream_.reset(); // a device changes its format only while it does not stream
   v4l2_format f{};
   f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   f.fmt.pix.width = mode.width;
   f.fmt.pix.height = mode.height;
-  f.fmt.pix.pixelformat = mode.pixelFormat;
+  f.fmt.pix.pixelformat = mode.fourcc;
   f.fmt.pix.field = V4L2_FIELD_ANY;
-  if (xioctl(fd_, VIDIOC_S_FMT, &f) != 0 || f.fmt.pix.pixelformat != mode.pixelFormat ||
-      !fits(f.fmt.pix.width, f.fmt.pix.height) ||
-      (exact && (f.fmt.pix.width != mode.width || f.fmt.pix.height != mode.height))) {
+  if (v4l2Ioctl(fd_, VIDIOC_S_FMT, &f) != 0 || f.fmt.pix.pixelformat != mode.fourcc) {
     return false;
   }
-  const bool yvu9 = mode.pixelFormat == V4L2_PIX_FMT_YVU410;
-  format_ =
-      yvu9 ? VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
-                         static_cast<std::int32_t>(f.fmt.pix.height), 9, KORRIN32_FOURCC_YVU9,
-                         FrameLayout::Yvu9}
-           : VideoFormat{static_cast<std::int32_t>(f.fmt.pix.width),
-                         static_cast<std::int32_t>(f.fmt.pix.height), 24, 0, FrameLayout::Bgr24};
-  const std::size_t tight = static_cast<std::size_t>(format_.width) * (yvu9 ? 1 : 3);
-  bytesPerLine_ = std::max<std::size_t>(f.fmt.pix.bytesperline, tight);
-  raw_.resize(std::max<std::size_t>(f.fmt.pix.sizeimage,
-                                    bytesPerLine_ * static_cast<std::size_t>(format_.height)));
+  const std::uint32_t width = f.fmt.pix.width;
+  const std::uint32_t height = f.fmt.pix.height;
+  const bool asked = width == mode.width && height == mode.height;
+  const auto within = [&](std::uint32_t w, std::uint32_t h) {
+    return width > 0 && height > 0 && width <= w && height <= h;
+  };
+  const bool taken = rule == SizeRule::Exact ? asked
+                     : rule == SizeRule::Compatible
+                         ? within(kCompatibleWidth, kCompatibleHeight)
+                         : within(KORRIN32_MODE_MAX_WIDTH, KORRIN32_MODE_MAX_HEIGHT);
+  if (!taken) {
+    return false;
+  }
+  if (mode.frameRate > 0) {
+    // Cameras that cannot set a rate stream at their own; that is no reason to refuse the mode.
+    v4l2_streamparm parm{};
+    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    parm.parm.capture.timeperframe = {1, static_cast<std::uint32_t>(mode.frameRate)};
+    v4l2Ioctl(fd_, VIDIOC_S_PARM, &parm);
+  }
+  format_ = videoFormatOf(*pixels, width, height);
+  current_ = {mode.fourcc, width, height, mode.frameRate};
+  bytesPerLine_ = std::max<std::size_t>(f.fmt.pix.bytesperline, pixels->rowBytesPerPixel * width);
   frame_.resize(frameBytes(format_));
+  stream_ = streams_ ? V4l2Stream::start(fd_) : nullptr;
+  if (!stream_) {
+    raw_.resize(
+        std::max<std::size_t>({f.fmt.pix.sizeimage, bytesPerLine_ * height, frame_.size()}));
+  }
   return true;
 }
 
 bool V4l2Camera::negotiate() {
-  if (chosen_ && setMode(*chosen_, true)) {
+  if (chosen_ && setMode(*chosen_, SizeRule::Answered)) {
     return true;
   }
-  const bool yvu9 = offersFormat(fd_, V4L2_PIX_FMT_YVU410);
-  const std::uint32_t pixelFormat = yvu9 ? V4L2_PIX_FMT_YVU410 : V4L2_PIX_FMT_BGR24;
-  std::vector<Size> candidates(std::begin(kPreferredSizes), std::end(kPreferredSizes));
-  const std::vector<Size> listed = listedSizes(fd_, pixelFormat);
+  const bool yvu9 = offersV4l2Format(fd_, V4L2_PIX_FMT_YVU410);
+  const std::uint32_t fourcc = yvu9 ? V4L2_PIX_FMT_YVU410 : V4L2_PIX_FMT_BGR24;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> candidates(std::begin(kPreferredSizes),
+                                                                  std::end(kPreferredSizes));
+  const auto listed = listV4l2Sizes(fd_, fourcc, kCompatibleWidth, kCompatibleHeight);
   candidates.insert(candidates.end(), listed.begin(), listed.end());
 
   // First a size the camera takes as asked; failing that, whatever fitting size it offers
   // instead of the largest one (cameras that list no sizes).
-  for (const Size& size : candidates) {
-    if (setMode({pixelFormat, size.width, size.height}, true)) {
+  for (const auto& [width, height] : candidates) {
+    if (setMode({fourcc, width, height, 0}, SizeRule::Exact)) {
       return true;
     }
   }
-  return setMode({pixelFormat, kPreferredSizes[0].width, kPreferredSizes[0].height}, false);
+  if (setMode({fourcc, kCompatibleWidth, kCompatibleHeight, 0}, SizeRule::Compatible)) {
+    return true;
+  }
+  // A camera of larger sizes only: its default mode, which a host may change.
+  const std::optional<CameraMode> fallback = chooseMode(modes(), ModeRequest{});
+  return fallback && selectMode(*fallback);
 }
 
-std::vector<V4l2Camera::Mode> V4l2Camera::listedModes() const {
-  std::vector<Mode> found;
+std::vector<V4l2Mode> V4l2Camera::compatibleModes() const {
+  std::vector<V4l2Mode> found;
   if (fd_ < 0) {
     return found;
   }
-  for (const std::uint32_t pixelFormat : {V4L2_PIX_FMT_YVU410, V4L2_PIX_FMT_BGR24}) {
+  for (const std::uint32_t fourcc : {V4L2_PIX_FMT_YVU410, V4L2_PIX_FMT_BGR24}) {
     // libv4l2 lists the formats it converts to among the camera's own.
-    if (!offersFormat(fd_, pixelFormat)) {
+    if (!offersV4l2Format(fd_, fourcc)) {
       continue;
     }
-    for (const Size& size : listedSizes(fd_, pixelFormat)) {
-      found.push_back({pixelFormat, size.width, size.height});
+    for (const auto& [width, height] :
+         listV4l2Sizes(fd_, fourcc, kCompatibleWidth, kCompatibleHeight)) {
+      found.push_back({fourcc, width, height, 0});
     }
   }
-  const std::uint32_t current =
-      format_.layout == FrameLayout::Yvu9 ? V4L2_PIX_FMT_YVU410 : V4L2_PIX_FMT_BGR24;
-  const auto width = static_cast<std::uint32_t>(format_.width);
-  const auto height = static_cast<std::uint32_t>(format_.height);
-  if (std::none_of(found.begin(), found.end(), [&](const Mode& m) {
-        return m.pixelFormat == current && m.width == width && m.height == height;
-      })) {
-    found.insert(found.begin(), {current, width, height});
+  const V4l2Mode current{current_.fourcc, current_.width, current_.height, 0};
+  if (std::find(found.begin(), found.end(), current) == found.end()) {
+    found.insert(found.begin(), current);
   }
   return found;
 }
 
 std::vector<VideoFormat> V4l2Camera::formats() const {
   std::vector<VideoFormat> list;
-  for (const Mode& mode : listedModes()) {
-    const bool yvu9 = mode.pixelFormat == V4L2_PIX_FMT_YVU410;
-    list.push_back({static_cast<std::int32_t>(mode.width), static_cast<std::int32_t>(mode.height),
-                    static_cast<std::uint16_t>(yvu9 ? 9 : 24), yvu9 ? KORRIN32_FOURCC_YVU9 : 0U,
-                    yvu9 ? FrameLayout::Yvu9 : FrameLayout::Bgr24});
+  for (const V4l2Mode& mode : compatibleModes()) {
+    list.push_back(videoFormatOf(*findV4l2PixelFormat(mode.fourcc), mode.width, mode.height));
   }
   return list;
 }
 
 bool V4l2Camera::selectFormat(std::size_t index) {
-  const std::vector<Mode> available = listedModes();
+  const std::vector<V4l2Mode> available = compatibleModes();
   if (index >= available.size()) {
     return false;
   }
-  const VideoFormat before = format_;
-  if (!setMode(available[index], true)) {
+  const V4l2Mode before = current_;
+  if (!setMode(available[index], SizeRule::Exact)) {
     // The camera refused: ask for the format it had, so frames keep the size the host expects.
-    const Mode previous{
-        before.layout == FrameLayout::Yvu9 ? V4L2_PIX_FMT_YVU410 : V4L2_PIX_FMT_BGR24,
-        static_cast<std::uint32_t>(before.width), static_cast<std::uint32_t>(before.height)};
-    setMode(previous, false);
+    setMode(before, SizeRule::Answered);
     return false;
   }
   chosen_ = available[index];
+  return true;
+}
+
+std::vector<std::pair<CameraMode, V4l2Mode>> V4l2Camera::listedModes() const {
+  std::vector<std::pair<CameraMode, V4l2Mode>> list;
+  if (fd_ < 0) {
+    return list;
+  }
+  const auto add = [&list](const V4l2Mode& mode) {
+    const CameraMode cameraMode{
+        videoFormatOf(*findV4l2PixelFormat(mode.fourcc), mode.width, mode.height),
+        mode.frameRate > 0 ? mode.frameRate : KORRIN32_MODE_DEFAULT_RATE};
+    // RGB24 gives the frames of BGR24 once swapped; the first of the two is kept.
+    if (std::none_of(list.begin(), list.end(),
+                     [&](const auto& entry) { return entry.first == cameraMode; })) {
+      list.emplace_back(cameraMode, mode);
+    }
+  };
+  for (const V4l2Mode& mode : enumerateV4l2Modes(fd_)) {
+    add(mode);
+  }
+  if (findV4l2PixelFormat(current_.fourcc) != nullptr) { // none while connecting
+    add(current_);
+  }
+  return list;
+}
+
+std::vector<CameraMode> V4l2Camera::modes() const {
+  const auto listed = listedModes();
+  std::vector<CameraMode> list;
+  list.reserve(listed.size());
+  for (const auto& [cameraMode, v4l2Mode] : listed) {
+    list.push_back(cameraMode);
+  }
+  return list;
+}
+
+bool V4l2Camera::selectMode(const CameraMode& mode) {
+  const auto listed = listedModes();
+  const auto at = std::find_if(listed.begin(), listed.end(),
+                               [&](const auto& entry) { return entry.first == mode; });
+  if (at == listed.end()) {
+    return false;
+  }
+  const V4l2Mode before = current_;
+  if (!setMode(at->second, SizeRule::Answered)) {
+    setMode(before, SizeRule::Answered);
+    return false;
+  }
+  chosen_ = at->second;
   return true;
 }
 
@@ -269,7 +299,7 @@ std::vector<DriverControl> V4l2Camera::controls() const {
   }
   v4l2_queryctrl query{};
   query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-  while (xioctl(fd_, VIDIOC_QUERYCTRL, &query) == 0) {
+  while (v4l2Ioctl(fd_, VIDIOC_QUERYCTRL, &query) == 0) {
     const std::uint32_t id = query.id;
     query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
     const bool usable = query.type == V4L2_CTRL_TYPE_INTEGER ||
@@ -279,7 +309,7 @@ std::vector<DriverControl> V4l2Camera::controls() const {
     }
     v4l2_control current{};
     current.id = id;
-    if (xioctl(fd_, VIDIOC_G_CTRL, &current) != 0) {
+    if (v4l2Ioctl(fd_, VIDIOC_G_CTRL, &current) != 0) {
       continue;
     }
     const auto* name = reinterpret_cast<const char*>(query.name);
@@ -300,7 +330,7 @@ std::vector<DriverControl> V4l2Camera::controls() const {
         menu.id = id;
         menu.index = static_cast<std::uint32_t>(item);
         const auto* text = reinterpret_cast<const char*>(menu.name);
-        control.items.push_back(xioctl(fd_, VIDIOC_QUERYMENU, &menu) == 0
+        control.items.push_back(v4l2Ioctl(fd_, VIDIOC_QUERYMENU, &menu) == 0
                                     ? std::string(text, strnlen(text, sizeof menu.name))
                                     : std::string());
       }
@@ -317,23 +347,32 @@ bool V4l2Camera::setControl(std::int32_t id, std::int32_t value) {
   v4l2_control control{};
   control.id = static_cast<std::uint32_t>(id);
   control.value = value;
-  return xioctl(fd_, VIDIOC_S_CTRL, &control) == 0;
+  return v4l2Ioctl(fd_, VIDIOC_S_CTRL, &control) == 0;
 }
 
 void V4l2Camera::close() {
+  stream_.reset();
   if (fd_ >= 0) {
     v4l2Io().close(fd_);
     fd_ = -1;
   }
 }
 
-bool V4l2Camera::readFrame(std::size_t& bytesRead) {
+bool V4l2Camera::readFrame(std::span<const std::uint8_t>& bytes) {
+  if (stream_) {
+    const V4l2Stream::Wait waited = stream_->next(
+        kFrameTimeoutMs, [&](std::span<const std::uint8_t> filled) { bytes = filled; });
+    if (waited == V4l2Stream::Wait::Lost) {
+      close(); // unplugged or broken: the next grab opens the device afresh
+    }
+    return waited == V4l2Stream::Wait::Frame;
+  }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameTimeoutMs);
   for (;;) {
     const ssize_t n = v4l2Io().read(fd_, raw_.data(), raw_.size());
     if (n > 0) {
-      bytesRead = static_cast<std::size_t>(n);
+      bytes = std::span<const std::uint8_t>(raw_).first(static_cast<std::size_t>(n));
       return true;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -354,26 +393,16 @@ bool V4l2Camera::grab(Frame& frame) {
   if (fd_ < 0 && !open()) {
     return false;
   }
-  std::size_t bytesRead = 0;
-  if (!readFrame(bytesRead)) {
+  std::span<const std::uint8_t> raw;
+  if (!readFrame(raw)) {
     return false;
   }
-  if (format_.layout == FrameLayout::Yvu9) {
-    if (bytesRead < frame_.size()) {
-      return false;
-    }
-    std::memcpy(frame_.data(), raw_.data(), frame_.size());
-  } else {
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(format_.width);
-    const auto rows = static_cast<std::size_t>(format_.height);
-    if (bytesRead < bytesPerLine_ * (rows - 1) + rowBytes) {
-      return false;
-    }
-    for (std::size_t r = 0; r < rows; ++r) {
-      std::memcpy(&frame_[(rows - 1 - r) * rowBytes], &raw_[r * bytesPerLine_], rowBytes);
-    }
+  const std::size_t length =
+      unpackV4l2Frame(*findV4l2PixelFormat(current_.fourcc), format_, raw, bytesPerLine_, frame_);
+  if (length == 0) {
+    return false;
   }
-  frame.bytes = frame_;
+  frame.bytes = std::span<const std::uint8_t>(frame_).first(length);
   frame.timeCaptured = millisecondsSince(connected_);
   return true;
 }

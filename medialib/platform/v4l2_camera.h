@@ -3,10 +3,13 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/driver.h"
+#include "platform/v4l2_enumeration.h"
+#include "platform/v4l2_stream.h"
 
 namespace korrin::platform {
 
@@ -17,10 +20,13 @@ std::optional<DriverEntry> describeV4l2Device(const std::string& path);
 /// Paths of the V4L2 devices of this machine (/dev/videoN) in device-number order.
 std::vector<std::string> v4l2DevicePaths();
 
-/// A V4L2 camera, read through V4l2Io. Frames are 24-bit BGR turned bottom-up like a bitmap, or
-/// native YVU9 when the camera offers it, at the largest size not above 320 x 240 (320 x 240 and
-/// 160 x 120 first). A camera that fails a read (unplugged) delivers no frame and is opened
-/// again by the next grab.
+/// A V4L2 camera, read through V4l2Io. It connects as it always did: 24-bit BGR turned
+/// bottom-up like a bitmap, or native YVU9 when the camera offers it, at the largest size not
+/// above 320 x 240 (320 x 240 and 160 x 120 first); a camera without such a size connects in its
+/// default mode (see camera_mode.h). A chosen mode streams the camera's own YUYV, NV12, MJPEG,
+/// 24-bit or grey frames for the library's converters, at the size the camera answers. Frames
+/// come through mapped buffers when the camera streams, else through read(). A camera that
+/// fails (unplugged) delivers no frame and is opened again, in the mode it had, by the next grab.
 class V4l2Camera final : public Driver {
 public:
   /// @return the connected camera, or null when it cannot be opened or offers no usable format.
@@ -34,32 +40,39 @@ public:
   /// here (YVU9 when it offers it natively, 24-bit RGB through libv4l2's conversion).
   std::vector<VideoFormat> formats() const override;
   bool selectFormat(std::size_t index) override;
+  /// Every size and rate the camera lists for the formats of v4l2_formats.h, and the current.
+  std::vector<CameraMode> modes() const override;
+  bool selectMode(const CameraMode& mode) override;
   /// Every control the camera lists that is an integer, a switch or a menu and not disabled.
   std::vector<DriverControl> controls() const override;
   bool setControl(std::int32_t id, std::int32_t value) override;
 
 private:
-  /// A pixel format at a size, as the camera is asked for it.
-  struct Mode {
-    std::uint32_t pixelFormat;
-    std::uint32_t width;
-    std::uint32_t height;
+  /// Which size the camera may answer a request with.
+  enum class SizeRule {
+    Exact,      ///< only the one asked for
+    Compatible, ///< any up to 320 x 240
+    Answered,   ///< any up to the largest a host may ask for
   };
 
   explicit V4l2Camera(std::string path) : path_(std::move(path)) {}
   bool open();
   bool negotiate();
-  /// Asks the camera for the mode; with `exact` only that size is taken.
-  bool setMode(const Mode& mode, bool exact);
-  std::vector<Mode> listedModes() const;
+  bool setMode(const V4l2Mode& mode, SizeRule rule);
+  std::vector<V4l2Mode> compatibleModes() const;
+  /// The modes the camera lists, and the current one.
+  std::vector<std::pair<CameraMode, V4l2Mode>> listedModes() const;
   void close();
-  bool readFrame(std::size_t& bytesRead);
+  bool readFrame(std::span<const std::uint8_t>& bytes);
 
   std::string path_;
   int fd_ = -1;
+  bool streams_ = false; ///< the device streams into mapped buffers
   VideoFormat format_;
-  std::optional<Mode> chosen_; ///< the mode a format dialog chose; kept when the camera reopens
+  V4l2Mode current_;
+  std::optional<V4l2Mode> chosen_; ///< the mode a host chose; kept when the camera reopens
   std::size_t bytesPerLine_ = 0;
+  std::unique_ptr<V4l2Stream> stream_;
   std::vector<std::uint8_t> raw_;
   std::vector<std::uint8_t> frame_;
   std::chrono::steady_clock::time_point connected_;

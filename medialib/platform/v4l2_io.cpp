@@ -1,10 +1,12 @@
 #include "platform/v4l2_io.h"
 
 #include <atomic>
+#include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace korrin::platform {
@@ -24,6 +26,8 @@ struct Libv4l2 {
   int (*close)(int) = nullptr;
   int (*ioctl)(int, unsigned long, ...) = nullptr;
   ssize_t (*read)(int, void*, std::size_t) = nullptr;
+  void* (*mmap)(void*, std::size_t, int, int, int, off_t) = nullptr;
+  int (*munmap)(void*, std::size_t) = nullptr;
 
   static const Libv4l2& instance() {
     static const Libv4l2 lib = load();
@@ -41,8 +45,9 @@ private:
     void* handle = dlopen("libv4l2.so.0", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr || !bind(handle, "v4l2_open", lib.open) ||
         !bind(handle, "v4l2_close", lib.close) || !bind(handle, "v4l2_ioctl", lib.ioctl) ||
-        !bind(handle, "v4l2_read", lib.read)) {
-      return {&::open, &::close, &::ioctl, &::read};
+        !bind(handle, "v4l2_read", lib.read) || !bind(handle, "v4l2_mmap", lib.mmap) ||
+        !bind(handle, "v4l2_munmap", lib.munmap)) {
+      return {&::open, &::close, &::ioctl, &::read, &::mmap, &::munmap};
     }
     return lib; // the handle stays open for the life of the process
   }
@@ -58,6 +63,10 @@ const V4l2Io libv4l2{
       return Libv4l2::instance().read(fd, buffer, size);
     },
     pollReadable,
+    [](void* start, std::size_t length, int prot, int flags, int fd, off_t offset) {
+      return Libv4l2::instance().mmap(start, length, prot, flags, fd, offset);
+    },
+    [](void* start, std::size_t length) { return Libv4l2::instance().munmap(start, length); },
 };
 
 std::atomic<const V4l2Io*> current{&libv4l2};
@@ -66,6 +75,14 @@ std::atomic<const V4l2Io*> current{&libv4l2};
 
 const V4l2Io& v4l2Io() {
   return *current.load();
+}
+
+int v4l2Ioctl(int fd, unsigned long request, void* argument) {
+  int r = 0;
+  do {
+    r = v4l2Io().ioctl(fd, request, argument);
+  } while (r < 0 && errno == EINTR);
+  return r;
 }
 
 void setV4l2Io(const V4l2Io* io) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <linux/videodev2.h>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -14,6 +16,14 @@ namespace {
 /// A camera behind the V4L2 seam: the sizes and formats it offers, and what its reads do.
 struct FakeCamera {
   std::vector<std::pair<uint32_t, uint32_t>> sizes;
+  /// A range of sizes instead of the discrete ones: minimum, maximum and step of both.
+  std::optional<v4l2_frmsize_stepwise> stepwise;
+  /// The formats it offers; empty: BGR24, and YVU9 when `yvu9` is set.
+  std::vector<uint32_t> formats;
+  std::vector<uint32_t> rates = {30, 15};
+  /// The size it answers every request with, whatever was asked.
+  std::optional<std::pair<uint32_t, uint32_t>> answers;
+  bool streaming = false; ///< streams into mapped buffers (and lists the capability)
   bool yvu9 = false;
   bool unplugged = false;
   int failingReads = 0;
@@ -22,6 +32,10 @@ struct FakeCamera {
   int32_t brightness = 128;
   int32_t powerLine = 1;
   bool autoGain = true;
+  uint32_t rateSet = 0;
+  bool streamOn = false;
+  std::vector<std::vector<uint8_t>> buffers;
+  std::vector<uint32_t> queued;
 };
 
 FakeCamera camera;
@@ -68,8 +82,25 @@ int fakeClose(int) {
   return 0;
 }
 
+std::vector<uint32_t> offeredFormats() {
+  if (!camera.formats.empty()) {
+    return camera.formats;
+  }
+  if (camera.yvu9) {
+    return {V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_YVU410};
+  }
+  return {V4L2_PIX_FMT_BGR24};
+}
+
 // A driver's nearest size: the largest offered that is not larger than asked, else the smallest.
 std::pair<uint32_t, uint32_t> nearest(uint32_t w, uint32_t h) {
+  if (camera.answers) {
+    return *camera.answers;
+  }
+  if (camera.stepwise) {
+    const v4l2_frmsize_stepwise& r = *camera.stepwise;
+    return {std::clamp(w, r.min_width, r.max_width), std::clamp(h, r.min_height, r.max_height)};
+  }
   std::pair<uint32_t, uint32_t> best{0, 0};
   for (const auto& s : camera.sizes) {
     if (s.first <= w && s.second <= h && s.first * s.second > best.first * best.second) {
@@ -85,22 +116,41 @@ int fakeIoctl(int, unsigned long request, void* argument) {
     auto* caps = static_cast<v4l2_capability*>(argument);
     std::strcpy(reinterpret_cast<char*>(caps->card), "Fake Cam");
     caps->version = (5U << 16) | (10U << 8) | 3U;
-    caps->capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_READWRITE;
+    caps->capabilities =
+        V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_READWRITE | (camera.streaming ? V4L2_CAP_STREAMING : 0U);
     return 0;
   }
   case VIDIOC_ENUM_FMT: {
     auto* desc = static_cast<v4l2_fmtdesc*>(argument);
-    const uint32_t formats[] = {V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_YVU410};
-    if (desc->index >= (camera.yvu9 ? 2U : 1U)) {
+    const std::vector<uint32_t> formats = offeredFormats();
+    if (desc->index >= formats.size()) {
       errno = EINVAL;
       return -1;
     }
     desc->pixelformat = formats[desc->index];
     return 0;
   }
+  case VIDIOC_ENUM_FRAMEINTERVALS: {
+    auto* e = static_cast<v4l2_frmivalenum*>(argument);
+    if (e->index >= camera.rates.size()) {
+      errno = EINVAL;
+      return -1;
+    }
+    e->type = V4L2_FRMIVAL_TYPE_DISCRETE;
+    e->discrete = {1, camera.rates[e->index]};
+    return 0;
+  }
+  case VIDIOC_S_PARM:
+    camera.rateSet = static_cast<v4l2_streamparm*>(argument)->parm.capture.timeperframe.denominator;
+    return 0;
   case VIDIOC_ENUM_FRAMESIZES: {
     auto* e = static_cast<v4l2_frmsizeenum*>(argument);
-    if (e->index >= camera.sizes.size()) {
+    if (camera.stepwise && e->index == 0) {
+      e->type = V4L2_FRMSIZE_TYPE_STEPWISE;
+      e->stepwise = *camera.stepwise;
+      return 0;
+    }
+    if (camera.stepwise || e->index >= camera.sizes.size()) {
       errno = EINVAL;
       return -1;
     }
@@ -111,11 +161,20 @@ int fakeIoctl(int, unsigned long request, void* argument) {
   }
   case VIDIOC_S_FMT: {
     auto& pix = static_cast<v4l2_format*>(argument)->fmt.pix;
+    if (camera.streamOn || !camera.buffers.empty()) {
+      errno = EBUSY;
+      return -1;
+    }
     std::tie(pix.width, pix.height) = nearest(pix.width, pix.height);
-    const bool yvu9 = pix.pixelformat == V4L2_PIX_FMT_YVU410 && camera.yvu9;
-    pix.pixelformat = yvu9 ? V4L2_PIX_FMT_YVU410 : V4L2_PIX_FMT_BGR24;
-    pix.bytesperline = yvu9 ? pix.width : 3 * pix.width;
-    pix.sizeimage = yvu9 ? pix.width * pix.height * 9 / 8 : 3 * pix.width * pix.height;
+    const std::vector<uint32_t> formats = offeredFormats();
+    if (std::find(formats.begin(), formats.end(), pix.pixelformat) == formats.end()) {
+      pix.pixelformat = V4L2_PIX_FMT_BGR24;
+    }
+    const bool yvu9 = pix.pixelformat == V4L2_PIX_FMT_YVU410;
+    const bool yuyv = pix.pixelformat == V4L2_PIX_FMT_YUYV;
+    // YUYV rows carry 16 bytes of padding, as cameras' rows sometimes do.
+    pix.bytesperline = yvu9 ? pix.width : yuyv ? 2 * pix.width + 16 : 3 * pix.width;
+    pix.sizeimage = yvu9 ? pix.width * pix.height * 9 / 8 : pix.bytesperline * pix.height;
     camera.width = pix.width;
     camera.height = pix.height;
     camera.pixelFormat = pix.pixelformat;
@@ -172,10 +231,68 @@ int fakeIoctl(int, unsigned long request, void* argument) {
     c->value = *value;
     return 0;
   }
+  case VIDIOC_REQBUFS: {
+    auto* r = static_cast<v4l2_requestbuffers*>(argument);
+    if (!camera.streaming) {
+      errno = EINVAL;
+      return -1;
+    }
+    camera.buffers.assign(r->count, std::vector<uint8_t>());
+    camera.queued.clear();
+    return 0;
+  }
+  case VIDIOC_QUERYBUF: {
+    auto* b = static_cast<v4l2_buffer*>(argument);
+    b->length = static_cast<uint32_t>(4 * camera.width * camera.height);
+    b->m.offset = b->index;
+    return 0;
+  }
+  case VIDIOC_QBUF:
+    camera.queued.push_back(static_cast<v4l2_buffer*>(argument)->index);
+    return 0;
+  case VIDIOC_STREAMON:
+  case VIDIOC_STREAMOFF:
+    camera.streamOn = request == VIDIOC_STREAMON;
+    return 0;
+  case VIDIOC_DQBUF: {
+    auto* b = static_cast<v4l2_buffer*>(argument);
+    if (camera.unplugged) {
+      errno = ENODEV;
+      return -1;
+    }
+    if (!camera.streamOn || camera.queued.empty()) {
+      errno = EAGAIN;
+      return -1;
+    }
+    b->index = camera.queued.front();
+    camera.queued.erase(camera.queued.begin());
+    // Each row filled with its row number, top row first.
+    std::vector<uint8_t>& buffer = camera.buffers[b->index];
+    const std::size_t row =
+        camera.pixelFormat == V4L2_PIX_FMT_YUYV ? 2 * camera.width + 16 : 3 * camera.width;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+      buffer[i] = static_cast<uint8_t>(i / row);
+    }
+    b->bytesused = camera.pixelFormat == V4L2_PIX_FMT_MJPEG
+                       ? 5000U
+                       : static_cast<uint32_t>(row * camera.height);
+    return 0;
+  }
   default:
     errno = ENOTTY;
     return -1;
   }
+}
+
+void* fakeMmap(void*, std::size_t length, int, int, int, off_t offset) {
+  std::vector<uint8_t>& buffer = camera.buffers.at(static_cast<std::size_t>(offset));
+  buffer.resize(length);
+  return buffer.data();
+}
+
+int fakeMunmap(void*, std::size_t) {
+  camera.buffers.clear();
+  return 0;
 }
 
 // Each row of the device's frame is filled with its row number, top row first.
@@ -198,7 +315,8 @@ int fakePoll(int, int) {
   return 1;
 }
 
-const korrin::platform::V4l2Io fakeIo{fakeOpen, fakeClose, fakeIoctl, fakeRead, fakePoll};
+const korrin::platform::V4l2Io fakeIo{fakeOpen, fakeClose, fakeIoctl, fakeRead,
+                                      fakePoll, fakeMmap,  fakeMunmap};
 
 class V4l2 : public testing::Test {
 protected:
@@ -260,10 +378,12 @@ TEST_F(V4l2, ConnectNegotiatesTheLargestSizeUpTo320x240) {
   }
 }
 
-TEST_F(V4l2, CameraWithOnlyLargeSizesIsRefused) {
-  camera.sizes = {{640, 480}};
-  EXPECT_EQ(connect(), 0);
-  EXPECT_EQ(caps_, -1);
+TEST_F(V4l2, CameraWithOnlyLargeSizesConnectsInItsDefaultMode) {
+  camera.sizes = {{2560, 1440}, {640, 480}};
+  ASSERT_NE(connect(), 0);
+  int32_t w = 0, h = 0;
+  GetVidDevHW(window_, &w, &h, nullptr, nullptr);
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(640, 480));
 }
 
 TEST_F(V4l2, FramesAreTurnedBottomUp) {
@@ -347,6 +467,122 @@ TEST_F(V4l2, ControlsAreListedAndSetOnTheDevice) {
   EXPECT_NE(MIPTVDriverSetControl(window_, V4L2_CID_AUTOGAIN, 0), 0);
   EXPECT_FALSE(camera.autoGain);
   EXPECT_EQ(MIPTVDriverSetControl(window_, V4L2_CID_HUE, 3), 0) << "a control it does not have";
+}
+
+/// A streaming camera of today: YUYV, MJPEG and libv4l2's BGR24 at four sizes and two rates.
+class V4l2Modes : public V4l2 {
+protected:
+  void SetUp() override {
+    V4l2::SetUp();
+    camera.streaming = true;
+    camera.formats = {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_BGR24};
+    camera.sizes = {{1920, 1080}, {1280, 720}, {640, 480}, {320, 240}};
+    MIPTVInitImageBuf(1920 * 1080 * 3);
+  }
+  std::vector<KORRIN32_MODE> modes() const {
+    std::vector<KORRIN32_MODE> list(
+        static_cast<std::size_t>(MIPTVDriverModes(window_, nullptr, 0)));
+    MIPTVDriverModes(window_, list.data(), static_cast<int32_t>(list.size()));
+    return list;
+  }
+  static std::vector<std::pair<int32_t, int32_t>> sizesOf(const std::vector<KORRIN32_MODE>& list,
+                                                          int32_t pixels) {
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    for (const KORRIN32_MODE& m : list) {
+      const std::pair<int32_t, int32_t> size{m.format.width, m.format.height};
+      if (m.pixels == pixels && std::find(sizes.begin(), sizes.end(), size) == sizes.end()) {
+        sizes.push_back(size);
+      }
+    }
+    return sizes;
+  }
+};
+
+TEST_F(V4l2Modes, EverySizeAndRateIsListedAndTheDefaultsTakeMjpegAt1080p) {
+  ASSERT_NE(connect(), 0);
+  int32_t w = 0, h = 0, b = 0;
+  GetVidDevHW(window_, &w, &h, &b, nullptr);
+  EXPECT_EQ(std::make_tuple(w, h, b), std::make_tuple(320, 240, 24)) << "connects as always";
+
+  const std::vector<KORRIN32_MODE> list = modes();
+  EXPECT_EQ(list.size(), 3U * 4 * 2);
+  EXPECT_EQ(sizesOf(list, KORRIN32_PIXELS_YUYV),
+            (std::vector<std::pair<int32_t, int32_t>>{
+                {1920, 1080}, {1280, 720}, {640, 480}, {320, 240}}));
+  EXPECT_EQ(list[1].frameRate, 15);
+
+  KORRIN32_MODE chosen{};
+  ASSERT_EQ(MIPTVDriverChooseMode(window_, 0, 0, KORRIN32_PIXELS_AUTO, 0, &chosen), 0);
+  EXPECT_EQ(chosen.pixels, KORRIN32_PIXELS_MJPEG);
+  EXPECT_EQ(std::make_tuple(camera.width, camera.height, camera.pixelFormat, camera.rateSet),
+            std::make_tuple(1920U, 1080U, V4L2_PIX_FMT_MJPEG, 30U));
+  int32_t c = 0;
+  GetVidDevHW(window_, &w, &h, &b, &c);
+  EXPECT_EQ(std::make_tuple(w, h, b, c), std::make_tuple(1920, 1080, 24, KORRIN32_FOURCC_MJPG));
+  ASSERT_NE(MIPTVGrabFrame(window_), 0);
+  std::vector<uint8_t> frame(1920 * 1080 * 3);
+  EXPECT_EQ(MIPTVGetImage(frame.data(), static_cast<int32_t>(frame.size())), 5000)
+      << "an MJPEG frame is as long as the camera's picture";
+
+  // YUYV rows come without the device's padding, top row first.
+  ASSERT_EQ(MIPTVDriverChooseMode(window_, 1280, 720, KORRIN32_PIXELS_YUYV, 15, &chosen), 0);
+  EXPECT_EQ(camera.rateSet, 15U);
+  ASSERT_NE(MIPTVGrabFrame(window_), 0);
+  ASSERT_EQ(MIPTVGetImage(frame.data(), static_cast<int32_t>(frame.size())), 1280 * 720 * 2);
+  EXPECT_EQ(frame[2559], 0);
+  EXPECT_EQ(frame[2560], 1);
+  EXPECT_EQ(frame[1280 * 720 * 2 - 1], 719 % 256);
+}
+
+TEST_F(V4l2Modes, AStepwiseRangeOffersItsLargestAndTheCommonSizesOnItsSteps) {
+  camera.stepwise = v4l2_frmsize_stepwise{160, 1920, 8, 120, 1080, 8};
+  ASSERT_NE(connect(), 0);
+  EXPECT_EQ(sizesOf(modes(), KORRIN32_PIXELS_YUYV),
+            (std::vector<std::pair<int32_t, int32_t>>{{1920, 1080},
+                                                      {1280, 960},
+                                                      {1280, 720},
+                                                      {1024, 768},
+                                                      {800, 600},
+                                                      {640, 480},
+                                                      {320, 240},
+                                                      {160, 120}}));
+  KORRIN32_MODE chosen{};
+  EXPECT_EQ(MIPTVDriverChooseMode(window_, 1000, 700, KORRIN32_PIXELS_YUYV, 0, &chosen),
+            KORRIN32_MODE_NEAREST);
+  EXPECT_EQ(std::make_pair(chosen.format.width, chosen.format.height), std::make_pair(1024, 768));
+}
+
+TEST_F(V4l2Modes, ACameraThatAnswersAnotherSizeIsTakenAtThatSize) {
+  ASSERT_NE(connect(), 0);
+  camera.answers = std::make_pair(1280U, 800U);
+  KORRIN32_MODE chosen{};
+  EXPECT_EQ(MIPTVDriverChooseMode(window_, 1920, 1080, KORRIN32_PIXELS_YUYV, 30, &chosen),
+            KORRIN32_MODE_NEAREST);
+  EXPECT_EQ(std::make_pair(chosen.format.width, chosen.format.height), std::make_pair(1280, 800));
+  int32_t w = 0, h = 0;
+  GetVidDevHW(window_, &w, &h, nullptr, nullptr);
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(1280, 800));
+  ASSERT_NE(MIPTVGrabFrame(window_), 0);
+  std::vector<uint8_t> frame(1920 * 1080 * 3);
+  EXPECT_EQ(MIPTVGetImage(frame.data(), static_cast<int32_t>(frame.size())), 1280 * 800 * 2);
+}
+
+TEST_F(V4l2Modes, ACameraThatDisappearsWhileStreamingComesBackInItsMode) {
+  ASSERT_NE(connect(), 0);
+  ASSERT_EQ(MIPTVDriverChooseMode(window_, 1280, 720, KORRIN32_PIXELS_YUYV, 15, nullptr), 0);
+  ASSERT_NE(MIPTVGrabFrame(window_), 0);
+  ASSERT_TRUE(camera.streamOn);
+  camera.unplugged = true;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(MIPTVGrabFrame(window_), 0);
+  }
+  EXPECT_FALSE(camera.streamOn) << "the stream is stopped and the device let go";
+  camera.unplugged = false;
+  ASSERT_NE(MIPTVGrabFrame(window_), 0);
+  EXPECT_EQ(std::make_tuple(camera.width, camera.height, camera.pixelFormat, camera.rateSet),
+            std::make_tuple(1280U, 720U, V4L2_PIX_FMT_YUYV, 15U));
+  EXPECT_TRUE(camera.streamOn);
+  EXPECT_EQ(MIPTVGetFrameNum(), 2);
 }
 
 } // namespace
