@@ -28,7 +28,8 @@ emulator=(qemu-aarch64-static -L "$sysroot")
 # The arm64 packages the build links and the tests and the station load at run time.
 packages=(
   libc6-dev libstdc++-12-dev libgtest-dev libgmock-dev
-  libgsm1-dev libv4l-dev libasound2-dev libturbojpeg0-dev libjpeg-dev
+  libgsm1-dev libv4l-dev libasound2-dev libturbojpeg0-dev libjpeg-dev libpng-dev libssl-dev
+  libavcodec-dev libavformat-dev libswscale-dev
   qt6-base-dev qt6-multimedia-dev qt6-serialport-dev libcurl4-openssl-dev fonts-dejavu-core
 )
 
