@@ -58,6 +58,7 @@ constexpr const char* kCamera = "Camera Settings";
 constexpr const char* kPicture = "Picture";
 constexpr const char* kS3 = "S3";
 constexpr const char* kMotion = "Motion";
+constexpr const char* kLive = "Live";
 
 /// The placeholder address anonymous FTP servers expect as a password: 20 characters.
 constexpr const char* kAnonymousPassword = "user@vantelo.invalid";
@@ -163,6 +164,18 @@ constexpr Key kKeys[] = {
     {kMotion, "Publish", 7, &Settings::MotionPublish, "every", Default::Literal, Read::Trimmed,
      Save::WhenSetOrStored},
     {kMotion, "OnMotion", 8, &Settings::MotionOnMotion, "", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kLive, "Enabled", 1, &Settings::LiveEnabled, "False", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kLive, "Path", 2, &Settings::LivePath, "live.mjpg", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kLive, "FrameRate", 3, &Settings::LiveFrameRate, "10", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kLive, "Size", 4, &Settings::LiveSize, "", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kLive, "Quality", 5, &Settings::LiveQuality, "70", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kLive, "MaxViewers", 6, &Settings::LiveMaxViewers, "20", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
 };
 constexpr size_t kKeyCount = std::size(kKeys);
@@ -292,6 +305,21 @@ void correctArchiveLimits(Settings& settings) {
   }
 }
 
+/// Live values outside what they can mean are taken as their defaults, so that a stored text
+/// can neither switch the stream to zero frames nor let viewers in without a bound.
+void correctLiveLimits(Settings& settings) {
+  const Settings defaults;
+  if (settings.LiveFrameRate < 1 || settings.LiveFrameRate > 30) {
+    settings.LiveFrameRate = defaults.LiveFrameRate;
+  }
+  if (settings.LiveQuality < 1 || settings.LiveQuality > 100) {
+    settings.LiveQuality = defaults.LiveQuality;
+  }
+  if (settings.LiveMaxViewers < 1) {
+    settings.LiveMaxViewers = defaults.LiveMaxViewers;
+  }
+}
+
 } // namespace
 
 void LoadSettings(Settings& settings, const SettingsStore& store) {
@@ -305,6 +333,7 @@ void LoadSettings(Settings& settings, const SettingsStore& store) {
     settings.CaptureRate = 30;
   }
   correctArchiveLimits(settings);
+  correctLiveLimits(settings);
 }
 
 bool SaveSettings(const Settings& settings, SettingsStore& store) {

@@ -97,6 +97,13 @@ struct Settings {
   int32_t MotionHeartbeatMinutes = 60; ///< key HeartbeatMinutes: with Pictures=only
   QString MotionPublish;               ///< key Publish: "every" or "motion"
   QString MotionOnMotion;              ///< key OnMotion: program and arguments, run without a shell
+  // [Live]: the live view in the browser, off while its keys are absent.
+  bool LiveEnabled = false;    ///< key Enabled: the stream and its page are served
+  QString LivePath;            ///< key Path: the stream's name below the home directory
+  int32_t LiveFrameRate = 10;  ///< key FrameRate: frames per second, at most the camera's
+  QString LiveSize;            ///< key Size: "WIDTHxHEIGHT" it is reduced to fit; empty 1280x720
+  int32_t LiveQuality = 70;    ///< key Quality: JPEG quality 1..100 of encoded frames
+  int32_t LiveMaxViewers = 20; ///< key MaxViewers: viewers served at once
 };
 
 /// Fills `settings` from `store`, key by key in the table's order: a missing key gets its
