@@ -25,6 +25,8 @@ packages=(
   vsftpd openssh-server openssh-client openssl
   # a single-node Ceph cluster with its RADOS Gateway, the S3 store the tests publish into
   ceph-mon ceph-osd radosgw ceph-common
+  # the live view's real clients: a browser driven through its DevTools protocol, and ffmpeg
+  chromium python3-websocket ffmpeg
   # libcurl's manual pages (curl_easy_setopt and the rest)
   libcurl4-doc
   # the package, its icons and its test in a fresh Debian root

@@ -9,6 +9,7 @@
 #include "korrin32.h"
 #include "settings/settings_store.h"
 #include "station/dialup_link.h"
+#include "station/live_camera.h"
 #include "station/startup.h"
 #include "station/station_log.h"
 
@@ -50,6 +51,7 @@ Station::Station(StationParts parts, QObject* parent)
 }
 
 Station::~Station() {
+  liveCamera_.reset();
   webServer_.reset();
   MIPTDestroyWindow(previewWindow_);
 }
@@ -222,6 +224,14 @@ void Station::loadWebServer() {
   }
   webServer_ = std::make_unique<StationWebServer>(settings_.TargetDirectoryOfImage,
                                                   settings_.WebServerPort, *parts_.messages);
+  if (settings_.LiveEnabled) {
+    LiveFeed& feed = webServer_->serveLive(settings_.LivePath, settings_.LiveMaxViewers);
+    const QString hostName = webServer_->server().localHostName();
+    feed.setPageFacts([this, hostName] { return livePageFactsOf(settings_, hostName); });
+    liveCamera_ = std::make_unique<LiveCamera>(
+        feed, ctx_.state,
+        LiveOptions{settings_.LiveFrameRate, settings_.LiveSize, settings_.LiveQuality});
+  }
   emit webServerChanged(webServer_.get());
 }
 
@@ -230,6 +240,7 @@ void Station::unloadWebServer() {
     return;
   }
   emit webServerChanged(nullptr);
+  liveCamera_.reset();
   webServer_.reset();
 }
 

@@ -20,6 +20,7 @@ class QSocketNotifier;
 namespace vantelo {
 
 class DialUpControl;
+class LiveCamera;
 class FtpControl;
 class MessageBox;
 class SerialLine;
@@ -140,6 +141,8 @@ private:
   int32_t previewWindow_;
   QSocketNotifier* dispatch_ = nullptr;
   std::unique_ptr<StationWebServer> webServer_;
+  /// After the web server, whose live feed it publishes to: it goes first.
+  std::unique_ptr<LiveCamera> liveCamera_;
   bool starting_ = false;
   bool stopRequested_ = false;
   bool stopped_ = false;

@@ -1,7 +1,11 @@
 #include "station/station_web_server.h"
 
 #include "interfaces/message_box.h"
+#include "settings/settings.h"
 #include "webserver/request_rules.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace vantelo {
 
@@ -29,6 +33,46 @@ bool StationWebServer::start() {
 
 void StationWebServer::stop() {
   server_.stop();
+}
+
+LiveFeed& StationWebServer::serveLive(const QString& streamName, int maxViewers) {
+  live_ = std::make_unique<LiveFeed>(streamName, maxViewers);
+  server_.setLiveFeed(live_.get());
+  return *live_;
+}
+
+namespace {
+
+/// `path` as a link below `home`; empty when it lies elsewhere.
+QByteArray linkBelow(const QString& home, const QString& path) {
+  if (home.isEmpty() || path.isEmpty()) {
+    return {};
+  }
+  const QString relative = QDir(home).relativeFilePath(QDir::cleanPath(path));
+  if (relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative)) {
+    return {};
+  }
+  return '/' + QFile::encodeName(relative == QLatin1String(".") ? QString() : relative);
+}
+
+} // namespace
+
+LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName) {
+  const QString home = homeDirectoryFromImagePath(settings.TargetDirectoryOfImage);
+  LivePageFacts facts;
+  facts.stationName = hostName;
+  facts.pictureHref = linkBelow(home, settings.TargetDirectoryOfImage);
+  if (!settings.ArchiveDirectory.isEmpty()) {
+    facts.archiveHref = linkBelow(home, settings.ArchiveDirectory);
+    if (!facts.archiveHref.isEmpty() && !facts.archiveHref.endsWith('/')) {
+      facts.archiveHref += '/';
+    }
+  }
+  const QFileInfo picture(settings.TargetDirectoryOfImage);
+  if (picture.isFile()) {
+    facts.lastPicture = picture.lastModified();
+  }
+  return facts;
 }
 
 } // namespace vantelo

@@ -1,14 +1,22 @@
 #pragma once
 
+#include "webserver/live_feed.h"
 #include "webserver/web_server.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace vantelo {
 
 class MessageBox;
+struct Settings;
+
+/// What the viewer page shows of a station with `settings`: this machine's name, the picture
+/// and the archive as links below the home directory (when they lie there) and the picture's
+/// time.
+LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName);
 
 /// The station's web server: the HTTP core `WebServer` loaded with the image path's directory as
 /// its home directory, this machine's name as the host name, and the WebServerPort setting, and
@@ -36,12 +44,19 @@ public:
   /// Stops listening; open connections finish their responses.
   void stop();
 
+  /// Serves the live view from now on: its stream at `streamName`, `maxViewers` at once.
+  LiveFeed& serveLive(const QString& streamName, int maxViewers);
+  /// The live view while it is served, null otherwise.
+  LiveFeed* liveFeed() const { return live_.get(); }
+
   WebServer& server() { return server_; }
   const WebServer& server() const { return server_; }
 
 private:
   int32_t port_;
   MessageBox& messages_;
+  /// Before the server, whose streams hold its seats until they end.
+  std::unique_ptr<LiveFeed> live_;
   WebServer server_;
 };
 

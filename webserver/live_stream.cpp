@@ -6,13 +6,6 @@ namespace vantelo {
 
 namespace {
 
-ResponseHead streamHead() {
-  return ResponseHead{"HTTP/1.0 200 OK",
-                      {"Content-Type: multipart/x-mixed-replace; boundary=" +
-                           LiveStreamBody::boundary(),
-                       "Cache-Control: no-cache, no-store", "Pragma: no-cache"}};
-}
-
 /// How long a refused viewer is asked to wait; a seat frees as soon as any viewer leaves.
 constexpr int kRetryAfterSeconds = 10;
 
@@ -22,8 +15,15 @@ QByteArray escaped(const QString& text) {
 
 } // namespace
 
+ResponseHead liveStreamHead() {
+  return ResponseHead{"HTTP/1.0 200 OK",
+                      {"Content-Type: multipart/x-mixed-replace; boundary=" +
+                           LiveStreamBody::boundary(),
+                       "Cache-Control: no-cache, no-store", "Pragma: no-cache"}};
+}
+
 LiveStreamBody::LiveStreamBody(const LiveFeed& feed, std::unique_ptr<LiveFeed::Seat> seat)
-    : ResponseBody(streamHead()), feed_(feed), seat_(std::move(seat)), headBytes_(head().bytes()) {
+    : ResponseBody(liveStreamHead()), feed_(feed), seat_(std::move(seat)), headBytes_(head().bytes()) {
   sinceTaken_.start();
 }
 

@@ -44,6 +44,9 @@ private:
   QElapsedTimer sinceTaken_;
 };
 
+/// The head of the stream, also the whole answer to HEAD.
+ResponseHead liveStreamHead();
+
 /// "503 Service Unavailable" with Retry-After, for a viewer beyond the feed's seats.
 std::unique_ptr<ResponseBody> liveFullResponse();
 

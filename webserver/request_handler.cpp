@@ -1,6 +1,8 @@
 #include "webserver/request_handler.h"
 
 #include "webserver/access_log.h"
+#include "webserver/live_feed.h"
+#include "webserver/live_stream.h"
 #include "webserver/local_files.h"
 #include "webserver/request_rules.h"
 #include "webserver/response_bodies.h"
@@ -32,6 +34,11 @@ std::optional<QByteArray> hostHeaderValue(QByteArrayView line) {
 /// How often the server looks for connections that took too long over their request, at most;
 /// a request is cut this much after its time at the latest.
 constexpr std::chrono::milliseconds kLongestSweepInterval{1000};
+
+/// A viewer that has taken no picture for this long is closed: its socket has stopped taking
+/// the stream, and its seat goes to someone who watches.
+constexpr std::chrono::milliseconds kViewerStall{30000};
+constexpr std::chrono::milliseconds kViewerSweepInterval{1000};
 
 int msec(std::chrono::milliseconds duration) {
   return static_cast<int>(duration.count());
@@ -71,9 +78,21 @@ ConnectionSlot* RequestHandler::slotOf(ConnectionRef connection) {
   return s.serial == connection.serial ? &s : nullptr;
 }
 
+void RequestHandler::setLiveFeed(LiveFeed* feed) {
+  if (liveFeed_ != nullptr) {
+    disconnect(liveFeed_, nullptr, this, nullptr);
+  }
+  liveFeed_ = feed;
+  if (feed != nullptr) {
+    connect(feed, &LiveFeed::framePublished, this, &RequestHandler::resumeViewers);
+  }
+}
+
 void RequestHandler::timerEvent(QTimerEvent* event) {
   if (event->timerId() == requestSweep_.timerId()) {
     cutSlowRequests();
+  } else if (event->timerId() == viewerSweep_.timerId()) {
+    cutStalledViewers();
   } else {
     QObject::timerEvent(event);
   }
@@ -174,6 +193,12 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
   s->Method.clear();
   s->Path.clear();
   s->Host.clear();
+  std::erase_if(viewers_, [connection](const auto& viewer) {
+    return viewer.first.id == connection.id && viewer.first.serial == connection.serial;
+  });
+  if (viewers_.empty()) {
+    viewerSweep_.stop();
+  }
   // Nothing more can reach the client; what the response holds (an open file) goes now.
   s->response.reset();
 }
@@ -183,6 +208,12 @@ void RequestHandler::ProcessRequest(ConnectionRef connection) {
   std::unique_ptr<ResponseBody> body = responseFor(*s);
   if (s->Method == "HEAD") {
     body = headOnly(*body);
+  }
+  if (auto* stream = dynamic_cast<LiveStreamBody*>(body.get())) {
+    viewers_.emplace_back(connection, stream);
+    if (!viewerSweep_.isActive()) {
+      viewerSweep_.start(msec(kViewerSweepInterval), this);
+    }
   }
   s->response = std::make_unique<Response>(listener_, connection, std::move(body));
   resume(connection);
@@ -204,6 +235,20 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
   const std::optional<QByteArray> decoded = percentDecoded(path);
   if (!decoded || isRefusedPath(*decoded)) {
     return refusalResponse(Refusal::RefusedPath);
+  }
+  if (liveFeed_ != nullptr && *decoded == liveFeed_->streamPath()) {
+    if (request.Method == "HEAD") {
+      return std::make_unique<FixedResponse>(liveStreamHead(),
+                                             std::initializer_list<QByteArray>{});
+    }
+    std::unique_ptr<LiveFeed::Seat> seat = liveFeed_->takeSeat();
+    if (!seat) {
+      return liveFullResponse();
+    }
+    return std::make_unique<LiveStreamBody>(*liveFeed_, std::move(seat));
+  }
+  if (liveFeed_ != nullptr && *decoded == LiveFeed::pagePath()) {
+    return livePageResponse(*liveFeed_);
   }
   const QByteArray home = QFile::encodeName(homeDir_());
   const auto [opened, error] = OpenedPath::open(home, *decoded);
@@ -246,6 +291,7 @@ void RequestHandler::resume(ConnectionRef connection) {
   }
   switch (s->response->resume()) {
   case Response::Progress::WaitingForRoom:
+  case Response::Progress::Idle:
     break;
   case Response::Progress::Yielded:
     QMetaObject::invokeMethod(
@@ -254,6 +300,26 @@ void RequestHandler::resume(ConnectionRef connection) {
   case Response::Progress::Finished:
     s->response.reset();
     break;
+  }
+}
+
+} // namespace vantelo
+
+namespace vantelo {
+
+void RequestHandler::resumeViewers() {
+  // A copy: a resume may end a connection, which takes it off the list.
+  const auto viewers = viewers_;
+  for (const auto& [connection, body] : viewers) {
+    resume(connection);
+  }
+}
+
+void RequestHandler::cutStalledViewers() {
+  for (const auto& [connection, body] : viewers_) {
+    if (body->sinceLastTaken() >= kViewerStall.count()) {
+      listener_.abort(connection);
+    }
   }
 }
 

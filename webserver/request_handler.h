@@ -16,6 +16,8 @@
 namespace vantelo {
 
 class AccessLog;
+class LiveFeed;
+class LiveStreamBody;
 
 /// Where a connection is in its one request.
 enum class SlotState : qint16 { Idle = 0, RequestLine = 1, Headers = 2, Done = 3 };
@@ -51,6 +53,10 @@ public:
 
   const ConnectionSlot& slot(int connectionId) const;
 
+  /// The live view served from now on: its stream and page take their paths before the files
+  /// of those names. Null: none. The feed must outlive the handler.
+  void setLiveFeed(LiveFeed* feed);
+
 protected:
   void timerEvent(QTimerEvent* event) override;
 
@@ -67,6 +73,10 @@ private:
   /// Closes the connections that have not completed their request in time: the request time,
   /// or the shorter one while the server is crowded.
   void cutSlowRequests();
+  /// Sends the newest picture to every viewer waiting for one.
+  void resumeViewers();
+  /// Closes the viewers that have taken no picture for too long.
+  void cutStalledViewers();
   /// The slot while it still belongs to this connection.
   ConnectionSlot* slotOf(ConnectionRef connection);
   /// "[mm-dd-yyyy hh:mm:ss]" of the current local time.
@@ -79,6 +89,11 @@ private:
   std::vector<ConnectionSlot> Connections;
   /// Runs while any connection is still sending its request.
   QBasicTimer requestSweep_;
+  LiveFeed* liveFeed_ = nullptr;
+  /// The connections sending the live stream, with their bodies.
+  std::vector<std::pair<ConnectionRef, LiveStreamBody*>> viewers_;
+  /// Runs while anyone watches the live stream.
+  QBasicTimer viewerSweep_;
   qint64 stampSecond_ = -1;
   QString stamp_;
 };

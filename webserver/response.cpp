@@ -59,6 +59,9 @@ Response::Progress Response::resume() {
   for (qint64 spent = 0; spent < kTurnShare;) {
     if (!current_) {
       current_ = body_->next();
+      if (!current_ && body_->awaitsMore()) {
+        return Progress::Idle;
+      }
       if (!current_) {
         listener_.setConnected(connection_, false);
         return Progress::Finished;

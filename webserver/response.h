@@ -51,6 +51,9 @@ public:
   virtual std::optional<ResponsePiece> next() = 0;
   /// Handing over the last chunk failed, for another reason than a full buffer.
   virtual void chunkFailed() {}
+  /// When `next` gives nothing: false, the response is complete; true, the body has nothing to
+  /// send yet and its owner resumes the response once it has (a live stream between pictures).
+  virtual bool awaitsMore() const { return false; }
 
 private:
   ResponseHead head_;
@@ -87,6 +90,8 @@ public:
     WaitingForRoom,
     /// This turn's share is done; the response goes on in a later turn of the event loop.
     Yielded,
+    /// The body has nothing to send now; its owner resumes the response when it has.
+    Idle,
     /// Everything is handed over and the connection is closing.
     Finished,
   };

@@ -175,6 +175,13 @@ public:
   /// The caller found the buffer full; `ReadyToSend` goes out once there is room again.
   void wantRoom() { wantsRoom_ = true; }
 
+  /// The close that follows resets the connection: the system drops what is unsent instead of
+  /// holding it for a client that does not read.
+  void dropUnsentOnClose() const {
+    const linger reset{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+
   /// Reads what has arrived with the connection, then watches the socket for more, unless the
   /// connection has already ended: a client's request often comes with its connection, and is
   /// then answered without a turn of the event loop or a change of the readiness set.
@@ -619,6 +626,13 @@ void TcpListener::setConnected(ConnectionRef connection, bool connected) {
   }
   found->closing = true;
   found->flush();
+}
+
+void TcpListener::abort(ConnectionRef connection) {
+  if (Connection* found = find(connection); found != nullptr && !found->ending) {
+    found->dropUnsentOnClose();
+    releaseLater(found);
+  }
 }
 
 void TcpListener::acceptWaiting() {

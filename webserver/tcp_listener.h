@@ -100,6 +100,9 @@ public:
   qint64 pendingBytes(ConnectionRef connection) const;
   /// Writing False: sends what was handed over, then closes; `Disconnected` follows.
   void setConnected(ConnectionRef connection, bool connected);
+  /// Ends the connection without sending what is still unsent (a viewer that stopped taking
+  /// the stream); `Disconnected` follows at the end of the turn.
+  void abort(ConnectionRef connection);
   /// Connections open now.
   int connectionCount() const { return open_; }
 

@@ -35,6 +35,9 @@ public:
   /// Stops listening; open connections finish their responses.
   void stop();
 
+  /// The live view served from now on (null: none); it must outlive the server.
+  void setLiveFeed(LiveFeed* feed) { handler_.setLiveFeed(feed); }
+
   bool isListening() const;
   quint16 listeningPort() const;
   const AccessLog& accessLog() const { return log_; }

@@ -1,0 +1,356 @@
+#!/usr/bin/python3
+"""The live view of a running station, watched by real clients on 127.0.0.1: curl, ffmpeg,
+headless Chromium through its DevTools protocol, and plain sockets as many viewers at once.
+
+    live_view_test.py PATH_TO_VANTELO
+"""
+
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.request
+
+VANTELO = sys.argv.pop(1) if len(sys.argv) > 1 else "vantelo"
+LIVE_RATE = 10
+BOUNDARY = b"--vantelo-live-picture"
+
+
+def free_port():
+    """A free port the WebServerPort setting can name (1..32767), below the ephemeral range."""
+    for port in random.sample(range(20000, 32000), 200):
+        with socket.socket() as probe:
+            try:
+                probe.bind(("0.0.0.0", port))
+                return port
+            except OSError:
+                continue
+    raise RuntimeError("no free port")
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Station:
+    """A headless station with the live view on, over a virtual camera, in a directory of its
+    own; stopped by its PID."""
+
+    def __init__(self, camera, live_lines=()):
+        self.root = tempfile.mkdtemp(prefix="vantelo-live-")
+        self.port = free_port()
+        self.picture = os.path.join(self.root, "www", "tarnix.jpg")
+        os.makedirs(os.path.join(self.root, "www"))
+        store = os.path.join(self.root, "config", "Palomir", "Vantelo.ini")
+        os.makedirs(os.path.dirname(store))
+        with open(store, "w", encoding="utf-8") as ini:
+            ini.write("[Settings]\nAutoStart=True\n"
+                      f"TargetDirectoryOfImage={self.picture}\nCaptureRate=1\nScale=1\n"
+                      f"WebServer=True\nWebServerPort={self.port}\nSoundSetting=0\n"
+                      "[Live]\nEnabled=True\n" + "".join(line + "\n" for line in live_lines))
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.root, "config"),
+                   XDG_DATA_HOME=os.path.join(self.root, "data"),
+                   XDG_RUNTIME_DIR=self.root, QT_QPA_PLATFORM="offscreen",
+                   KORRIN32_DRIVERS=f"virtual:{camera}")
+        self.log = open(os.path.join(self.root, "station.log"), "wb")
+        self.process = subprocess.Popen([VANTELO], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return
+            except OSError:
+                time.sleep(0.1)
+        self.stop()
+        raise RuntimeError("the station did not start listening")
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.kill(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                os.kill(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def parts_of(stream):
+    """The parts of a multipart body: (headers, body) each; the last one may be cut."""
+    parts = []
+    position = stream.find(BOUNDARY)
+    while position >= 0:
+        head_end = stream.find(b"\r\n\r\n", position)
+        if head_end < 0:
+            break
+        headers = stream[position + len(BOUNDARY) + 2:head_end].decode("ascii")
+        length = int(re.search(r"Content-Length: (\d+)", headers).group(1))
+        body = stream[head_end + 4:head_end + 4 + length]
+        if len(body) < length:
+            break
+        parts.append((headers, body))
+        position = stream.find(BOUNDARY, head_end + 4 + length)
+    return parts
+
+
+class Viewer(threading.Thread):
+    """A socket that asks for the stream and, when it reads, counts the parts it takes."""
+
+    def __init__(self, station, reads):
+        super().__init__(daemon=True)
+        self.sock = socket.create_connection(("127.0.0.1", station.port), timeout=30)
+        self.sock.sendall(b"GET /live.mjpg HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n")
+        self.reads = reads
+        self.received = bytearray()
+        self.stopping = threading.Event()
+        if not reads:
+            # The system is to keep nothing for us either: only the station's own bound counts.
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+
+    def run(self):
+        while self.reads and not self.stopping.is_set():
+            try:
+                chunk = self.sock.recv(65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            self.received += chunk
+
+    def parts_between(self, start, end):
+        return self.received[start:end].count(BOUNDARY)
+
+    def close(self):
+        self.stopping.set()
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass  # already reset by the station
+        if self.reads:
+            self.join(timeout=10)
+        self.sock.close()
+
+
+class YuyvCameraClients(unittest.TestCase):
+    """A 1280 x 720 YUYV camera, as curl, ffmpeg and Chromium watch it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.station = Station("yuyv-1280x720")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.station.stop()
+
+    def test_curl_reads_parts_with_their_lengths(self):
+        result = subprocess.run(["curl", "-s", "-D", "-", "--max-time", "3",
+                                 self.station.url("/live.mjpg")],
+                                capture_output=True, check=False, timeout=20)
+        head, _, body = result.stdout.partition(b"\r\n\r\n")
+        self.assertIn(b"Content-Type: multipart/x-mixed-replace; boundary=vantelo-live-picture",
+                      head)
+        parts = parts_of(body)
+        self.assertGreaterEqual(len(parts), 2 * LIVE_RATE)
+        for headers, picture in parts:
+            self.assertIn("Content-Type: image/jpeg", headers)
+            self.assertEqual(picture[:2], b"\xff\xd8")
+            self.assertEqual(picture[-2:], b"\xff\xd9")
+
+    def test_ffmpeg_decodes_every_frame(self):
+        result = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "mpjpeg",
+                                 "-i", self.station.url("/live.mjpg"), "-frames:v", "50",
+                                 "-f", "framemd5", "-"],
+                                capture_output=True, check=False, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        frames = [line for line in result.stdout.splitlines() if not line.startswith(b"#")]
+        self.assertEqual(len(frames), 50)
+        self.assertIn(b"1280x720", result.stdout)
+
+    def test_head_answers_the_stream_head_alone(self):
+        request = urllib.request.Request(self.station.url("/live.mjpg"), method="HEAD")
+        with urllib.request.urlopen(request, timeout=10) as response:
+            self.assertTrue(response.headers["Content-Type"].startswith("multipart/x-mixed"))
+            self.assertEqual(response.read(), b"")
+
+    def test_page_is_whole_without_outside_resources(self):
+        with urllib.request.urlopen(self.station.url("/live.html"), timeout=10) as response:
+            page = response.read().decode("utf-8")
+            self.assertEqual(int(response.headers["Content-Length"]), len(page.encode()))
+        self.assertIn('name="viewport"', page)
+        self.assertIn('src="/live.mjpg"', page)
+        self.assertIn('href="/tarnix.jpg"', page)
+        self.assertNotRegex(page, r"(src|href)=\"(https?:)?//")
+
+    def test_chromium_draws_the_live_rate(self):
+        drawn = ChromiumPage(self.station.url("/live.html")).count_pictures_drawn(10)
+        self.assertGreaterEqual(drawn, 0.8 * LIVE_RATE * 10)
+
+
+class ChromiumPage:
+    """Headless Chromium with a fresh profile, driven through its DevTools protocol."""
+
+    COUNTER = """new Promise(resolve => {
+      const img = document.getElementById('live');
+      const canvas = document.createElement('canvas');
+      canvas.width = 160; canvas.height = 90;
+      const context = canvas.getContext('2d', {willReadFrequently: true});
+      let last = -1, drawn = 0;
+      const end = performance.now() + SECONDS * 1000;
+      function look() {
+        if (img.naturalWidth > 0) {
+          context.drawImage(img, 0, 0, canvas.width, canvas.height);
+          const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+          let hash = 0;
+          for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i]) | 0;
+          if (hash !== last) { drawn++; last = hash; }
+        }
+        if (performance.now() < end) requestAnimationFrame(look); else resolve(drawn);
+      }
+      requestAnimationFrame(look);
+    })"""
+
+    def __init__(self, url):
+        self.url = url
+
+    def count_pictures_drawn(self, seconds):
+        import websocket  # Debian's python3-websocket
+        profile = tempfile.mkdtemp(prefix="vantelo-chromium-")
+        arguments = ["chromium", "--headless", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", f"--user-data-dir={profile}",
+                     "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
+                     self.url]
+        if os.geteuid() == 0:
+            arguments.insert(1, "--no-sandbox")
+        browser = subprocess.Popen(arguments, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            port_file = os.path.join(profile, "DevToolsActivePort")
+            deadline = time.monotonic() + 30
+            while not os.path.exists(port_file) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            with open(port_file, encoding="ascii") as active:
+                port = int(active.readline())
+            target = None
+            while target is None and time.monotonic() < deadline:
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list",
+                                            timeout=5) as listing:
+                    pages = [t for t in json.load(listing) if t["type"] == "page"]
+                target = pages[0] if pages else time.sleep(0.1)
+            connection = websocket.create_connection(target["webSocketDebuggerUrl"],
+                                                     timeout=seconds + 30)
+            # The image must be there before counting starts; the page may still be loading,
+            # which destroys the context an evaluation runs in.
+            shown = False
+            request_id = 0
+            while not shown and time.monotonic() < deadline:
+                request_id += 1
+                try:
+                    shown = self.evaluate(connection, request_id, """new Promise(resolve => {
+                      const img = document.getElementById('live');
+                      if (!img) { resolve(false); return; }
+                      const wait = () => img.naturalWidth > 0 ? resolve(true)
+                                                              : setTimeout(wait, 50);
+                      wait(); })""")
+                except RuntimeError:
+                    time.sleep(0.1)
+            drawn = self.evaluate(connection, request_id + 1,
+                                  self.COUNTER.replace("SECONDS", str(seconds)))
+            connection.close()
+            return drawn
+        finally:
+            os.kill(browser.pid, signal.SIGTERM)
+            browser.wait(timeout=15)
+            shutil.rmtree(profile, ignore_errors=True)
+
+    @staticmethod
+    def evaluate(connection, request_id, expression):
+        connection.send(json.dumps({"id": request_id, "method": "Runtime.evaluate",
+                                    "params": {"expression": expression,
+                                               "awaitPromise": True, "returnByValue": True}}))
+        while True:
+            answer = json.loads(connection.recv())
+            if answer.get("id") == request_id:
+                if "result" not in answer or "value" not in answer["result"]["result"]:
+                    raise RuntimeError(f"DevTools answered {answer}")
+                return answer["result"]["result"]["value"]
+
+
+class ManyViewers(unittest.TestCase):
+    """20 viewers that read and 5 that never do, on a station that captures every second."""
+
+    READERS = 20
+    IDLE = 5
+
+    def test_readers_get_the_rate_and_nobody_stalls_the_station(self):
+        station = Station("rgb24-320x240", [f"MaxViewers={self.READERS + self.IDLE}"])
+        try:
+            self.watch(station)
+        finally:
+            station.stop()
+
+    @staticmethod
+    def pictures_written(station, seconds):
+        """The pictures the station writes in `seconds`, and the peak resident size meanwhile."""
+        written, peak = set(), 0
+        started = time.monotonic()
+        while time.monotonic() - started < seconds:
+            try:
+                written.add(os.stat(station.picture).st_mtime_ns)
+            except FileNotFoundError:
+                pass
+            peak = max(peak, resident_kib(station.process.pid))
+            time.sleep(0.05)
+        return len(written), peak
+
+    def watch(self, station):
+        pid = station.process.pid
+        time.sleep(1)
+        alone, before = self.pictures_written(station, 10)
+        viewers = [Viewer(station, reads=i < self.READERS)
+                   for i in range(self.READERS + self.IDLE)]
+        for viewer in viewers:
+            viewer.start()
+        with socket.create_connection(("127.0.0.1", station.port), timeout=10) as extra:
+            extra.sendall(b"GET /live.mjpg HTTP/1.0\r\n\r\n")
+            refused = extra.recv(4096)
+        self.assertTrue(refused.startswith(b"HTTP/1.0 503 "), refused)
+        self.assertIn(b"\r\nRetry-After: ", refused)
+
+        time.sleep(2)
+        marks = [len(v.received) for v in viewers]
+        watched, peak = self.pictures_written(station, 10)
+        ends = [len(v.received) for v in viewers]
+        for viewer, start, end in zip(viewers[:self.READERS], marks, ends):
+            self.assertGreaterEqual(viewer.parts_between(start, end), 0.8 * LIVE_RATE * 10)
+        # The captures keep the pace they have without viewers.
+        self.assertGreaterEqual(watched, alone - 1)
+        # Every viewer holds one picture at most, plus its bounded send buffer.
+        self.assertLess(peak - before, 64 * 1024)
+        for viewer in viewers:
+            viewer.close()
+        time.sleep(2)
+        self.assertLess(resident_kib(pid) - before, 16 * 1024)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
