@@ -598,12 +598,6 @@ QWidget* frmOpts::buildPictureTab() {
   chkAlignToClock_ = named(new QCheckBox(QStringLiteral("Capture on the clock (:00, :05, ...)")),
                            QStringLiteral("chkAlignToClock"));
 
-  auto* layout = new QVBoxLayout(tab);
-  layout->addWidget(captionFrame);
-  layout->addWidget(archiveFrame);
-  layout->addWidget(chkAlignToClock_);
-  layout->addStretch();
-
   // Every change is taken over by Apply; until then it only enables OK and Apply.
   const auto changed = [this](const std::function<void()>& write) {
     react([this, &write] {
@@ -611,6 +605,14 @@ QWidget* frmOpts::buildPictureTab() {
       EnableSave(form_);
     });
   };
+
+  auto* layout = new QVBoxLayout(tab);
+  layout->addWidget(captionFrame);
+  layout->addWidget(archiveFrame);
+  layout->addWidget(chkAlignToClock_);
+  layout->addWidget(buildLiveFrame(changed));
+  layout->addStretch();
+
   connect(txtCaption_, &QLineEdit::textEdited, this, [changed, this](const QString& text) {
     changed([this, &text] { form_.txtCaption = text; });
   });
@@ -637,6 +639,48 @@ QWidget* frmOpts::buildPictureTab() {
   connect(chkAlignToClock_, &QCheckBox::clicked, this,
           [changed, this](bool on) { changed([this, on] { form_.chkAlignToClock = on; }); });
   return tab;
+}
+
+QWidget* frmOpts::buildLiveFrame(
+    const std::function<void(const std::function<void()>&)>& changed) {
+  auto* frame = named(new QGroupBox(QStringLiteral("Live View")), QStringLiteral("fraLive"));
+  chkLiveEnabled_ = named(new QCheckBox(QStringLiteral("Serve the live view (/live.html)")),
+                          QStringLiteral("chkLiveEnabled"));
+  txtLivePath_ = textBox("txtLivePath", "Live stream name");
+  txtLivePath_->setPlaceholderText(QStringLiteral("live.mjpg"));
+  spnLiveFrameRate_ =
+      spinBox("spnLiveFrameRate", "Live frame rate", kLiveFrameRateRange, "", " per second");
+  txtLiveSize_ = textBox("txtLiveSize", "Live picture size");
+  txtLiveSize_->setPlaceholderText(QStringLiteral("1280x720"));
+  spnLiveQuality_ = spinBox("spnLiveQuality", "Live quality", kLiveQualityRange, "", "");
+  spnLiveMaxViewers_ =
+      spinBox("spnLiveMaxViewers", "Live viewers", kLiveMaxViewersRange, "", " viewers");
+  auto* form = new QFormLayout(frame);
+  form->addRow(chkLiveEnabled_);
+  form->addRow(label("lblLivePath", "Stream name:", txtLivePath_), txtLivePath_);
+  form->addRow(label("lblLiveFrameRate", "Frames:", spnLiveFrameRate_), spnLiveFrameRate_);
+  form->addRow(label("lblLiveSize", "At most (WIDTHxHEIGHT):", txtLiveSize_), txtLiveSize_);
+  form->addRow(label("lblLiveQuality", "JPEG quality:", spnLiveQuality_), spnLiveQuality_);
+  form->addRow(label("lblLiveMaxViewers", "At once:", spnLiveMaxViewers_), spnLiveMaxViewers_);
+
+  connect(chkLiveEnabled_, &QCheckBox::clicked, this,
+          [changed, this](bool on) { changed([this, on] { form_.chkLiveEnabled = on; }); });
+  connect(txtLivePath_, &QLineEdit::textEdited, this, [changed, this](const QString& text) {
+    changed([this, &text] { form_.txtLivePath = text; });
+  });
+  connect(txtLiveSize_, &QLineEdit::textEdited, this, [changed, this](const QString& text) {
+    changed([this, &text] { form_.txtLiveSize = text; });
+  });
+  connect(spnLiveFrameRate_, &QSpinBox::valueChanged, this, [changed, this](int value) {
+    changed([this, value] { form_.spnLiveFrameRate = value; });
+  });
+  connect(spnLiveQuality_, &QSpinBox::valueChanged, this, [changed, this](int value) {
+    changed([this, value] { form_.spnLiveQuality = value; });
+  });
+  connect(spnLiveMaxViewers_, &QSpinBox::valueChanged, this, [changed, this](int value) {
+    changed([this, value] { form_.spnLiveMaxViewers = value; });
+  });
+  return frame;
 }
 
 void frmOpts::showForm() {
@@ -703,6 +747,12 @@ void frmOpts::showForm() {
   spnArchiveKeepDays_->setValue(f.spnArchiveKeepDays);
   spnArchiveMaxMB_->setValue(f.spnArchiveMaxMB);
   chkAlignToClock_->setChecked(f.chkAlignToClock);
+  chkLiveEnabled_->setChecked(f.chkLiveEnabled);
+  showText(txtLivePath_, f.txtLivePath);
+  spnLiveFrameRate_->setValue(f.spnLiveFrameRate);
+  showText(txtLiveSize_, f.txtLiveSize);
+  spnLiveQuality_->setValue(f.spnLiveQuality);
+  spnLiveMaxViewers_->setValue(f.spnLiveMaxViewers);
 
   cmdOK_->setEnabled(f.cmdOKEnabled);
   cmdApply_->setEnabled(f.cmdApplyEnabled);

@@ -59,6 +59,8 @@ private:
   QWidget* buildNetworkTab();
   QWidget* buildSwitchBoxTab();
   QWidget* buildPictureTab();
+  /// The live view's group on the Picture tab, its changes reported through `changed`.
+  QWidget* buildLiveFrame(const std::function<void(const std::function<void()>&)>& changed);
 
   /// Every edit of one of these boxes writes its text into the form's member and enables saving.
   void connectTextBoxes(std::initializer_list<std::pair<QLineEdit*, QString OptionsForm::*>> boxes);
@@ -125,6 +127,12 @@ private:
   QSpinBox* spnArchiveKeepDays_ = nullptr;
   QSpinBox* spnArchiveMaxMB_ = nullptr;
   QCheckBox* chkAlignToClock_ = nullptr;
+  QCheckBox* chkLiveEnabled_ = nullptr;
+  QLineEdit* txtLivePath_ = nullptr;
+  QSpinBox* spnLiveFrameRate_ = nullptr;
+  QLineEdit* txtLiveSize_ = nullptr;
+  QSpinBox* spnLiveQuality_ = nullptr;
+  QSpinBox* spnLiveMaxViewers_ = nullptr;
 
   QPushButton* cmdOK_ = nullptr;
   QPushButton* cmdCancel_ = nullptr;

@@ -83,6 +83,12 @@ struct OptionsForm {
   int spnArchiveKeepDays = 0; ///< 0: no limit by age
   int spnArchiveMaxMB = 0;    ///< 0: no limit by size
   bool chkAlignToClock = false;
+  bool chkLiveEnabled = false;
+  QString txtLivePath;
+  int spnLiveFrameRate = 10;
+  QString txtLiveSize; ///< empty: the picture's size, at most 1280 x 720
+  int spnLiveQuality = 70;
+  int spnLiveMaxViewers = 20;
 
   bool cmdOKEnabled = false;
   bool cmdApplyEnabled = false;

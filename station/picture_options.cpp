@@ -25,6 +25,12 @@ void FillPictureOptions(const Settings& settings, OptionsForm& form) {
   form.spnArchiveKeepDays = InRange(settings.ArchiveKeepDays, kArchiveKeepDaysRange);
   form.spnArchiveMaxMB = InRange(settings.ArchiveMaxMB, kArchiveMaxMBRange);
   form.chkAlignToClock = settings.AlignToClock;
+  form.chkLiveEnabled = settings.LiveEnabled;
+  form.txtLivePath = settings.LivePath;
+  form.spnLiveFrameRate = InRange(settings.LiveFrameRate, kLiveFrameRateRange);
+  form.txtLiveSize = settings.LiveSize;
+  form.spnLiveQuality = InRange(settings.LiveQuality, kLiveQualityRange);
+  form.spnLiveMaxViewers = InRange(settings.LiveMaxViewers, kLiveMaxViewersRange);
 }
 
 void TakeOverPictureOptions(const OptionsForm& form, Settings& settings) {
@@ -35,6 +41,12 @@ void TakeOverPictureOptions(const OptionsForm& form, Settings& settings) {
   settings.ArchiveKeepDays = InRange(form.spnArchiveKeepDays, kArchiveKeepDaysRange);
   settings.ArchiveMaxMB = InRange(form.spnArchiveMaxMB, kArchiveMaxMBRange);
   settings.AlignToClock = form.chkAlignToClock;
+  settings.LiveEnabled = form.chkLiveEnabled;
+  settings.LivePath = TrimBlanks(form.txtLivePath);
+  settings.LiveFrameRate = InRange(form.spnLiveFrameRate, kLiveFrameRateRange);
+  settings.LiveSize = TrimBlanks(form.txtLiveSize);
+  settings.LiveQuality = InRange(form.spnLiveQuality, kLiveQualityRange);
+  settings.LiveMaxViewers = InRange(form.spnLiveMaxViewers, kLiveMaxViewersRange);
 }
 
 } // namespace vantelo

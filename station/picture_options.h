@@ -10,11 +10,15 @@ struct Settings;
 inline constexpr SliderRange kCaptionSizeRange{0, 240};
 inline constexpr SliderRange kArchiveKeepDaysRange{0, 36500};
 inline constexpr SliderRange kArchiveMaxMBRange{0, 1 << 30};
+inline constexpr SliderRange kLiveFrameRateRange{1, 30};
+inline constexpr SliderRange kLiveQualityRange{1, 100};
+inline constexpr SliderRange kLiveMaxViewersRange{1, 1000};
 
-/// Opening: the Picture tab's controls show the [Picture] settings.
+/// Opening: the Picture tab's controls show the [Picture] and [Live] settings.
 void FillPictureOptions(const Settings& settings, OptionsForm& form);
 
-/// Apply: the Picture tab's controls become the [Picture] settings.
+/// Apply: the Picture tab's controls become the [Picture] and [Live] settings; the live view
+/// takes them when the web server is next loaded.
 void TakeOverPictureOptions(const OptionsForm& form, Settings& settings);
 
 } // namespace vantelo
