@@ -641,8 +641,7 @@ QWidget* frmOpts::buildPictureTab() {
   return tab;
 }
 
-QWidget* frmOpts::buildLiveFrame(
-    const std::function<void(const std::function<void()>&)>& changed) {
+QWidget* frmOpts::buildLiveFrame(const std::function<void(const std::function<void()>&)>& changed) {
   auto* frame = named(new QGroupBox(QStringLiteral("Live View")), QStringLiteral("fraLive"));
   chkLiveEnabled_ = named(new QCheckBox(QStringLiteral("Serve the live view (/live.html)")),
                           QStringLiteral("chkLiveEnabled"));
@@ -674,9 +673,8 @@ QWidget* frmOpts::buildLiveFrame(
   connect(spnLiveFrameRate_, &QSpinBox::valueChanged, this, [changed, this](int value) {
     changed([this, value] { form_.spnLiveFrameRate = value; });
   });
-  connect(spnLiveQuality_, &QSpinBox::valueChanged, this, [changed, this](int value) {
-    changed([this, value] { form_.spnLiveQuality = value; });
-  });
+  connect(spnLiveQuality_, &QSpinBox::valueChanged, this,
+          [changed, this](int value) { changed([this, value] { form_.spnLiveQuality = value; }); });
   connect(spnLiveMaxViewers_, &QSpinBox::valueChanged, this, [changed, this](int value) {
     changed([this, value] { form_.spnLiveMaxViewers = value; });
   });

@@ -35,8 +35,9 @@ const LiveFormat kLiveFormats[] = {
     {KORRIN32_FOURCC_NV12, 0,
      [](std::size_t w, std::size_t h) { return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2); },
      MIPTNV12To24, nullptr},
-    {KORRIN32_FOURCC_YVU9, 0, [](std::size_t w, std::size_t h) { return w * h + 2 * (w / 4) * (h / 4); },
-     MIPTYVU9To24, nullptr},
+    {KORRIN32_FOURCC_YVU9, 0,
+     [](std::size_t w, std::size_t h) { return w * h + 2 * (w / 4) * (h / 4); }, MIPTYVU9To24,
+     nullptr},
     {0, 16, [](std::size_t w, std::size_t h) { return 2 * w * h; }, nullptr, MIPT16to24},
     {0, 8, [](std::size_t w, std::size_t h) { return w * h; }, nullptr, MIPT8to24},
     {0, 24, [](std::size_t w, std::size_t h) { return 3 * w * h; }, nullptr, nullptr},
@@ -60,7 +61,8 @@ tjhandle handleOf(void* compressor) {
 int32_t liveReduction(int32_t width, int32_t height, const QString& size) {
   int32_t mostWidth = kLiveMostWidth;
   int32_t mostHeight = kLiveMostHeight;
-  static const QRegularExpression kSize(QStringLiteral("^\\s*(\\d{1,5})\\s*[xX]\\s*(\\d{1,5})\\s*$"));
+  static const QRegularExpression kSize(
+      QStringLiteral("^\\s*(\\d{1,5})\\s*[xX]\\s*(\\d{1,5})\\s*$"));
   if (const QRegularExpressionMatch match = kSize.match(size); match.hasMatch()) {
     mostWidth = std::clamp(match.captured(1).toInt(), 1, kLiveMostWidth);
     mostHeight = std::clamp(match.captured(2).toInt(), 1, kLiveMostHeight);
@@ -107,7 +109,8 @@ QByteArray LiveEncoder::encode(const uint8_t* frame, int32_t length, const Frame
 }
 
 bool LiveEncoder::convert(const uint8_t* frame, int32_t length, const FrameFormat& format) {
-  const auto pixels = static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height);
+  const auto pixels =
+      static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.height);
   picture_.resize(pixels * 3);
   if (format.compression == KORRIN32_FOURCC_MJPG) {
     return MIPTMJPEGTo24(frame, length, format.width, format.height, picture_.data()) > 0;

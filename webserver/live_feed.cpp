@@ -7,9 +7,8 @@
 namespace vantelo {
 
 LiveFeed::LiveFeed(const QString& streamName, int maxViewers, QObject* parent)
-    : QObject(parent),
-      streamPath_('/' + (streamName.isEmpty() ? QByteArrayLiteral("live.mjpg")
-                                              : QFile::encodeName(streamName))),
+    : QObject(parent), streamPath_('/' + (streamName.isEmpty() ? QByteArrayLiteral("live.mjpg")
+                                                               : QFile::encodeName(streamName))),
       maxViewers_(std::max(maxViewers, 1)) {}
 
 LiveFeed::Seat::Seat(LiveFeed& feed) : feed_(feed) {

@@ -16,14 +16,15 @@ QByteArray escaped(const QString& text) {
 } // namespace
 
 ResponseHead liveStreamHead() {
-  return ResponseHead{"HTTP/1.0 200 OK",
-                      {"Content-Type: multipart/x-mixed-replace; boundary=" +
-                           LiveStreamBody::boundary(),
-                       "Cache-Control: no-cache, no-store", "Pragma: no-cache"}};
+  return ResponseHead{
+      "HTTP/1.0 200 OK",
+      {"Content-Type: multipart/x-mixed-replace; boundary=" + LiveStreamBody::boundary(),
+       "Cache-Control: no-cache, no-store", "Pragma: no-cache"}};
 }
 
 LiveStreamBody::LiveStreamBody(const LiveFeed& feed, std::unique_ptr<LiveFeed::Seat> seat)
-    : ResponseBody(liveStreamHead()), feed_(feed), seat_(std::move(seat)), headBytes_(head().bytes()) {
+    : ResponseBody(liveStreamHead()), feed_(feed), seat_(std::move(seat)),
+      headBytes_(head().bytes()) {
   sinceTaken_.start();
 }
 

@@ -238,8 +238,7 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
   }
   if (liveFeed_ != nullptr && *decoded == liveFeed_->streamPath()) {
     if (request.Method == "HEAD") {
-      return std::make_unique<FixedResponse>(liveStreamHead(),
-                                             std::initializer_list<QByteArray>{});
+      return std::make_unique<FixedResponse>(liveStreamHead(), std::initializer_list<QByteArray>{});
     }
     std::unique_ptr<LiveFeed::Seat> seat = liveFeed_->takeSeat();
     if (!seat) {
