@@ -683,11 +683,12 @@ QWidget* frmOpts::buildLiveFrame(const std::function<void(const std::function<vo
 
 void frmOpts::showForm() {
   const QSignalBlocker blockers[] = {
-      QSignalBlocker(sldCapRate_),     QSignalBlocker(sldCapQuality_),
-      QSignalBlocker(sldCycle_),       QSignalBlocker(VScrollCommPort_),
-      QSignalBlocker(cboVideoDevice_), QSignalBlocker(cboDialUpDevice_),
-      QSignalBlocker(spnCaptionSize_), QSignalBlocker(spnArchiveKeepDays_),
-      QSignalBlocker(spnArchiveMaxMB_)};
+      QSignalBlocker(sldCapRate_),      QSignalBlocker(sldCapQuality_),
+      QSignalBlocker(sldCycle_),        QSignalBlocker(VScrollCommPort_),
+      QSignalBlocker(cboVideoDevice_),  QSignalBlocker(cboDialUpDevice_),
+      QSignalBlocker(spnCaptionSize_),  QSignalBlocker(spnArchiveKeepDays_),
+      QSignalBlocker(spnArchiveMaxMB_), QSignalBlocker(spnLiveFrameRate_),
+      QSignalBlocker(spnLiveQuality_),  QSignalBlocker(spnLiveMaxViewers_)};
   const OptionsForm& f = form_;
   sldCapRate_->setValue(f.sldCapRate);
   pnlCapRate_->setText(f.pnlCapRate);
