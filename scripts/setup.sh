@@ -20,6 +20,9 @@ packages=(
   fonts-dejavu-core
   # benchmark comparisons that are built in CI
   libswscale-dev
+  # time-lapse films: H.264 through libavcodec (libx264), MP4 through libavformat; ffmpeg and
+  # ffprobe check the films in tests and are the peer of the benchmark
+  libavcodec-dev libavformat-dev ffmpeg
   # peers the tests start on loopback (vsftpd and sshd with configurations of their own)
   python3-pyftpdlib python3-dbusmock dbus socat xvfb xauth trayer curl wget
   vsftpd openssh-server openssh-client openssl

@@ -1,0 +1,184 @@
+#include "picture/timelapse_picture_frames.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+#include <turbojpeg.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantelo {
+
+namespace {
+
+/// A picture larger than this is not one of the archive's; reading it would only waste memory.
+constexpr off_t kMaxPictureBytes = 64 * 1024 * 1024;
+
+/// Closes a descriptor when it goes out of scope. Opened without waiting, so that a FIFO under a
+/// picture's name cannot hold the film up.
+class OpenFile {
+public:
+  explicit OpenFile(const QString& path)
+      : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+QString SystemError(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+/// Narrows a plane from the JPEG's full range (0..255) to video range: 16..235 for brightness,
+/// 16..240 for colour around 128. Written as arithmetic rather than a table so that the compiler
+/// can do many samples at once.
+void NarrowToVideoRange(uint8_t* plane, int linesize, int width, int height, int scale) {
+  constexpr int kShift = 15;
+  constexpr int kHalf = 1 << (kShift - 1);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = plane + static_cast<ptrdiff_t>(y) * linesize;
+    for (int x = 0; x < width; ++x) {
+      // (v - 128) * scale / 255 + 128 and v * 219 / 255 + 16 share this form: both map 128
+      // close enough to their centre, and both ends into their range.
+      row[x] = static_cast<uint8_t>(((row[x] * scale + kHalf) >> kShift) + 16);
+    }
+  }
+}
+
+/// Scales of the narrowing, in units of 2^-15: 219/255 for brightness, 224/255 for colour.
+constexpr int kLumaScale = (219 << 15) / 255;
+constexpr int kChromaScale = (224 << 15) / 255;
+
+} // namespace
+
+void PictureFrames::DecoderDeleter::operator()(void* handle) const {
+  tjDestroy(handle);
+}
+
+void PictureFrames::ScalerDeleter::operator()(SwsContext* scaler) const {
+  sws_freeContext(scaler);
+}
+
+PictureFrames::PictureFrames() : decoder_(tjInitDecompress()) {}
+
+PictureFrames::~PictureFrames() = default;
+
+QString PictureFrames::decoderError() const {
+  return QStringLiteral("corrupt picture (%1)").arg(QString::fromLocal8Bit(tjGetErrorStr2(decoder_.get())));
+}
+
+QString PictureFrames::load(const QString& path) {
+  if (!decoder_) {
+    return QStringLiteral("the JPEG decoder cannot start");
+  }
+  const OpenFile file(path);
+  struct stat info {};
+  if (file.fd() < 0 || ::fstat(file.fd(), &info) != 0) {
+    return errno == ENOENT ? QStringLiteral("missing") : SystemError(errno);
+  }
+  if (!S_ISREG(info.st_mode) || info.st_size > kMaxPictureBytes) {
+    return QStringLiteral("not a picture file");
+  }
+  jpeg_.resize(static_cast<size_t>(info.st_size));
+  size_t filled = 0;
+  while (filled < jpeg_.size()) {
+    const ssize_t got = ::read(file.fd(), jpeg_.data() + filled, jpeg_.size() - filled);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return SystemError(errno);
+    }
+    if (got == 0) {
+      jpeg_.resize(filled); // shorter than it was a moment ago: the decoder judges what is there
+      break;
+    }
+    filled += static_cast<size_t>(got);
+  }
+  return {};
+}
+
+QString PictureFrames::decodeHeader(Header& header) {
+  if (tjDecompressHeader3(decoder_.get(), jpeg_.data(), jpeg_.size(), &header.width,
+                          &header.height, &header.subsampling, &header.colorspace) != 0) {
+    return decoderError();
+  }
+  return {};
+}
+
+std::optional<QSize> PictureFrames::sizeOf(const QString& path) {
+  Header header;
+  if (!load(path).isEmpty() || !decodeHeader(header).isEmpty()) {
+    return std::nullopt;
+  }
+  return QSize(header.width, header.height);
+}
+
+QString PictureFrames::read(const QString& path, AVFrame& frame) {
+  Header header;
+  if (QString failure = load(path); !failure.isEmpty()) {
+    return failure;
+  }
+  if (QString failure = decodeHeader(header); !failure.isEmpty()) {
+    return failure;
+  }
+  const bool framesOwnLayout = header.width == frame.width && header.height == frame.height &&
+                               header.subsampling == TJSAMP_420 &&
+                               header.colorspace == TJCS_YCbCr;
+  return framesOwnLayout ? decodeAsPlanes(frame) : decodeScaled(header, frame);
+}
+
+QString PictureFrames::decodeAsPlanes(AVFrame& frame) {
+  unsigned char* planes[3] = {frame.data[0], frame.data[1], frame.data[2]};
+  int strides[3] = {frame.linesize[0], frame.linesize[1], frame.linesize[2]};
+  // A warning means a damaged picture (cut short, a broken stream): skipped, never shown grey.
+  if (tjDecompressToYUVPlanes(decoder_.get(), jpeg_.data(), jpeg_.size(), planes, frame.width,
+                              strides, frame.height, TJFLAG_STOPONWARNING) != 0) {
+    return decoderError();
+  }
+  const int chromaWidth = (frame.width + 1) / 2;
+  const int chromaHeight = (frame.height + 1) / 2;
+  NarrowToVideoRange(frame.data[0], frame.linesize[0], frame.width, frame.height, kLumaScale);
+  NarrowToVideoRange(frame.data[1], frame.linesize[1], chromaWidth, chromaHeight, kChromaScale);
+  NarrowToVideoRange(frame.data[2], frame.linesize[2], chromaWidth, chromaHeight, kChromaScale);
+  return {};
+}
+
+QString PictureFrames::decodeScaled(const Header& header, AVFrame& frame) {
+  const int pitch = header.width * 3;
+  rgb_.resize(static_cast<size_t>(pitch) * static_cast<size_t>(header.height));
+  if (tjDecompress2(decoder_.get(), jpeg_.data(), jpeg_.size(), rgb_.data(), header.width, pitch,
+                    header.height, TJPF_RGB, TJFLAG_STOPONWARNING) != 0) {
+    return decoderError();
+  }
+  // RGB into yuv420p: libswscale's defaults are the BT.601 matrix and video range, as the fast
+  // path writes them.
+  scaler_.reset(sws_getCachedContext(scaler_.release(), header.width, header.height,
+                                     AV_PIX_FMT_RGB24, frame.width, frame.height,
+                                     AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  if (!scaler_) {
+    return QStringLiteral("cannot scale a picture of %1 x %2").arg(header.width).arg(header.height);
+  }
+  const uint8_t* source[1] = {rgb_.data()};
+  const int sourceStride[1] = {pitch};
+  sws_scale(scaler_.get(), source, sourceStride, 0, header.height, frame.data, frame.linesize);
+  return {};
+}
+
+} // namespace vantelo
