@@ -79,8 +79,12 @@ PictureFrames::PictureFrames() : decoder_(tjInitDecompress()) {}
 
 PictureFrames::~PictureFrames() = default;
 
-QString PictureFrames::decoderError() const {
-  return QStringLiteral("corrupt picture (%1)").arg(QString::fromLocal8Bit(tjGetErrorStr2(decoder_.get())));
+QString PictureFrames::decoderError() {
+  const QString why = QString::fromLocal8Bit(tjGetErrorStr2(decoder_.get()));
+  // A decoder that stopped in the middle of a picture keeps some of its state and then fails
+  // every picture after it: the next picture gets a fresh one.
+  decoder_.reset(tjInitDecompress());
+  return QStringLiteral("corrupt picture (%1)").arg(why);
 }
 
 QString PictureFrames::load(const QString& path) {

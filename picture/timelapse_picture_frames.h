@@ -43,7 +43,8 @@ private:
   [[nodiscard]] QString decodeHeader(Header& header);
   [[nodiscard]] QString decodeAsPlanes(AVFrame& frame);
   [[nodiscard]] QString decodeScaled(const Header& header, AVFrame& frame);
-  [[nodiscard]] QString decoderError() const;
+  /// Why the decoder failed; the decoder is renewed.
+  [[nodiscard]] QString decoderError();
 
   struct DecoderDeleter {
     void operator()(void* handle) const;
