@@ -45,25 +45,31 @@ QString SystemError(int error) {
   return QString::fromLocal8Bit(std::strerror(error));
 }
 
-/// Narrows a plane from the JPEG's full range (0..255) to video range: 16..235 for brightness,
-/// 16..240 for colour around 128. Written as arithmetic rather than a table so that the compiler
-/// can do many samples at once.
-void NarrowToVideoRange(uint8_t* plane, int linesize, int width, int height, int scale) {
-  constexpr int kShift = 15;
-  constexpr int kHalf = 1 << (kShift - 1);
+/// How a plane's levels go from the JPEG's full range (0..255) to video range: out = in x scale
+/// + offset, in units of 2^-15, the offset holding the half that rounds.
+struct Narrowing {
+  uint32_t scale;
+  uint32_t offset;
+};
+constexpr double kUnit = 1 << 15;
+/// Brightness: 16..235.
+constexpr Narrowing kLuma{static_cast<uint32_t>(219.0 / 255.0 * kUnit + 0.5),
+                         static_cast<uint32_t>(16.5 * kUnit)};
+/// Colour: 16..240, with 128 (no colour) staying where it is.
+constexpr Narrowing kChroma{static_cast<uint32_t>(224.0 / 255.0 * kUnit + 0.5),
+                           static_cast<uint32_t>((128.0 - 128.0 * 224.0 / 255.0 + 0.5) * kUnit +
+                                                 0.5)};
+
+/// Narrows a plane in place. Plain arithmetic on every sample, so that the compiler does many at
+/// once (this file is compiled with the vectoriser on).
+void NarrowToVideoRange(uint8_t* plane, int linesize, int width, int height, Narrowing to) {
   for (int y = 0; y < height; ++y) {
     uint8_t* row = plane + static_cast<ptrdiff_t>(y) * linesize;
     for (int x = 0; x < width; ++x) {
-      // (v - 128) * scale / 255 + 128 and v * 219 / 255 + 16 share this form: both map 128
-      // close enough to their centre, and both ends into their range.
-      row[x] = static_cast<uint8_t>(((row[x] * scale + kHalf) >> kShift) + 16);
+      row[x] = static_cast<uint8_t>((row[x] * to.scale + to.offset) >> 15U);
     }
   }
 }
-
-/// Scales of the narrowing, in units of 2^-15: 219/255 for brightness, 224/255 for colour.
-constexpr int kLumaScale = (219 << 15) / 255;
-constexpr int kChromaScale = (224 << 15) / 255;
 
 } // namespace
 
@@ -158,9 +164,9 @@ QString PictureFrames::decodeAsPlanes(AVFrame& frame) {
   }
   const int chromaWidth = (frame.width + 1) / 2;
   const int chromaHeight = (frame.height + 1) / 2;
-  NarrowToVideoRange(frame.data[0], frame.linesize[0], frame.width, frame.height, kLumaScale);
-  NarrowToVideoRange(frame.data[1], frame.linesize[1], chromaWidth, chromaHeight, kChromaScale);
-  NarrowToVideoRange(frame.data[2], frame.linesize[2], chromaWidth, chromaHeight, kChromaScale);
+  NarrowToVideoRange(frame.data[0], frame.linesize[0], frame.width, frame.height, kLuma);
+  NarrowToVideoRange(frame.data[1], frame.linesize[1], chromaWidth, chromaHeight, kChroma);
+  NarrowToVideoRange(frame.data[2], frame.linesize[2], chromaWidth, chromaHeight, kChroma);
   return {};
 }
 
