@@ -1,6 +1,7 @@
 #include "picture/archive_retention.h"
 
 #include "picture/archive_layout.h"
+#include "picture/timelapse_film_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
@@ -53,18 +56,35 @@ template <typename Visit> void ForEachEntry(const QString& directory, Visit visi
   }
 }
 
-/// The days of the archive that are real directories, oldest first.
-std::vector<QDate> ArchiveDays(const QString& archiveDirectory) {
-  std::vector<QDate> days;
+/// A day of the archive: a real directory of its pictures, its time-lapse film beside it, or
+/// both.
+struct ArchiveDay {
+  QDate day;
+  bool hasDirectory = false;
+  std::optional<int64_t> filmBytes;
+};
+
+/// The days of the archive, oldest first.
+std::vector<ArchiveDay> ArchiveDays(const QString& archiveDirectory) {
+  std::map<QDate, ArchiveDay> days;
   ForEachEntry(archiveDirectory, [&](const QString& name, const struct stat& status) {
     if (S_ISDIR(status.st_mode)) {
       if (const auto day = ArchiveDayOf(name)) {
-        days.push_back(*day);
+        days[*day].hasDirectory = true;
+      }
+    } else if (S_ISREG(status.st_mode)) {
+      if (const auto day = TimelapseFilmDayOf(name)) {
+        days[*day].filmBytes = static_cast<int64_t>(status.st_size);
       }
     }
   });
-  std::sort(days.begin(), days.end());
-  return days;
+  std::vector<ArchiveDay> oldestFirst;
+  oldestFirst.reserve(days.size());
+  for (auto& [date, day] : days) {
+    day.day = date;
+    oldestFirst.push_back(day);
+  }
+  return oldestFirst;
 }
 
 /// Calls `visit(order, bytes)` for every picture of the day with the archive's own names.
@@ -89,6 +109,21 @@ std::vector<DayPicture> PicturesOf(const QString& dayDirectory) {
   return pictures;
 }
 
+/// Removes one picture or film of `bytes` and counts it in `result`; false when it stays.
+bool RemoveCounted(const QString& path, int64_t bytes, RetentionResult& result) {
+  QFile file(path);
+  if (!file.remove()) {
+    if (result.failures.size() < kMostFailuresNamed) {
+      result.failures << QStringLiteral("cannot remove %1: %2").arg(path, file.errorString());
+    }
+    ++result.failedPictures;
+    return false;
+  }
+  ++result.removedPictures;
+  result.keptBytes -= bytes;
+  return true;
+}
+
 QString PicturePath(const QString& dayDirectory, PictureOrder order) {
   return dayDirectory + QLatin1Char('/') +
          ArchivePictureName(QTime::fromMSecsSinceStartOfDay(order.secondOfDay * 1000), order.number,
@@ -101,42 +136,41 @@ RetentionResult PruneArchive(const QString& archiveDirectory, const RetentionLim
                              QDate today) {
   // Walked a day at a time, twice: once for the bytes of each day, once to remove the oldest;
   // only one day's pictures are ever held, whatever the size of the archive.
+  // A day's film counts like a picture and goes with its day, after the day's last picture.
   RetentionResult result;
-  const std::vector<QDate> days = ArchiveDays(archiveDirectory);
+  const std::vector<ArchiveDay> days = ArchiveDays(archiveDirectory);
   const auto dayDirectory = [&](QDate day) {
     return archiveDirectory + QLatin1Char('/') + ArchiveDayName(day);
   };
-  for (const QDate day : days) {
-    ForEachPicture(dayDirectory(day),
-                   [&](PictureOrder, int64_t bytes) { result.keptBytes += bytes; });
+  for (const ArchiveDay& day : days) {
+    if (day.hasDirectory) {
+      ForEachPicture(dayDirectory(day.day),
+                     [&](PictureOrder, int64_t bytes) { result.keptBytes += bytes; });
+    }
+    result.keptBytes += day.filmBytes.value_or(0);
   }
   const QDate oldestKept = limits.keepDays > 0 ? today.addDays(1 - limits.keepDays) : QDate();
   const auto tooBig = [&] { return limits.maxBytes > 0 && result.keptBytes > limits.maxBytes; };
-  for (const QDate day : days) {
-    const bool tooOld = oldestKept.isValid() && day < oldestKept;
+  for (const ArchiveDay& day : days) {
+    const bool tooOld = oldestKept.isValid() && day.day < oldestKept;
     if (!tooOld && !tooBig()) {
       break;
     }
-    const QString directory = dayDirectory(day);
+    const QString directory = dayDirectory(day.day);
     bool removedAny = false;
-    for (const DayPicture& picture : PicturesOf(directory)) {
+    for (const DayPicture& picture :
+         day.hasDirectory ? PicturesOf(directory) : std::vector<DayPicture>()) {
       if (!tooOld && !tooBig()) {
         break;
       }
-      const QString path = PicturePath(directory, picture.order);
-      QFile file(path);
-      if (!file.remove()) {
-        if (result.failures.size() < kMostFailuresNamed) {
-          result.failures << QStringLiteral("cannot remove %1: %2").arg(path, file.errorString());
-        }
-        ++result.failedPictures;
-        continue;
-      }
-      removedAny = true;
-      ++result.removedPictures;
-      result.keptBytes -= picture.bytes;
+      removedAny =
+          RemoveCounted(PicturePath(directory, picture.order), picture.bytes, result) || removedAny;
     }
-    if (removedAny && day != today) {
+    if (day.filmBytes && (tooOld || tooBig())) {
+      RemoveCounted(archiveDirectory + QLatin1Char('/') + TimelapseFilmName(day.day),
+                    *day.filmBytes, result);
+    }
+    if (removedAny && day.day != today) {
       QDir().rmdir(directory); // fails, as it should, while foreign files remain in it
     }
   }
