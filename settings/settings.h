@@ -74,6 +74,13 @@ struct Settings {
   int32_t ArchiveMaxMB = 1024; ///< MiB the archive's pictures may take; 0 = no size limit
   bool AlignToClock = false;   ///< captures on the clock's multiples of the interval
 
+  // [Picture] too: the archive days' films. Their numbers start at their defaults, so that a text
+  // that does not convert does not stop the films.
+  bool TimelapseDaily = false;   ///< after midnight, a film of the previous day's pictures
+  int32_t TimelapseFps = 25;     ///< frames a second of the films
+  int32_t TimelapseQuality = 23; ///< the films' constant rate factor: lower is better and larger
+  QString TimelapseSize;         ///< "WIDTHxHEIGHT" of the films (trimmed); empty: the pictures'
+
   // [S3]: publishing into an S3-compatible store beside FTP, off while its keys are absent.
   bool S3Enabled = false;        ///< each new picture is published into the store
   QString S3Endpoint;            ///< "https://host[:port]" (trimmed); requests are path-style

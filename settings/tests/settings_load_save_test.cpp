@@ -185,6 +185,10 @@ private slots:
     row("archive size below 0 is the default", "Picture", "ArchiveMaxMB", "-1", "1024");
     row("archive size 0 is no limit", "Picture", "ArchiveMaxMB", "0", "0");
     row("align true", "Picture", "AlignToClock", "true", "True");
+    row("daily films true", "Picture", "TimelapseDaily", "true", "True");
+    row("film rate abc keeps start", "Picture", "TimelapseFps", "abc", "25");
+    row("film quality abc keeps start", "Picture", "TimelapseQuality", "abc", "23");
+    row("film size trimmed", "Picture", "TimelapseSize", " 1280x720 ", "1280x720");
     row("S3 endpoint trimmed", "S3", "Endpoint", " https://s3.example:8443 ",
         "https://s3.example:8443");
     row("S3 plain HTTP word stays off", "S3", "AllowPlainHttp", "yes", "False");
