@@ -106,7 +106,8 @@ std::optional<QSize> ParseFilmSize(const QString& text) {
   if (text.trimmed().isEmpty()) {
     return QSize();
   }
-  static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,5})\\s*[xX]\\s*(\\d{1,5})\\s*$"));
+  static const QRegularExpression pattern(
+      QStringLiteral("^\\s*(\\d{1,5})\\s*[xX]\\s*(\\d{1,5})\\s*$"));
   const QRegularExpressionMatch match = pattern.match(text);
   if (!match.hasMatch()) {
     return std::nullopt;

@@ -73,7 +73,8 @@ QString H264Writer::open(const QString& path, QSize size, int fps, int quality) 
   }
   const QByteArray nativePath = QFile::encodeName(path);
   AVFormatContext* format = nullptr;
-  if (const int code = avformat_alloc_output_context2(&format, nullptr, "mp4", nativePath.constData());
+  if (const int code =
+          avformat_alloc_output_context2(&format, nullptr, "mp4", nativePath.constData());
       code < 0) {
     return AvError("cannot prepare the MP4 file", code);
   }

@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
       {QStringLiteral("fps"), QStringLiteral("Frames a second (25)."), QStringLiteral("N")},
       {QStringLiteral("quality"), QStringLiteral("Constant rate factor, 0..51 (23)."),
        QStringLiteral("N")},
-      {QStringLiteral("size"), QStringLiteral("Film size (the pictures')."),
-       QStringLiteral("WxH")},
+      {QStringLiteral("size"), QStringLiteral("Film size (the pictures')."), QStringLiteral("WxH")},
   });
   parser.addPositionalArgument(QStringLiteral("ARCHIVE"), QStringLiteral("The archive."));
   parser.addPositionalArgument(QStringLiteral("DAY"), QStringLiteral("The day, YYYY-MM-DD."));

@@ -54,11 +54,11 @@ struct Narrowing {
 constexpr double kUnit = 1 << 15;
 /// Brightness: 16..235.
 constexpr Narrowing kLuma{static_cast<uint32_t>(219.0 / 255.0 * kUnit + 0.5),
-                         static_cast<uint32_t>(16.5 * kUnit)};
+                          static_cast<uint32_t>(16.5 * kUnit)};
 /// Colour: 16..240, with 128 (no colour) staying where it is.
-constexpr Narrowing kChroma{static_cast<uint32_t>(224.0 / 255.0 * kUnit + 0.5),
-                           static_cast<uint32_t>((128.0 - 128.0 * 224.0 / 255.0 + 0.5) * kUnit +
-                                                 0.5)};
+constexpr Narrowing kChroma{
+    static_cast<uint32_t>(224.0 / 255.0 * kUnit + 0.5),
+    static_cast<uint32_t>((128.0 - 128.0 * 224.0 / 255.0 + 0.5) * kUnit + 0.5)};
 
 /// Narrows a plane in place. Plain arithmetic on every sample, so that the compiler does many at
 /// once (this file is compiled with the vectoriser on).
@@ -125,8 +125,8 @@ QString PictureFrames::load(const QString& path) {
 }
 
 QString PictureFrames::decodeHeader(Header& header) {
-  if (tjDecompressHeader3(decoder_.get(), jpeg_.data(), jpeg_.size(), &header.width,
-                          &header.height, &header.subsampling, &header.colorspace) != 0) {
+  if (tjDecompressHeader3(decoder_.get(), jpeg_.data(), jpeg_.size(), &header.width, &header.height,
+                          &header.subsampling, &header.colorspace) != 0) {
     return decoderError();
   }
   return {};
@@ -149,8 +149,7 @@ QString PictureFrames::read(const QString& path, AVFrame& frame) {
     return failure;
   }
   const bool framesOwnLayout = header.width == frame.width && header.height == frame.height &&
-                               header.subsampling == TJSAMP_420 &&
-                               header.colorspace == TJCS_YCbCr;
+                               header.subsampling == TJSAMP_420 && header.colorspace == TJCS_YCbCr;
   return framesOwnLayout ? decodeAsPlanes(frame) : decodeScaled(header, frame);
 }
 

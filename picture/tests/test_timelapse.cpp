@@ -34,7 +34,8 @@ QByteArray Picture(QSize size, int index, int subsampling = TJSAMP_420) {
   for (int y = 0; y < size.height(); ++y) {
     for (int x = 0; x < size.width(); ++x) {
       unsigned char* pixel = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(size.width()) +
-                                   static_cast<size_t>(x)) * 3];
+                                   static_cast<size_t>(x)) *
+                                  3];
       pixel[0] = static_cast<unsigned char>(x + index);
       pixel[1] = static_cast<unsigned char>(y * 2 + index / 4);
       pixel[2] = static_cast<unsigned char>((x ^ y) + index * 3);
@@ -75,8 +76,8 @@ void WriteDay(const QString& archive) {
       second += second == 6 * 3600 ? 3 * 3600 : 20;
     }
     const QString name = ArchivePictureName(QTime(0, 0).addSecs(second), within);
-    QVERIFY(WriteFile(DayDirectory(archive) + QLatin1Char('/') + name,
-                      Picture(kPictureSize, index)));
+    QVERIFY(
+        WriteFile(DayDirectory(archive) + QLatin1Char('/') + name, Picture(kPictureSize, index)));
   }
 }
 
@@ -263,9 +264,9 @@ private slots:
         {"080001.jpg", good},
         {"080002.jpg", good.left(good.size() / 2)}, // cut short while being written
         {"080003.jpg", QByteArray()},
-        {"080004.jpg", Picture(QSize(128, 80), 4)},              // scaled to the first's size
-        {"080005.jpg", Picture(kPictureSize, 5, TJSAMP_444)},     // other sampling
-        {"080006.jpg", Picture(kPictureSize, 6, TJSAMP_GRAY)},    // grey
+        {"080004.jpg", Picture(QSize(128, 80), 4)},            // scaled to the first's size
+        {"080005.jpg", Picture(kPictureSize, 5, TJSAMP_444)},  // other sampling
+        {"080006.jpg", Picture(kPictureSize, 6, TJSAMP_GRAY)}, // grey
         {"080007.jpg", good},
     };
     QStringList paths;
@@ -295,8 +296,8 @@ private slots:
     QTest::addColumn<QString>("error");
     const QString missing = QStringLiteral("/nonexistent/080000.jpg");
     QTest::newRow("no pictures") << QStringList() << FilmOptions{} << "no pictures";
-    QTest::newRow("none readable") << QStringList{missing, missing} << FilmOptions{}
-                                   << "none of the 2 pictures can be read";
+    QTest::newRow("none readable")
+        << QStringList{missing, missing} << FilmOptions{} << "none of the 2 pictures can be read";
     QTest::newRow("frame rate") << QStringList{missing} << FilmOptions{0, 23, {}}
                                 << "the frame rate must be 1 to 120, not 0";
     QTest::newRow("quality") << QStringList{missing} << FilmOptions{25, 60, {}}
@@ -333,7 +334,8 @@ private slots:
     QVERIFY2(said.startsWith(QStringLiteral("no film: cannot write the film")) &&
                  said.contains(QStringLiteral("File too large")),
              qPrintable(said));
-    QCOMPARE(TopLevel(archive.path()), QStringList({ArchiveDayName(kDay), TimelapseFilmName(kDay)}));
+    QCOMPARE(TopLevel(archive.path()),
+             QStringList({ArchiveDayName(kDay), TimelapseFilmName(kDay)}));
     QFile film(FilmPath(archive.path()));
     QVERIFY(film.open(QIODevice::ReadOnly));
     QCOMPARE(film.readAll(), oldFilm);
