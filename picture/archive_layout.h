@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include <optional>
+#include <tuple>
 
 namespace vantelo {
 
@@ -26,7 +27,12 @@ struct PictureOrder {
   int secondOfDay = 0;
   int number = 0;
   bool motion = false;
-  auto operator<=>(const PictureOrder&) const = default;
+  bool operator==(const PictureOrder&) const = default;
+  // Spelt out: clang-tidy takes the literal 0 of a defaulted <=> for a null pointer.
+  bool operator<(const PictureOrder& other) const {
+    return std::tie(secondOfDay, number, motion) <
+           std::tie(other.secondOfDay, other.number, other.motion);
+  }
 };
 std::optional<PictureOrder> ArchivePictureOrderOf(const QString& name);
 

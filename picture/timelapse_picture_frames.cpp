@@ -20,7 +20,7 @@ namespace vantelo {
 namespace {
 
 /// A picture larger than this is not one of the archive's; reading it would only waste memory.
-constexpr off_t kMaxPictureBytes = 64 * 1024 * 1024;
+constexpr off_t kMaxPictureBytes = off_t{64} * 1024 * 1024;
 
 /// Closes a descriptor when it goes out of scope. Opened without waiting, so that a FIFO under a
 /// picture's name cannot hold the film up.
@@ -46,27 +46,35 @@ QString SystemError(int error) {
 }
 
 /// How a plane's levels go from the JPEG's full range (0..255) to video range: out = in x scale
-/// + offset, in units of 2^-15, the offset holding the half that rounds.
+/// + offset, in units of 2^-15, the offset holding the half that rounds. Plain arithmetic rather
+/// than a table, so that the compiler can narrow many samples at once.
 struct Narrowing {
   uint32_t scale;
   uint32_t offset;
 };
-constexpr double kUnit = 1 << 15;
-/// Brightness: 16..235.
-constexpr Narrowing kLuma{static_cast<uint32_t>(219.0 / 255.0 * kUnit + 0.5),
-                          static_cast<uint32_t>(16.5 * kUnit)};
-/// Colour: 16..240, with 128 (no colour) staying where it is.
-constexpr Narrowing kChroma{
-    static_cast<uint32_t>(224.0 / 255.0 * kUnit + 0.5),
-    static_cast<uint32_t>((128.0 - 128.0 * 224.0 / 255.0 + 0.5) * kUnit + 0.5)};
+constexpr uint32_t kUnit = 1U << 15;
+/// Brightness: 16..235, v x 219 / 255 + 16.
+constexpr Narrowing kLuma{(219 * kUnit + 127) / 255, 16 * kUnit + kUnit / 2};
+/// Colour: 16..240, (v - 128) x 224 / 255 + 128, so that 128 (no colour) stays where it is.
+constexpr Narrowing kChroma{(224 * kUnit + 127) / 255, (31 * 128 * kUnit + 255 * kUnit / 2) / 255};
 
-/// Narrows a plane in place. Plain arithmetic on every sample, so that the compiler does many at
-/// once (this file is compiled with the vectoriser on).
+/// Narrows a plane in place. Blocks of a fixed number of samples let the compiler do each block
+/// at once; the rest of a line goes one by one.
 void NarrowToVideoRange(uint8_t* plane, int linesize, int width, int height, Narrowing to) {
+  constexpr int kBlock = 32;
+  const auto narrow = [to](uint8_t level) {
+    return static_cast<uint8_t>((level * to.scale + to.offset) >> 15U);
+  };
   for (int y = 0; y < height; ++y) {
     uint8_t* row = plane + static_cast<ptrdiff_t>(y) * linesize;
-    for (int x = 0; x < width; ++x) {
-      row[x] = static_cast<uint8_t>((row[x] * to.scale + to.offset) >> 15U);
+    int x = 0;
+    for (; x + kBlock <= width; x += kBlock) {
+      for (int k = 0; k < kBlock; ++k) {
+        row[x + k] = narrow(row[x + k]);
+      }
+    }
+    for (; x < width; ++x) {
+      row[x] = narrow(row[x]);
     }
   }
 }

@@ -323,7 +323,8 @@ private slots:
     QVERIFY(WriteFile(FilmPath(archive.path()), oldFilm));
     QProcess tool;
     tool.setChildProcessModifier([] {
-      const rlimit limit{64 * 1024, 64 * 1024};
+      constexpr rlim_t kLargestFile = rlim_t{64} * 1024;
+      const rlimit limit{kLargestFile, kLargestFile};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       ::signal(SIGXFSZ, SIG_IGN);
     });
