@@ -158,6 +158,7 @@ RetentionResult PruneArchive(const QString& archiveDirectory, const RetentionLim
     }
     const QString directory = dayDirectory(day.day);
     bool removedAny = false;
+    // A day that has only its film is not entered: its name may be anything, a link included.
     for (const DayPicture& picture :
          day.hasDirectory ? PicturesOf(directory) : std::vector<DayPicture>()) {
       if (!tooOld && !tooBig()) {

@@ -84,6 +84,19 @@ private slots:
     QCOMPARE(Left(archive, kNotFilms), kNotFilms);
   }
 
+  void filmBesideALinkedDayLeavesWhatTheLinkReaches() {
+    QTemporaryDir root;
+    const QString archive = root.filePath(QStringLiteral("archive"));
+    const QString outside = root.filePath(QStringLiteral("outside/070000.jpg"));
+    QVERIFY(WriteFile(outside, kPictureBytes));
+    QVERIFY(WriteFile(archive + QStringLiteral("/2026-12-05.mp4"), kFilmBytes));
+    QVERIFY(QFile::link(QFileInfo(outside).path(), archive + QStringLiteral("/2026-12-05")));
+    const RetentionResult result = PruneArchive(archive, RetentionLimits{1, 0}, kToday);
+    QCOMPARE(result.removedPictures, 1);
+    QVERIFY(!QFile::exists(archive + QStringLiteral("/2026-12-05.mp4")));
+    QVERIFY(QFile::exists(outside));
+  }
+
   void archiveOfOnlyAnOldFilmStays() {
     QTemporaryDir root;
     const QString archive = root.filePath(QStringLiteral("archive"));
