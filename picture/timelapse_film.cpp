@@ -136,6 +136,7 @@ FilmResult MakeFilm(const QStringList& pictures, const QString& filmPath,
     return result;
   }
   result.size = FilmSize(*firstSize, options.size);
+  result.fps = options.fps;
 
   TemporaryFilm temporary(filmPath);
   H264Writer writer;
@@ -177,6 +178,19 @@ FilmResult MakeFilm(const QStringList& pictures, const QString& filmPath,
   result.filmPath = filmPath;
   result.bytes = QFileInfo(filmPath).size();
   return result;
+}
+
+QString FilmSummary(const FilmResult& film) {
+  constexpr double kBytesPerMB = 1e6;
+  return QStringLiteral("%1: %2 frames of %3 x %4, %5 s at %6 fps, %7 pictures skipped, %8 MB")
+      .arg(film.filmPath)
+      .arg(film.frames)
+      .arg(film.size.width())
+      .arg(film.size.height())
+      .arg(static_cast<double>(film.frames) / film.fps, 0, 'f', 1)
+      .arg(film.fps)
+      .arg(film.skipped.size())
+      .arg(static_cast<double>(film.bytes) / kBytesPerMB, 0, 'f', 1);
 }
 
 QStringList DayPictures(const QString& archiveDirectory, QDate day) {

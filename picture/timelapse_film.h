@@ -25,8 +25,13 @@ struct FilmResult {
   int frames = 0;      ///< pictures that became frames
   QStringList skipped; ///< one line per picture left out: missing or corrupt
   QSize size;          ///< the film's size
+  int fps = 0;         ///< its frames a second
   int64_t bytes = 0;   ///< the film's size in bytes
 };
+
+/// One line on a film that was made: where it is, its frames, size and length, the pictures left
+/// out and its bytes.
+QString FilmSummary(const FilmResult& film);
 
 /// Asked before each picture with the pictures done so far and their number; false stops the
 /// film (and nothing of it is left).

@@ -15,6 +15,11 @@ namespace vantelo {
 
 namespace {
 
+/// Frame threads of the encoder. A film is made in the background, where its processor time
+/// counts and its hurry does not: x264's own choice (one and a half per core) spends a few per
+/// cent more processor time on keeping the threads apart, and holds a frame for each of them.
+constexpr int kEncoderThreads = 4;
+
 QString AvError(const char* what, int code) {
   std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
   av_strerror(code, text.data(), text.size());
@@ -84,6 +89,7 @@ QString H264Writer::open(const QString& path, QSize size, int fps, int quality) 
   codec.width = size.width();
   codec.height = size.height();
   codec.pix_fmt = AV_PIX_FMT_YUV420P;
+  codec.thread_count = kEncoderThreads;
   codec.time_base = AVRational{1, fps};
   codec.framerate = AVRational{fps, 1};
   // JPEG pictures are BT.601 colour with their chroma samples centred; video range after the

@@ -55,8 +55,6 @@ int main(int argc, char** argv) {
     err << "no film: " << film.error << '\n';
     return 1;
   }
-  err << film.filmPath << ": " << film.frames << " frames of " << film.size.width() << " x "
-      << film.size.height() << ", " << film.skipped.size() << " pictures skipped, " << film.bytes
-      << " bytes\n";
+  err << vantelo::FilmSummary(film) << '\n';
   return 0;
 }

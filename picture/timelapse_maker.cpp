@@ -26,7 +26,9 @@ void YieldToEverythingElse() {
 } // namespace
 
 TimelapseMaker::~TimelapseMaker() {
-  stop_ = true;
+  if (stop_) {
+    *stop_ = true;
+  }
   wait();
 }
 
@@ -34,10 +36,10 @@ bool TimelapseMaker::start(const QString& archiveDirectory, QDate day, const Fil
   if (film_.valid()) {
     return false;
   }
-  stop_ = false;
-  film_ = std::async(std::launch::async, [this, archiveDirectory, day, options] {
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  film_ = std::async(std::launch::async, [stop = stop_, archiveDirectory, day, options] {
     YieldToEverythingElse();
-    return MakeDayFilm(archiveDirectory, day, options, [this](int, int) { return !stop_; });
+    return MakeDayFilm(archiveDirectory, day, options, [&stop](int, int) { return !*stop; });
   });
   return true;
 }

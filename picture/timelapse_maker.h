@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <optional>
 
 namespace vantelo {
@@ -18,6 +19,9 @@ public:
   ~TimelapseMaker();
   TimelapseMaker(const TimelapseMaker&) = delete;
   TimelapseMaker& operator=(const TimelapseMaker&) = delete;
+  /// A maker moves with its film, which goes on: the film's thread shares only its stop flag.
+  TimelapseMaker(TimelapseMaker&&) noexcept = default;
+  TimelapseMaker& operator=(TimelapseMaker&&) = delete;
 
   /// Starts making the film of `day` of the archive under `archiveDirectory`; false, and nothing
   /// started, while another film is being made or its result has not been handed back.
@@ -29,7 +33,7 @@ public:
 
 private:
   std::future<FilmResult> film_;
-  std::atomic<bool> stop_{false};
+  std::shared_ptr<std::atomic<bool>> stop_;
 };
 
 } // namespace vantelo

@@ -74,6 +74,7 @@ void Capture(StationContext& ctx) {
   GrabAndSave(ctx, true, *kind);
   ctx.view.setSnapshotButtonFace(SnapshotFace::SnapshotUp);
   KeepArchiveWithinLimits(ctx);
+  MakeDailyFilm(ctx);
 }
 
 /// With AlignToClock and an interval that divides an hour or a day: the whole seconds left until

@@ -40,13 +40,18 @@ struct Options {
   QCommandLineOption snapshot{
       QStringLiteral("snapshot"),
       QStringLiteral("Takes one picture with the configured camera, writes it and exits.")};
+  QCommandLineOption timelapse{
+      QStringLiteral("timelapse"),
+      QStringLiteral("Makes the time-lapse film of DAY (YYYY-MM-DD) from the archive's pictures "
+                     "and exits."),
+      QStringLiteral("DAY")};
 
   void addTo(QCommandLineParser& parser) const {
     parser.setApplicationDescription(
         QStringLiteral("Vantelo, an unattended camera station: it captures a picture at a fixed "
                        "interval, writes it as a JPEG, uploads it by FTP and serves it over "
                        "HTTP."));
-    parser.addOptions({help, version, config, headless, debug, printConfig, snapshot});
+    parser.addOptions({help, version, config, headless, debug, printConfig, snapshot, timelapse});
   }
 };
 
@@ -91,6 +96,16 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   command.configFile = config.isEmpty()
                            ? IniSettingsStore::filePathFor(QString::fromLatin1(kSettingsAppName))
                            : QFileInfo(config).absoluteFilePath();
+  if (parser.isSet(options.timelapse)) {
+    command.timelapseDay = QDate::fromString(parser.value(options.timelapse), Qt::ISODate);
+    if (!command.timelapseDay.isValid()) {
+      command.action = CommandAction::UsageError;
+      command.error =
+          QStringLiteral("The day named by --timelapse is not a date (YYYY-MM-DD): '%1'.")
+              .arg(parser.value(options.timelapse));
+      return command;
+    }
+  }
   command.headless = parser.isSet(options.headless);
   command.debug = parser.isSet(options.debug);
   // An option that ends the program wins over running it; help and version over the rest.
@@ -98,6 +113,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       {&options.help, CommandAction::Help},
       {&options.version, CommandAction::Version},
       {&options.printConfig, CommandAction::PrintConfig},
+      {&options.timelapse, CommandAction::Timelapse},
       {&options.snapshot, CommandAction::Snapshot},
   };
   for (const auto& [option, action] : actions) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@ enum class CommandAction {
   RunStation,  ///< the station itself (the default)
   Snapshot,    ///< one picture with the configured camera, then exit
   PrintConfig, ///< the settings file's path and the effective settings, then exit
+  Timelapse,   ///< the film of one day of the archive, then exit
   Help,
   Version,
   UsageError ///< an unknown option or a missing argument: nothing is started
@@ -23,6 +25,8 @@ struct CommandLine {
   bool headless = false;
   /// Debug lines from the start, as if the debug window had been opened.
   bool debug = false;
+  /// The day whose film --timelapse makes.
+  QDate timelapseDay;
   /// What was wrong with the command line (UsageError only).
   QString error;
 };

@@ -3,6 +3,7 @@
 #include "settings/ini_settings_store.h"
 #include "station/command_line.h"
 #include "station/print_config.h"
+#include "station/timelapse_command.h"
 
 #include <QFileInfo>
 
@@ -48,6 +49,8 @@ int RunConsoleAction(const CommandLine& command) {
               EffectiveSettingsText(store));
     return 0;
   }
+  case CommandAction::Timelapse:
+    return MakeFilmOfDay(command);
   case CommandAction::UsageError:
     Print(stderr, QStringLiteral("vantelo: %1\n\n%2").arg(command.error, UsageText()));
     return 2;

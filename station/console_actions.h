@@ -10,11 +10,11 @@ struct CommandLine;
 QStringList ArgumentsOf(int argc, char** argv);
 
 /// True for what the program does without starting a station: help, version, the settings in
-/// effect, and the usage after a bad command line.
+/// effect, a day's film, and the usage after a bad command line.
 bool IsConsoleAction(const CommandLine& command);
 
-/// Runs such an action (a QCoreApplication exists) and returns the exit code: 0, or 2 after a
-/// usage error, whose usage goes to standard error.
+/// Runs such an action (a QCoreApplication exists) and returns the exit code: 0, 1 when a film
+/// could not be made, or 2 after a usage error, whose usage goes to standard error.
 int RunConsoleAction(const CommandLine& command);
 
 /// Chooses the offscreen platform, before the application starts, for a station without a

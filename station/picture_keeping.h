@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/retention_schedule.h"
+#include "station/timelapse_films.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,10 +12,12 @@ namespace vantelo {
 
 struct StationContext;
 
-/// What the station keeps between pictures for the archive: the retention passes running in the
-/// background, and whether the debug window has been told of a failure that still goes on.
+/// What the station keeps between pictures for the archive: the retention passes and the daily
+/// films running in the background, and whether the debug window has been told of a failure that
+/// still goes on.
 struct PictureKeeping {
   RetentionSchedule retention;
+  DailyFilms films;
   bool copyFailureShown = false;
   bool retentionFailureShown = false;
 };

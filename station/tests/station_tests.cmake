@@ -29,6 +29,8 @@ station_test(test_grab_and_save LIBS PkgConfig::STATION_TEST_TURBOJPEG)
 # the picture library's test fixture.
 station_test(test_picture_keeping LIBS PkgConfig::STATION_TEST_TURBOJPEG)
 target_sources(test_picture_keeping PRIVATE ${PROJECT_SOURCE_DIR}/picture/tests/small_disk.cpp)
+# The daily film through the station's step, over pictures the station's own encoder writes.
+station_test(test_daily_film)
 station_test(test_startup)
 station_test(test_station)
 station_test(test_options_dialog)

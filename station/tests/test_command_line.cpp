@@ -35,6 +35,9 @@ private slots:
     row("config without its file", {"--config"}, CommandAction::UsageError, false, {});
     row("config with an empty file", {"--config="}, CommandAction::UsageError, false, {});
     row("a stray argument", {"station.ini"}, CommandAction::UsageError, false, {});
+    row("a day's film", {"--timelapse", "2026-03-14"}, CommandAction::Timelapse, false, {});
+    row("a film of no date", {"--timelapse", "2026-02-30"}, CommandAction::UsageError, false, {});
+    row("a film of no day", {"--timelapse"}, CommandAction::UsageError, false, {});
   }
 
   void actions() {
@@ -55,6 +58,13 @@ private slots:
     } else {
       QCOMPARE(command.configFile, configFile);
     }
+  }
+
+  void timelapseNamesItsDay() {
+    const CommandLine command =
+        ParseCommandLine({"vantelo", "--config", "/srv/a.ini", "--timelapse", "2026-03-14"});
+    QCOMPARE(command.timelapseDay, QDate(2026, 3, 14));
+    QCOMPARE(command.configFile, QStringLiteral("/srv/a.ini"));
   }
 
   void versionNamesBothVersions() {
