@@ -7,6 +7,8 @@
 #include "station/tests/notify_socket.h"
 #include "webserver/tests/slow_reader.h"
 
+#include "ostrel32.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -247,6 +249,48 @@ private slots:
     QVERIFY(station.readAllStandardOutput().isEmpty());
     QCOMPARE(home.saved(), seeded);
     QVERIFY(!QFile::exists(home.image));
+  }
+
+  void timelapseMakesTheFilmOfADayAtOnce() {
+    ProgramHome home;
+    const QString archive = home.root.filePath(QStringLiteral("archive"));
+    home.append(QStringLiteral("[Picture]\nArchiveDirectory=%1\nTimelapseFps=10\n").arg(archive));
+    QVERIFY(QDir().mkpath(archive + QStringLiteral("/2026-03-14")));
+    std::vector<unsigned char> bgr(size_t{64} * 48 * 3);
+    for (int second = 0; second < 20; ++second) {
+      std::fill(bgr.begin(), bgr.end(), static_cast<unsigned char>(second * 10));
+      const QString picture =
+          archive + QStringLiteral("/2026-03-14/1200%1.jpg").arg(second, 2, 10, QLatin1Char('0'));
+      QCOMPARE(CompressImageToJPEG(bgr.data(), 64, 48, 80, QFile::encodeName(picture).constData()),
+               OSTREL32_OK);
+    }
+    QProcess film;
+    QCOMPARE(home.run(film, {"--timelapse", "2026-03-14"}), 0);
+    const QString summary = QString::fromLocal8Bit(film.readAllStandardOutput());
+    QVERIFY2(summary.startsWith(QStringLiteral("%1/2026-03-14.mp4: 20 frames of 64 x 48, 2.0 s at "
+                                               "10 fps, 0 pictures skipped, ")
+                                    .arg(archive)),
+             qPrintable(summary));
+    QVERIFY(film.readAllStandardError().isEmpty()); // no bar where nobody watches
+    QVERIFY(QFileInfo(archive + QStringLiteral("/2026-03-14.mp4")).size() > 0);
+
+    // On a terminal (script(1) gives it one), a bar that ends full.
+    QProcess watched;
+    watched.setProcessEnvironment(home.env);
+    watched.start(QStringLiteral("script"),
+                  {QStringLiteral("-qec"),
+                   QStringLiteral("%1 --timelapse 2026-03-14").arg(QStringLiteral(VANTELO_PROGRAM)),
+                   QStringLiteral("/dev/null")});
+    QVERIFY(watched.waitForFinished(20000));
+    const QString screen = QString::fromLocal8Bit(watched.readAllStandardOutput());
+    QVERIFY2(screen.contains(QStringLiteral("\r[%1] 20/20 pictures").arg(QString(40, '#'))),
+             qPrintable(screen));
+    QCOMPARE(watched.exitCode(), 0);
+
+    QProcess noPictures;
+    QCOMPARE(home.run(noPictures, {"--timelapse", "2026-03-15"}), 1);
+    QCOMPARE(QString::fromLocal8Bit(noPictures.readAllStandardError()),
+             QStringLiteral("vantelo: no film of 2026-03-15: no pictures\n"));
   }
 
   void printConfigShowsTheSettingsInEffectWithPasswordsMasked() {
