@@ -10,7 +10,7 @@ namespace vantelo {
 
 namespace {
 
-constexpr int64_t kBytesPerMB = 1024 * 1024;
+constexpr int64_t kBytesPerMB = int64_t{1024} * 1024;
 
 /// Tells the debug window of `failure` unless it has already been told since the last success
 /// (an empty `failure`). While the window is closed nothing counts as told.

@@ -30,7 +30,7 @@ struct FilmingStation : TestStation {
     ctx->state.DebugMode = true;
     const QString day = archive.path() + QLatin1Char('/') + ArchiveDayName(kYesterday);
     QDir().mkpath(day);
-    std::vector<unsigned char> bgr(64 * 48 * 3);
+    std::vector<unsigned char> bgr(size_t{64} * 48 * 3);
     for (int index = 0; index < pictures; ++index) {
       std::fill(bgr.begin(), bgr.end(), static_cast<unsigned char>(index * 8));
       const QString path = day + QLatin1Char('/') + ArchivePictureName(QTime(12, 0, index), 0);
