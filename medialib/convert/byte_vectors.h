@@ -23,16 +23,24 @@ using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Words8 = std::uint16_t __attribute__((vector_size(16)));
 using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
 using Words16 = std::uint16_t __attribute__((vector_size(32)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Shorts8 = std::int16_t __attribute__((vector_size(16)));
+using Shorts16 = std::int16_t __attribute__((vector_size(32)));
 
-/// The byte and the 16-bit vector of kBytes bytes, for code written once for both sizes.
+/// The byte, unsigned and signed 16-bit vectors of kBytes bytes, and the byte vector of half
+/// that, for code written once for both sizes.
 template <std::size_t kBytes> struct VectorTypes;
 template <> struct VectorTypes<16> {
   using Bytes = Bytes16;
   using Words = Words8;
+  using Shorts = Shorts8;
+  using HalfBytes = Bytes8;
 };
 template <> struct VectorTypes<32> {
   using Bytes = Bytes32;
   using Words = Words16;
+  using Shorts = Shorts16;
+  using HalfBytes = Bytes16;
 };
 
 /// A vector of any size from unaligned memory, and back.

@@ -1,11 +1,16 @@
 #include "convert/yuv.h"
 
-#include "convert/vector_clones.h"
+#include <array>
+#include <cstring>
+#include <type_traits>
 
-// One row at a time, in pairs of pixels that share their chroma, compiled for AVX2, SSSE3 and the
-// baseline (the loader picks the best the machine has), elsewhere once for the target. GCC does not
-// vectorise these loops (a pair is six interleaved output bytes); the arithmetic is chosen so
-// that a wide step of 16-bit lanes can give the same bytes.
+#include "convert/byte_vectors.h"
+
+// One row at a time, in pairs of pixels that share their chroma. The wide step computes every
+// colour in 16-bit lanes exactly as the plain loop does: the sums are taken modulo 2^16 with an
+// offset of 288 x 64 that keeps each true sum (-17672 to 34220) within 0..65535, so one logical
+// shift gives the floor plus 288. The loader picks the step for AVX2 (16 pixels), SSSE3 (8) or
+// the plain loop; on Arm the 8-pixel step is NEON.
 
 namespace korrin::convert {
 namespace {
@@ -25,22 +30,171 @@ namespace {
   out[5] = bt601Clamp((l1 + red) >> 6);
 }
 
+#if defined(KORRIN_BYTE_VECTORS) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define KORRIN_YUV_WIDE 1
+
+/// The offset of every sum in the wide step, a multiple of 64 so that the shift still rounds down.
+constexpr int kSumOffset = 288 * 64;
+static_assert(bt601Luma(0) + bt601Blue(0) + kSumOffset >= 0);
+static_assert(bt601Luma(255) + bt601Blue(255) + kSumOffset <= 65535);
+static_assert(bt601Luma(0) + bt601Green(255, 255) + kSumOffset >= 0);
+static_assert(bt601Luma(255) + bt601Green(0, 0) + kSumOffset <= 65535);
+static_assert(bt601Luma(0) + bt601Red(0) + kSumOffset >= 0);
+static_assert(bt601Luma(255) + bt601Red(255) + kSumOffset <= 65535);
+
+/// The pixels of one vector of 16-bit lanes: luma y (one pixel a lane) and chroma c (lane 2p
+/// holds U of pair p, lane 2p + 1 its V), both as bytes widened to 16 bits. Writes them at out,
+/// 3 x kBytes / 2 bytes, and 4 bytes after them that the caller writes again later.
+template <std::size_t kBytes> struct Bt601Step {
+  using Bytes = typename VectorTypes<kBytes>::Bytes;
+  using Words = typename VectorTypes<kBytes>::Words;
+  using Shorts = typename VectorTypes<kBytes>::Shorts;
+  static constexpr std::size_t kLanes = kBytes / 2;
+  static constexpr std::size_t kHalves = kBytes / 16;
+
+  /// The lanes of a constant vector, lane i being lane(i); an array, as no vector of 32 bytes
+  /// is returned from a function.
+  template <class Vector, class Lane> static constexpr auto lanesOf(Lane lane) {
+    using Element = std::remove_cvref_t<decltype(Vector{}[0])>;
+    std::array<Element, sizeof(Vector) / sizeof(Element)> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      all[i] = static_cast<Element>(lane(i));
+    }
+    return all;
+  }
+
+  /// max(min(v, 255), 0) for the shifted sums less their offset.
+  [[gnu::always_inline]] static void clampToByte(Words& sum) {
+    Shorts v = __builtin_bit_cast(Shorts, sum >> 6) - static_cast<std::int16_t>(kSumOffset >> 6);
+    const Shorts zero{};
+    const Shorts top = zero + 255;
+    v = v > zero ? v : zero;
+    v = v < top ? v : top;
+    sum = __builtin_bit_cast(Words, v);
+  }
+
+  [[gnu::always_inline]] static void convert(const Words& y, const Words& c, std::uint8_t* out) {
+    static constexpr Words kLuma =
+        __builtin_bit_cast(Words, lanesOf<Words>([](std::size_t) { return 149; }));
+    // Blue from U in the even lanes, red from V in the odd ones; green from both, summed over
+    // the pair.
+    static constexpr Words kBlueRed = __builtin_bit_cast(
+        Words, lanesOf<Words>([](std::size_t i) { return i % 2 == 0 ? 129 : 102; }));
+    static constexpr Words kGreen = __builtin_bit_cast(
+        Words, lanesOf<Words>([](std::size_t i) { return i % 2 == 0 ? 65536 - 25 : 65536 - 52; }));
+    static constexpr Words kEven = __builtin_bit_cast(
+        Words, lanesOf<Words>([](std::size_t i) { return i & ~std::size_t{1}; }));
+    static constexpr Words kOdd =
+        __builtin_bit_cast(Words, lanesOf<Words>([](std::size_t i) { return i | 1; }));
+    static constexpr Words kSwap =
+        __builtin_bit_cast(Words, lanesOf<Words>([](std::size_t i) { return i ^ 1; }));
+    // BGRX words of 4 pixels from the blue-green and the red words, per 16-byte lane.
+    static constexpr Words kLow =
+        __builtin_bit_cast(Words, lanesOf<Words>([](std::size_t i) {
+                             return 8 * (i / 8) + (i % 8) / 2 + (i % 2 == 0 ? 0 : kLanes);
+                           }));
+    static constexpr Words kHigh =
+        __builtin_bit_cast(Words, lanesOf<Words>([](std::size_t i) {
+                             return 8 * (i / 8) + 4 + (i % 8) / 2 + (i % 2 == 0 ? 0 : kLanes);
+                           }));
+    // The 12 bytes of 4 BGRX pixels, first in each 16-byte lane.
+    static constexpr Bytes kPack =
+        __builtin_bit_cast(Bytes, lanesOf<Bytes>([](std::size_t i) {
+                             const std::size_t t = i % 16;
+                             return 16 * (i / 16) + (t < 12 ? 4 * (t / 3) + t % 3 : 0);
+                           }));
+
+    const Words luma = ((y * kLuma) >> 1) + static_cast<std::uint16_t>(bt601Luma(0) + kSumOffset);
+    const Words signedChroma = c - 128;
+    const Words blueRed = signedChroma * kBlueRed;
+    const Words greenParts = signedChroma * kGreen;
+    Words blue = luma + __builtin_shuffle(blueRed, kEven);
+    Words green = luma + greenParts + __builtin_shuffle(greenParts, kSwap);
+    Words red = luma + __builtin_shuffle(blueRed, kOdd);
+    clampToByte(blue);
+    clampToByte(green);
+    clampToByte(red);
+    const Words blueGreen = blue | (green << 8);
+    const Bytes low = __builtin_shuffle(
+        __builtin_bit_cast(Bytes, __builtin_shuffle(blueGreen, red, kLow)), kPack);
+    const Bytes high = __builtin_shuffle(
+        __builtin_bit_cast(Bytes, __builtin_shuffle(blueGreen, red, kHigh)), kPack);
+    // Each 16-byte store carries 12 bytes; the next one overwrites the other 4.
+    for (std::size_t h = 0; h < kHalves; ++h) {
+      std::uint8_t* at = out + 24 * h;
+      std::memcpy(at, reinterpret_cast<const std::uint8_t*>(&low) + 16 * h, 16);
+      std::memcpy(at + 12, reinterpret_cast<const std::uint8_t*>(&high) + 16 * h, 16);
+    }
+  }
+};
+
+/// Widens the kBytes / 2 bytes at in to 16-bit lanes.
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline void widen(typename VectorTypes<kBytes>::Words& words,
+                                         const std::uint8_t* in) {
+  typename VectorTypes<kBytes>::HalfBytes bytes;
+  std::memcpy(&bytes, in, sizeof bytes);
+  words = __builtin_convertvector(bytes, typename VectorTypes<kBytes>::Words);
+}
+#endif
+
 /// The first `pairs` whole pairs of a YUYV row.
-KORRIN_VECTOR_CLONES
-void yuyvRow(const std::uint8_t* __restrict in, std::size_t pairs, std::uint8_t* __restrict out) {
-  for (std::size_t p = 0; p < pairs; ++p) {
+template <std::size_t kVectorBytes>
+[[gnu::always_inline]] inline void yuyvPairs(const std::uint8_t* __restrict in, std::size_t pairs,
+                                             std::uint8_t* __restrict out) {
+  std::size_t p = 0;
+#ifdef KORRIN_YUV_WIDE
+  if constexpr (kVectorBytes > 0) {
+    using Step = Bt601Step<kVectorBytes>;
+    using Words = typename VectorTypes<kVectorBytes>::Words;
+    constexpr std::size_t kPairs = Step::kLanes / 2;
+    // A step writes 4 bytes past its pixels, which a later pair must write again.
+    for (; p + kPairs < pairs; p += kPairs) {
+      Words words;
+      loadVector(words, in + 4 * p);
+      Step::convert(words & 0xFF, words >> 8, out + 6 * p);
+    }
+  }
+#endif
+  for (; p < pairs; ++p) {
     storePair(in[4 * p], in[4 * p + 2], in[4 * p + 1], in[4 * p + 3], out + 6 * p);
   }
 }
 
+KORRIN_WIDE_KERNEL(yuyvRow,
+                   (const std::uint8_t* __restrict in, std::size_t pairs,
+                    std::uint8_t* __restrict out),
+                   (in, pairs, out), yuyvPairs)
+
 /// The first `pairs` whole pairs of an NV12 row: luma from `luma`, U V pairs from `chroma`.
-KORRIN_VECTOR_CLONES
-void nv12Row(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict chroma,
-             std::size_t pairs, std::uint8_t* __restrict out) {
-  for (std::size_t p = 0; p < pairs; ++p) {
+template <std::size_t kVectorBytes>
+[[gnu::always_inline]] inline void nv12Pairs(const std::uint8_t* __restrict luma,
+                                             const std::uint8_t* __restrict chroma,
+                                             std::size_t pairs, std::uint8_t* __restrict out) {
+  std::size_t p = 0;
+#ifdef KORRIN_YUV_WIDE
+  if constexpr (kVectorBytes > 0) {
+    using Step = Bt601Step<kVectorBytes>;
+    using Words = typename VectorTypes<kVectorBytes>::Words;
+    constexpr std::size_t kPairs = Step::kLanes / 2;
+    for (; p + kPairs < pairs; p += kPairs) {
+      Words y;
+      Words c;
+      widen<kVectorBytes>(y, luma + 2 * p);
+      widen<kVectorBytes>(c, chroma + 2 * p);
+      Step::convert(y, c, out + 6 * p);
+    }
+  }
+#endif
+  for (; p < pairs; ++p) {
     storePair(luma[2 * p], luma[2 * p + 1], chroma[2 * p], chroma[2 * p + 1], out + 6 * p);
   }
 }
+
+KORRIN_WIDE_KERNEL(nv12Row,
+                   (const std::uint8_t* __restrict luma, const std::uint8_t* __restrict chroma,
+                    std::size_t pairs, std::uint8_t* __restrict out),
+                   (luma, chroma, pairs, out), nv12Pairs)
 
 /// The lone last pixel of a row of an odd width.
 void storeOne(int y, int u, int v, std::uint8_t* out) {

@@ -71,8 +71,6 @@ void setBlock(BlockClamps& clamps, std::size_t block, BlockColours colours) {
 
 #if defined(KORRIN_BYTE_VECTORS) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define KORRIN_YVU9_WIDE 1
-using Shorts8 = std::int16_t __attribute__((vector_size(16)));
-using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
 
 /// The three parts of the clamps of 8 offsets, in 16-bit lanes.
 struct WideClamps {
