@@ -68,8 +68,9 @@ template <std::size_t kBytes> struct Bt601Step {
     Shorts v = __builtin_bit_cast(Shorts, sum >> 6) - static_cast<std::int16_t>(kSumOffset >> 6);
     const Shorts zero{};
     const Shorts top = zero + 255;
+    // Written so that GCC makes both of them a min or a max, not a compare and blend.
     v = v > zero ? v : zero;
-    v = v < top ? v : top;
+    v = v > top ? top : v;
     sum = __builtin_bit_cast(Words, v);
   }
 
