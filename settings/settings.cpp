@@ -55,6 +55,7 @@ constexpr const char* kSettings = "Settings";
 constexpr const char* kFtp = "FTP Options";
 constexpr const char* kRas = "RAS Options";
 constexpr const char* kCamera = "Camera Settings";
+constexpr const char* kCameraMode = "Camera";
 constexpr const char* kPicture = "Picture";
 constexpr const char* kS3 = "S3";
 constexpr const char* kMotion = "Motion";
@@ -111,6 +112,12 @@ constexpr Key kKeys[] = {
     {kCamera, "CommPort", 10, &Settings::CommPort, "1"},
     {kCamera, "AVESWT", 11, &Settings::AVESWT, "False"},
     {kCamera, "Cycle", 12, &Settings::Cycle, "5"},
+    {kCameraMode, "Size", 1, &Settings::CameraSize, "largest", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kCameraMode, "Format", 2, &Settings::CameraFormat, "auto", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kCameraMode, "FrameRate", 3, &Settings::CameraFrameRate, "0", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
     {kPicture, "Caption", 1, &Settings::Caption, "", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
     {kPicture, "CaptionPosition", 2, &Settings::CaptionPosition, "bottom", Default::Literal,

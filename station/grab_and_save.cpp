@@ -3,6 +3,7 @@
 #include "korrin32.h"
 #include "ostrel32.h"
 #include "settings/settings.h"
+#include "station/camera_mode.h"
 #include "station/picture_keeping.h"
 #include "station/startup.h"
 #include "station/station_context.h"
@@ -11,12 +12,13 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <functional>
+
 namespace vantelo {
 
 namespace {
 
-constexpr int32_t kMaxWidth = 320;
-constexpr int32_t kMaxHeight = 240;
 constexpr int32_t kMaxBitCount = 24;
 
 /// A frame on its way through the conversion: the raw bytes in PictureBuffer, S of them.
@@ -27,26 +29,51 @@ struct Frame {
 };
 
 using Converter = int32_t (*)(const uint8_t* source, int32_t count, uint8_t* destination);
+using PictureConverter = int32_t (*)(const uint8_t* source, int32_t width, int32_t height,
+                                     uint8_t* destination);
+
+/// Raw bytes a conversion may read so that its 24-bit output (`outputBytes` for every
+/// `inputBytes` read) still fits PictureBuffer.
+int32_t Limited(const Frame& frame, int32_t outputBytes, int32_t inputBytes = 1) {
+  const auto limit =
+      static_cast<int64_t>(frame.state.PictureBuffer.size()) * inputBytes / outputBytes;
+  return static_cast<int32_t>(std::min<int64_t>(frame.size, limit));
+}
 
 /// Copies `length` raw bytes aside and converts them back into PictureBuffer.
-void CopyAndConvert(Frame& frame, Converter convert, int32_t length) {
+bool CopyAndConvert(Frame& frame, Converter convert, int32_t length) {
   StationState& state = frame.state;
   MIPTCopyBuffer(state.PictureBuffer.data(), length, state.ConvertBuffer.data());
   convert(state.ConvertBuffer.data(), length, state.PictureBuffer.data());
+  return true;
 }
 
-/// Raw bytes a conversion may read so that its 24-bit output still fits PictureBuffer.
-constexpr int32_t kMaxFrom16 = kPictureBufferBytes * 2 / 3;
-constexpr int32_t kMaxFrom8 = kPictureBufferBytes / 3;
-constexpr int32_t kMaxFrom4 = kPictureBufferBytes / 6;
+/// Copies the raw frame aside and converts the whole picture back into PictureBuffer; false
+/// when the converter refuses it (a frame shorter than its format, a corrupt MJPEG frame).
+bool CopyAndConvertPicture(Frame& frame, PictureConverter convert, int64_t needed) {
+  StationState& state = frame.state;
+  if (frame.size < needed) {
+    return false;
+  }
+  MIPTCopyBuffer(state.PictureBuffer.data(), frame.size, state.ConvertBuffer.data());
+  return convert(state.ConvertBuffer.data(), frame.format.width, frame.format.height,
+                 state.PictureBuffer.data()) > 0;
+}
 
-int32_t Limited(int32_t size, int32_t limit) {
-  return size < limit ? size : limit;
+int64_t Pixels(const Frame& f) {
+  return int64_t{f.format.width} * f.format.height;
+}
+
+bool DecodeMjpeg(Frame& f) {
+  StationState& s = f.state;
+  MIPTCopyBuffer(s.PictureBuffer.data(), f.size, s.ConvertBuffer.data());
+  return MIPTMJPEGTo24(s.ConvertBuffer.data(), f.size, f.format.width, f.format.height,
+                       s.PictureBuffer.data()) > 0;
 }
 
 struct ConversionRule {
   bool (*applies)(const Frame& frame, int32_t cameraKind);
-  void (*convert)(Frame& frame); ///< null: the frame is already 24-bit
+  bool (*convert)(Frame& frame); ///< null: the frame is already 24-bit; false: nothing to write
   int32_t outputWidth = 0;       ///< 0: the capture format's size
   int32_t outputHeight = 0;
 };
@@ -54,7 +81,7 @@ struct ConversionRule {
 /// The conversion table, in order: the first rule that applies is taken.
 const ConversionRule kConversionRules[] = {
     {[](const Frame& f, int32_t) { return f.format.compression == 0 && f.format.bitCount == 16; },
-     [](Frame& f) { CopyAndConvert(f, MIPT16to24, Limited(f.size, kMaxFrom16)); }},
+     [](Frame& f) { return CopyAndConvert(f, MIPT16to24, Limited(f, 3, 2)); }},
     {[](const Frame& f, int32_t) { return f.format.compression == 0 && f.format.bitCount == 24; },
      nullptr},
     {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_YVU9; },
@@ -63,27 +90,48 @@ const ConversionRule kConversionRules[] = {
        const int32_t n = MIPTYVU9To24(s.PictureBuffer.data(), f.format.width, f.format.height,
                                       s.ConvertBuffer.data());
        MIPTCopyBuffer(s.ConvertBuffer.data(), n, s.PictureBuffer.data());
+       return true;
      }},
+    {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_YUYV; },
+     [](Frame& f) {
+       const int64_t rowBytes = (int64_t{f.format.width} + 1) / 2 * 4;
+       return CopyAndConvertPicture(f, MIPTYUYVTo24, rowBytes * f.format.height);
+     }},
+    {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_NV12; },
+     [](Frame& f) {
+       const int64_t chroma =
+           (int64_t{f.format.width} + 1) / 2 * ((int64_t{f.format.height} + 1) / 2) * 2;
+       return CopyAndConvertPicture(f, MIPTNV12To24, Pixels(f) + chroma);
+     }},
+    {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_MJPG; },
+     DecodeMjpeg},
     {[](const Frame& f, int32_t kind) {
        return kind == kCameraKindQuickCam && f.format.bitCount == 4;
      },
-     [](Frame& f) { CopyAndConvert(f, MIPTQuick4to24, Limited(f.size, kMaxFrom4)); }},
+     [](Frame& f) { return CopyAndConvert(f, MIPTQuick4to24, Limited(f, 6)); }},
     {[](const Frame& f, int32_t kind) {
        return kind == kCameraKindQuickCam && f.format.bitCount == 8;
      },
-     [](Frame& f) { CopyAndConvert(f, MIPTQuick6to24, Limited(f.size, kMaxFrom8)); }},
+     [](Frame& f) { return CopyAndConvert(f, MIPTQuick6to24, Limited(f, 3)); }},
     {[](const Frame& f, int32_t kind) {
        return kind == kCameraKindColorQuickCam && f.format.bitCount == 16;
      },
-     [](Frame& f) { CopyAndConvert(f, MIPT16to24, Limited(f.size, kMaxFrom16)); }},
+     [](Frame& f) { return CopyAndConvert(f, MIPT16to24, Limited(f, 3, 2)); }},
     {[](const Frame& f, int32_t) { return f.size == 19200; },
-     [](Frame& f) { CopyAndConvert(f, MIPT8to24, 19200); }},
+     [](Frame& f) { return CopyAndConvert(f, MIPT8to24, 19200); }},
     // A 96 x 72 frame comes out as its 80 x 60 centre, and is written with that size.
     {[](const Frame& f, int32_t) { return f.size == 20736; },
-     [](Frame& f) { CopyAndConvert(f, MIPTPaltoNTSCSmall, 20736); }, 80, 60},
+     [](Frame& f) { return CopyAndConvert(f, MIPTPaltoNTSCSmall, 20736); }, 80, 60},
     {[](const Frame& f, int32_t) { return f.size == 38400; },
-     [](Frame& f) { CopyAndConvert(f, MIPT16to24, 38400); }},
+     [](Frame& f) { return CopyAndConvert(f, MIPT16to24, 38400); }},
     {[](const Frame& f, int32_t) { return f.size == 57600; }, nullptr},
+    // Grey cameras of any other size: one byte a pixel.
+    {[](const Frame& f, int32_t) {
+       return f.format.compression == 0 && f.format.bitCount == 8 && f.size >= Pixels(f);
+     },
+     [](Frame& f) {
+       return CopyAndConvert(f, MIPT8to24, static_cast<int32_t>(Pixels(f)));
+     }},
 };
 
 const ConversionRule* FindRule(const Frame& frame, int32_t cameraKind) {
@@ -107,11 +155,13 @@ private:
   bool& busy_;
 };
 
-/// Writes the converted image with its caption and archives it; in switch-box mode names it after
+/// How the picture's file is written to a path: an OSTREL32_* result.
+using PictureWriter = std::function<int32_t(const QString& path)>;
+
+/// Writes the picture through `writeFile` and archives it; in switch-box mode names it after
 /// the camera just taken and moves the box on to the next one first.
-std::optional<WrittenPicture> WriteImage(StationContext& ctx, int32_t width, int32_t height,
-                                         PictureKind kind) {
-  const QDateTime takenAt = ctx.now(); // before the switch box's dwell wait
+std::optional<WrittenPicture> WriteImage(StationContext& ctx, const QDateTime& takenAt,
+                                         PictureKind kind, const PictureWriter& writeFile) {
   StationState& state = ctx.state;
   const Settings& settings = ctx.settings;
   QString path = PicturePath(settings);
@@ -122,10 +172,7 @@ std::optional<WrittenPicture> WriteImage(StationContext& ctx, int32_t width, int
     SelectCamera(ctx, state.CurrentCamera);
     path = state.CameraImagePath.trimmed();
   }
-  CaptionWrittenPicture(ctx, width, height, takenAt);
-  const int32_t written =
-      CompressImageToJPEG(state.PictureBuffer.data(), width, height, settings.CaptureQuality,
-                          QFile::encodeName(path).constData());
+  const int32_t written = writeFile(path);
   if (written != OSTREL32_OK) {
     SetStatus(ctx,
               QStringLiteral(" Unable to write image file %1 (error %2)").arg(path).arg(written));
@@ -138,6 +185,39 @@ std::optional<WrittenPicture> WriteImage(StationContext& ctx, int32_t width, int
                         ArchiveWrittenPicture(ctx, path, takenAt, kind == PictureKind::Motion)};
 }
 
+/// Encodes the converted 24-bit picture in PictureBuffer with its caption.
+std::optional<WrittenPicture> EncodeImage(StationContext& ctx, int32_t width, int32_t height,
+                                          PictureKind kind) {
+  const QDateTime takenAt = ctx.now(); // before the switch box's dwell wait
+  return WriteImage(ctx, takenAt, kind, [&](const QString& path) {
+    CaptionWrittenPicture(ctx, width, height, takenAt);
+    return CompressImageToJPEG(ctx.state.PictureBuffer.data(), width, height,
+                               ctx.settings.CaptureQuality, QFile::encodeName(path).constData());
+  });
+}
+
+/// Writes the camera's own MJPEG frame, made a JPEG file, without decoding it: nothing changes
+/// its pixels. Nothing is written for a frame that is not a whole picture.
+std::optional<WrittenPicture> PassImage(StationContext& ctx, const Frame& frame,
+                                        PictureKind kind) {
+  StationState& state = ctx.state;
+  const int32_t length =
+      MIPTMJPEGToJPEG(state.PictureBuffer.data(), frame.size, state.ConvertBuffer.data(),
+                      static_cast<int32_t>(state.ConvertBuffer.size()));
+  if (length <= 0) {
+    AddDebugLine(ctx, QStringLiteral("MJPEG frame refused (error %1)").arg(length));
+    return std::nullopt;
+  }
+  return WriteImage(ctx, ctx.now(), kind, [&](const QString& path) {
+    return WriteJPEGFile(state.ConvertBuffer.data(), length, QFile::encodeName(path).constData());
+  });
+}
+
+/// The camera's MJPEG frame goes into the file as it is when nothing would change its pixels.
+bool PassesFrameThrough(const StationContext& ctx, const FrameFormat& format) {
+  return format.compression == KORRIN32_FOURCC_MJPG && ctx.settings.Caption.isEmpty();
+}
+
 /// The grab, with the picture written as `kind` unless `write` is off.
 std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind kind) {
   StationState& state = ctx.state;
@@ -146,6 +226,10 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
   }
   GrabGuard guard(state.GrabBusy);
 
+  if (!state.CameraModeNote.isEmpty() && state.DebugMode) {
+    AddDebugLine(ctx, state.CameraModeNote);
+    state.CameraModeNote.clear();
+  }
   FrameFormat format;
   GetVidDevHW(state.CaptureWindowHandle, &format.width, &format.height, &format.bitCount,
               &format.compression);
@@ -154,33 +238,46 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
                         .arg(format.width)
                         .arg(format.bitCount)
                         .arg(format.compression));
-  if (format.width > kMaxWidth || format.height > kMaxHeight || format.bitCount > kMaxBitCount) {
+  if (format.width > state.MaxPictureWidth || format.height > state.MaxPictureHeight ||
+      format.bitCount > kMaxBitCount) {
     ctx.view.setStatusCaption(QStringLiteral("Error: Unknown Image Format!"));
     return std::nullopt;
   }
+  if (!FitPictureBuffers(ctx, format.width, format.height)) {
+    SetStatus(ctx, QStringLiteral(" Unable to allocate image memory buffer!"));
+    return std::nullopt;
+  }
 
-  // A grab that fails leaves the frame counter where it was, which the next line sees.
-  MIPTVGrabFrame(state.CaptureWindowHandle);
-  if (MIPTVGetFrameNum() == state.LastFrameNumber) {
+  // A grab that delivers nothing (a camera gone, a driver disconnected by a stop) writes
+  // nothing, even when the preview counted frames since the last grab: the image buffer then
+  // holds an old frame.
+  const bool grabbed = MIPTVGrabFrame(state.CaptureWindowHandle) != 0;
+  if (!grabbed || MIPTVGetFrameNum() == state.LastFrameNumber) {
     AddDebugLine(ctx, QStringLiteral("Image Frame #: %1").arg(state.LastFrameNumber));
     return std::nullopt;
   }
-  Frame frame{state, format, MIPTVGetImage(state.PictureBuffer.data(), kPictureBufferBytes)};
+  Frame frame{state, format,
+              MIPTVGetImage(state.PictureBuffer.data(),
+                            static_cast<int32_t>(state.PictureBuffer.size()))};
   AddDebugLine(ctx, QStringLiteral("Image Capture Size: %1").arg(frame.size));
   state.LastFrameNumber = MIPTVGetFrameNum();
 
+  if (write && PassesFrameThrough(ctx, format)) {
+    return PassImage(ctx, frame, kind);
+  }
   const ConversionRule* rule = FindRule(frame, state.CameraKind);
   if (rule == nullptr) {
     return std::nullopt;
   }
-  if (rule->convert != nullptr) {
-    rule->convert(frame);
+  if (rule->convert != nullptr && !rule->convert(frame)) {
+    AddDebugLine(ctx, QStringLiteral("Frame refused by its conversion"));
+    return std::nullopt;
   }
   if (!write) {
     return std::nullopt;
   }
-  return WriteImage(ctx, rule->outputWidth != 0 ? rule->outputWidth : format.width,
-                    rule->outputHeight != 0 ? rule->outputHeight : format.height, kind);
+  return EncodeImage(ctx, rule->outputWidth != 0 ? rule->outputWidth : format.width,
+                     rule->outputHeight != 0 ? rule->outputHeight : format.height, kind);
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 
 namespace vantelo {
 
-/// Size of each of the two picture buffers: a 320 x 240 frame at 24 bits, the largest accepted.
+/// The least size of each of the two picture buffers: a 320 x 240 frame at 24 bits. Larger
+/// formats make them as large as their 24-bit picture (station/camera_mode).
 inline constexpr int32_t kPictureBufferBytes = 230400;
 
 /// Where the FTP logon stands. A logon takes two ticks: the one that logs on (LogonAccepted when
@@ -32,6 +33,13 @@ struct StationState {
   std::vector<uint8_t> PictureBuffer = std::vector<uint8_t>(kPictureBufferBytes);
   /// Copy of the raw frame that a conversion reads while it writes into PictureBuffer.
   std::vector<uint8_t> ConvertBuffer = std::vector<uint8_t>(kPictureBufferBytes);
+  /// Bytes of the library's image buffer, which receives each frame.
+  size_t ImageBufferBytes = kPictureBufferBytes;
+  /// The largest format the grab takes; larger ones are refused as an unknown format.
+  int32_t MaxPictureWidth = 320;
+  int32_t MaxPictureHeight = 240;
+  /// What the debug window is told once about the camera's mode (a nearest mode, a bad setting).
+  QString CameraModeNote;
   QString CameraImagePath; ///< per-camera image path in switch-box mode
 
   /// The face VideoButton shows, which tells ToggleCapture which way to switch.

@@ -1,6 +1,7 @@
 #include "station/video_device.h"
 
 #include "korrin32.h"
+#include "station/camera_mode.h"
 #include "station/station_context.h"
 
 #include <QRegularExpression>
@@ -68,6 +69,7 @@ DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool req
   state.CameraKind =
       CameraKindOf(QByteArray(name, static_cast<qsizetype>(strnlen(name, sizeof name))));
 
+  ChooseCameraMode(ctx);
   state.PreviewRate = previewRate;
   // A connected, named device takes its preview and capture set-up; the first grab tells
   // whether frames come.

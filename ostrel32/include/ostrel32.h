@@ -1,7 +1,7 @@
 /**
  * @file ostrel32.h
  * Ostrel32: the station's JPEG encoder library. One function turns a 24-bit image into a
- * baseline JPEG file.
+ * baseline JPEG file; another writes a JPEG file that is already encoded the same safe way.
  */
 #ifndef OSTREL32_H
 #define OSTREL32_H
@@ -51,6 +51,16 @@ extern "C" {
  */
 OSTREL32_API int32_t CompressImageToJPEG(const void* image, int32_t width, int32_t height,
                                          int32_t quality, const char* path);
+
+/**
+ * Writes @p size bytes of an already encoded JPEG file to @p path, the way CompressImageToJPEG
+ * writes its file: complete to a temporary file beside the target, then renamed over it, keeping
+ * the replaced file's mode.
+ * @param jpeg the file's bytes. Read only; owned by the caller.
+ * @return OSTREL32_OK, OSTREL32_ERROR_ARGUMENT (no bytes, a size below 1, no or an empty path)
+ *         or OSTREL32_ERROR_FILE.
+ */
+OSTREL32_API int32_t WriteJPEGFile(const void* jpeg, int32_t size, const char* path);
 
 #ifdef __cplusplus
 }

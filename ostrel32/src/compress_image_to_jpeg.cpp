@@ -60,3 +60,13 @@ extern "C" int32_t CompressImageToJPEG(const void* image, int32_t width, int32_t
   }
   return ostrel32::replaceFile(path, owned.get(), encodedSize) ? OSTREL32_OK : OSTREL32_ERROR_FILE;
 }
+
+extern "C" int32_t WriteJPEGFile(const void* jpeg, int32_t size, const char* path) {
+  if (jpeg == nullptr || size < 1 || path == nullptr || *path == '\0') {
+    return OSTREL32_ERROR_ARGUMENT;
+  }
+  return ostrel32::replaceFile(path, static_cast<const unsigned char*>(jpeg),
+                               static_cast<std::size_t>(size))
+             ? OSTREL32_OK
+             : OSTREL32_ERROR_FILE;
+}

@@ -7,6 +7,7 @@
 #include "station_fakes.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <turbojpeg.h>
@@ -46,10 +47,15 @@ inline Decoded DecodeJpeg(const QString& path) {
 }
 
 /// A station started on one virtual camera, writing into a temporary directory; its quality is
-/// 90 unless a stored quality text is given, which then goes through the settings load.
+/// 90 unless a stored quality text is given, which then goes through the settings load, as do
+/// the `stored` texts ("Camera/Size" and the like).
 struct CameraStation : TestStation {
-  explicit CameraStation(const char* driver, const QString& storedQuality = {}) {
+  explicit CameraStation(const char* driver, const QString& storedQuality = {},
+                         const QMap<QString, QString>& stored = {}) {
     UseDrivers(driver);
+    for (auto text = stored.begin(); text != stored.end(); ++text) {
+      store.values.insert(text.key(), text.value());
+    }
     if (!storedQuality.isNull()) {
       settings = Settings{}; // as the program starts: a value that does not convert stays 0
       store.values.insert(QStringLiteral("Settings/CaptureQuality"), storedQuality);

@@ -1,6 +1,7 @@
 // GrabAndSave on the real library's virtual cameras: every format the station converts ends in
-// an upright JPEG of the right size; formats too large, frames not new and files not writable
-// write nothing.
+// an upright JPEG of the right size, MJPEG frames without a caption as the camera's own; formats
+// too large, frames not new and files not writable write nothing. Captions need the GUI
+// application for their fonts.
 #include "station/grab_and_save.h"
 
 #include "camera_station.h"
@@ -99,14 +100,110 @@ private slots:
     QVERIFY(!QFile::exists(station.imagePath()));
   }
 
-  void tooLargeFormatIsRefused() {
-    CameraStation station("virtual:rgb24-640x480");
+  void classicSizeRefusesLargerFormatsWithItsBuffers() {
+    CameraStation station("virtual:rgb24-640x480", {}, {{"Camera/Size", "320x240"}});
     GrabAndSave(*station.ctx, true);
+    QCOMPARE(station.ctx->state.PictureBuffer.size(), size_t{230400});
+    QCOMPARE(station.ctx->state.ConvertBuffer.size(), size_t{230400});
     QCOMPARE(station.view.captions.last(), QStringLiteral("Error: Unknown Image Format!"));
     QVERIFY(station.ctx->state.StatusText != QStringLiteral("Error: Unknown Image Format!"));
     QVERIFY(!station.ctx->state.ImagePending);
     QVERIFY(!station.ctx->state.GrabBusy);
     QVERIFY(!QFile::exists(station.imagePath()));
+  }
+
+  // Every size and format the station takes from a camera of today, on its defaults: a picture
+  // of the camera's size whose colour bars are the pattern's, from buffers of that size. With a
+  // caption an MJPEG frame is decoded, captioned and encoded again.
+  void cameraSizesWriteTheirOwnPicture_data() {
+    QTest::addColumn<QByteArray>("driver");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("24-bit 640x480") << QByteArray("virtual:rgb24-640x480") << QString() << 640 << 480;
+    QTest::newRow("YUYV 1280x720") << QByteArray("virtual:yuyv-1280x720") << QString() << 1280 << 720;
+    QTest::newRow("YUYV 1920x1080")
+        << QByteArray("virtual:yuyv-1920x1080") << QString() << 1920 << 1080;
+    QTest::newRow("NV12 1920x1080")
+        << QByteArray("virtual:nv12-1920x1080") << QString() << 1920 << 1080;
+    QTest::newRow("MJPEG 1280x720 passed through")
+        << QByteArray("virtual:mjpeg-1280x720") << QString() << 1280 << 720;
+    QTest::newRow("MJPEG 1920x1080 decoded for a caption")
+        << QByteArray("virtual:mjpeg-1920x1080") << QStringLiteral("Tarnix") << 1920 << 1080;
+    QTest::newRow("24-bit 3840x2160")
+        << QByteArray("virtual:rgb24-3840x2160") << QString() << 3840 << 2160;
+  }
+  void cameraSizesWriteTheirOwnPicture() {
+    QFETCH(QByteArray, driver);
+    QFETCH(QString, caption);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    CameraStation station(driver.constData());
+    QVERIFY(station.started);
+    station.settings.Caption = caption;
+    GrabAndSave(*station.ctx, true);
+    QVERIFY(station.ctx->state.ImagePending);
+    const auto bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    QCOMPARE(station.ctx->state.PictureBuffer.size(), std::max(bytes, size_t{230400}));
+    QCOMPARE(station.ctx->state.ConvertBuffer.size(), station.ctx->state.PictureBuffer.size());
+    const Decoded jpeg = DecodeJpeg(station.imagePath());
+    QCOMPARE(jpeg.width, width);
+    QCOMPARE(jpeg.height, height);
+    // The bars, left to right, in their top eighth: above the moving block and the caption.
+    constexpr uint8_t kBarsRgb[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255},
+                                        {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
+                                        {0, 0, 255},     {0, 0, 0}};
+    constexpr int kTolerance = 24;
+    for (int bar = 0; bar < 8; ++bar) {
+      const uint8_t* pixel = jpeg.at((2 * bar + 1) * width / 16, height / 16);
+      for (int channel = 0; channel < 3; ++channel) {
+        QVERIFY2(std::abs(pixel[channel] - kBarsRgb[bar][channel]) <= kTolerance,
+                 qPrintable(QStringLiteral("bar %1 channel %2 is %3")
+                                .arg(bar)
+                                .arg(channel)
+                                .arg(pixel[channel])));
+      }
+    }
+  }
+
+  void mjpegWithoutCaptionIsTheCamerasOwnFrame() {
+    CameraStation station("virtual:mjpeg-1920x1080");
+    QVERIFY(station.started);
+    GrabAndSave(*station.ctx, true);
+    QVERIFY(station.ctx->state.ImagePending);
+    // The frame the grab took is still the library's last one.
+    std::vector<uint8_t> frame(station.ctx->state.PictureBuffer.size());
+    const int32_t length = MIPTVGetImage(frame.data(), static_cast<int32_t>(frame.size()));
+    QVERIFY(length > 0);
+    std::vector<uint8_t> expected(static_cast<size_t>(length) + KORRIN32_MJPEG_FILE_EXTRA);
+    const int32_t fileLength = MIPTMJPEGToJPEG(frame.data(), length, expected.data(),
+                                               static_cast<int32_t>(expected.size()));
+    QVERIFY(fileLength > length); // the tables went in
+    QFile file(station.imagePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(reinterpret_cast<const char*>(expected.data()), fileLength));
+  }
+
+  // A stop disconnects the camera while an upload turns the event loop; the preview had counted
+  // frames since the last grab, and the grab then found only the old frame in the image buffer.
+  void grabThatDeliversNothingWritesNothingAfterCountedFrames() {
+    CameraStation station("virtual:rgb24-160x120");
+    GrabAndSave(*station.ctx, false);
+    QVERIFY(MIPTVGrabFrame(station.ctx->state.CaptureWindowHandle) != 0); // as the preview does
+    MIPTVDriverDisconnect(station.ctx->state.CaptureWindowHandle);
+    QVERIFY(MIPTVGetFrameNum() != station.ctx->state.LastFrameNumber);
+    QVERIFY(!GrabAndWrite(*station.ctx, PictureKind::Interval));
+    QVERIFY(!station.ctx->state.ImagePending);
+    QVERIFY(!QFile::exists(station.imagePath()));
+  }
+
+  void sizeNotOfferedTakesTheNearestAndSaysSoOnce() {
+    CameraStation station("virtual:yuyv-1280x720", {}, {{"Camera/Size", "1920x1080"}});
+    station.ctx->state.DebugMode = true;
+    GrabAndSave(*station.ctx, true);
+    GrabAndSave(*station.ctx, true);
+    QCOMPARE(DecodeJpeg(station.imagePath()).width, 1280);
+    QCOMPARE(station.view.debugLines.filter(QStringLiteral("does not offer")).size(), 1);
   }
 
   void noNewFrameWritesNothing() {
@@ -204,5 +301,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(GrabAndSaveTest)
+QTEST_MAIN(GrabAndSaveTest)
 #include "test_grab_and_save.moc"
