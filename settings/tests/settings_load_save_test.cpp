@@ -102,6 +102,9 @@ private slots:
     QCOMPARE(s.CommPort, QStringLiteral("1"));
     QCOMPARE(s.AVESWT, false);
     QCOMPARE(s.Cycle, 5);
+    QCOMPARE(s.CameraSize, QStringLiteral("largest"));
+    QCOMPARE(s.CameraFormat, QStringLiteral("auto"));
+    QCOMPARE(s.CameraFrameRate, 0);
   }
 
   void firstSaveWritesEveryKeyInOrder() {
@@ -189,6 +192,9 @@ private slots:
     row("film rate abc keeps start", "Picture", "TimelapseFps", "abc", "25");
     row("film quality abc keeps start", "Picture", "TimelapseQuality", "abc", "23");
     row("film size trimmed", "Picture", "TimelapseSize", " 1280x720 ", "1280x720");
+    row("camera size trimmed", "Camera", "Size", " 1280x720 ", "1280x720");
+    row("camera format kept as written", "Camera", "Format", "yuyv", "yuyv");
+    row("camera rate abc keeps its start", "Camera", "FrameRate", "abc", "0");
     row("S3 endpoint trimmed", "S3", "Endpoint", " https://s3.example:8443 ",
         "https://s3.example:8443");
     row("S3 plain HTTP word stays off", "S3", "AllowPlainHttp", "yes", "False");
@@ -222,6 +228,7 @@ private slots:
     LoadSettings(s, store);
     QVERIFY(SaveSettings(s, store));
     QVERIFY(!contentsOf(path_).contains("[Picture]"));
+    QVERIFY(!contentsOf(path_).contains("[Camera]"));
 
     s.Caption = QStringLiteral("%H:%M");
     s.ArchiveKeepDays = 30;
