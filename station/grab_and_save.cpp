@@ -261,6 +261,9 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
                             static_cast<int32_t>(state.PictureBuffer.size()))};
   AddDebugLine(ctx, QStringLiteral("Image Capture Size: %1").arg(frame.size));
   state.LastFrameNumber = MIPTVGetFrameNum();
+  if (frame.size <= 0) {
+    return std::nullopt; // larger than the image buffer: the library kept none of it
+  }
 
   if (write && PassesFrameThrough(ctx, format)) {
     return PassImage(ctx, frame, kind);

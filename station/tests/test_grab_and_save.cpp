@@ -197,6 +197,14 @@ private slots:
     QVERIFY(!QFile::exists(station.imagePath()));
   }
 
+  void frameLargerThanTheImageBufferWritesNothing() {
+    CameraStation station("virtual:rgb24-640x480");
+    GrabAndSave(*station.ctx, false);
+    QCOMPARE(MIPTVInitImageBuf(1000), 0); // the library's buffer shrinks behind the station
+    QVERIFY(!GrabAndWrite(*station.ctx, PictureKind::Interval));
+    QVERIFY(!QFile::exists(station.imagePath()));
+  }
+
   void sizeNotOfferedTakesTheNearestAndSaysSoOnce() {
     CameraStation station("virtual:yuyv-1280x720", {}, {{"Camera/Size", "1920x1080"}});
     station.ctx->state.DebugMode = true;
