@@ -65,9 +65,9 @@ struct Settings {
 
   // [Camera]: the size, pixel format and frame rate the camera streams at; the station reads the
   // words as written (station/camera_mode).
-  QString CameraSize = QStringLiteral("largest");  ///< key Size: "largest" or "WIDTHxHEIGHT"
-  QString CameraFormat = QStringLiteral("auto");   ///< key Format: "auto", "MJPEG", "YUYV" ...
-  int32_t CameraFrameRate = 0;                     ///< key FrameRate: 0 the highest up to 30
+  QString CameraSize = QStringLiteral("largest"); ///< key Size: "largest" or "WIDTHxHEIGHT"
+  QString CameraFormat = QStringLiteral("auto");  ///< key Format: "auto", "MJPEG", "YUYV" ...
+  int32_t CameraFrameRate = 0;                    ///< key FrameRate: 0 the highest up to 30
 
   // [Picture]: caption, dated archive and clock alignment, all off while their keys are absent.
   // The archive's limits start at their defaults, so a text that does not convert keeps the

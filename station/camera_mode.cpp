@@ -21,14 +21,16 @@ struct FormatName {
   int32_t pixels;
 };
 constexpr FormatName kFormatNames[] = {
-    {"auto", KORRIN32_PIXELS_AUTO}, {"MJPEG", KORRIN32_PIXELS_MJPEG},
-    {"YUYV", KORRIN32_PIXELS_YUYV}, {"NV12", KORRIN32_PIXELS_NV12},
+    {"auto", KORRIN32_PIXELS_AUTO},   {"MJPEG", KORRIN32_PIXELS_MJPEG},
+    {"YUYV", KORRIN32_PIXELS_YUYV},   {"NV12", KORRIN32_PIXELS_NV12},
     {"RGB24", KORRIN32_PIXELS_RGB24}, {"GREY", KORRIN32_PIXELS_GREY},
 };
 
 QString ModeText(const KORRIN32_MODE& mode) {
-  return QStringLiteral("%1x%2 at %3 fps").arg(mode.format.width).arg(mode.format.height).arg(
-      mode.frameRate);
+  return QStringLiteral("%1x%2 at %3 fps")
+      .arg(mode.format.width)
+      .arg(mode.format.height)
+      .arg(mode.frameRate);
 }
 
 } // namespace
@@ -56,11 +58,10 @@ std::optional<CameraRequest> ReadCameraRequest(const Settings& settings, QString
     request.classic = request.width == kClassicWidth && request.height == kClassicHeight;
   }
   const QString format = settings.CameraFormat.trimmed();
-  const auto* named = std::find_if(std::begin(kFormatNames), std::end(kFormatNames),
-                                   [&](const FormatName& name) {
-                                     return format.compare(QLatin1String(name.word),
-                                                           Qt::CaseInsensitive) == 0;
-                                   });
+  const auto* named =
+      std::find_if(std::begin(kFormatNames), std::end(kFormatNames), [&](const FormatName& name) {
+        return format.compare(QLatin1String(name.word), Qt::CaseInsensitive) == 0;
+      });
   if (named == std::end(kFormatNames)) {
     error = QStringLiteral("Camera Format \"%1\" is none of auto, MJPEG, YUYV, NV12, RGB24, GREY")
                 .arg(format);
@@ -107,8 +108,8 @@ int64_t PictureBytes(int32_t width, int32_t height) {
 
 bool FitPictureBuffers(StationContext& ctx, int32_t width, int32_t height) {
   StationState& state = ctx.state;
-  const auto bytes = static_cast<size_t>(std::max<int64_t>(PictureBytes(width, height),
-                                                           kPictureBufferBytes));
+  const auto bytes =
+      static_cast<size_t>(std::max<int64_t>(PictureBytes(width, height), kPictureBufferBytes));
   if (state.PictureBuffer.size() == bytes && state.ImageBufferBytes == bytes) {
     return true;
   }

@@ -12,9 +12,9 @@ struct StationContext;
 
 /// The mode the [Camera] settings ask the camera for, in the library's terms.
 struct CameraRequest {
-  int32_t width = 0;  ///< 0 with height 0: the largest offered up to 1920 x 1080
+  int32_t width = 0; ///< 0 with height 0: the largest offered up to 1920 x 1080
   int32_t height = 0;
-  int32_t pixels = 0; ///< a KORRIN32_PIXELS_* format, AUTO for "auto"
+  int32_t pixels = 0;    ///< a KORRIN32_PIXELS_* format, AUTO for "auto"
   int32_t frameRate = 0; ///< 0: the highest offered up to 30
   /// Size=320x240: the camera stays in the format it connects in, larger formats are refused and
   /// the picture buffers keep their 230,400 bytes, as before the camera's own sizes were taken.

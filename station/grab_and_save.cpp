@@ -129,9 +129,7 @@ const ConversionRule kConversionRules[] = {
     {[](const Frame& f, int32_t) {
        return f.format.compression == 0 && f.format.bitCount == 8 && f.size >= Pixels(f);
      },
-     [](Frame& f) {
-       return CopyAndConvert(f, MIPT8to24, static_cast<int32_t>(Pixels(f)));
-     }},
+     [](Frame& f) { return CopyAndConvert(f, MIPT8to24, static_cast<int32_t>(Pixels(f))); }},
 };
 
 const ConversionRule* FindRule(const Frame& frame, int32_t cameraKind) {
@@ -198,8 +196,7 @@ std::optional<WrittenPicture> EncodeImage(StationContext& ctx, int32_t width, in
 
 /// Writes the camera's own MJPEG frame, made a JPEG file, without decoding it: nothing changes
 /// its pixels. Nothing is written for a frame that is not a whole picture.
-std::optional<WrittenPicture> PassImage(StationContext& ctx, const Frame& frame,
-                                        PictureKind kind) {
+std::optional<WrittenPicture> PassImage(StationContext& ctx, const Frame& frame, PictureKind kind) {
   StationState& state = ctx.state;
   const int32_t length =
       MIPTMJPEGToJPEG(state.PictureBuffer.data(), frame.size, state.ConvertBuffer.data(),
@@ -256,9 +253,9 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
     AddDebugLine(ctx, QStringLiteral("Image Frame #: %1").arg(state.LastFrameNumber));
     return std::nullopt;
   }
-  Frame frame{state, format,
-              MIPTVGetImage(state.PictureBuffer.data(),
-                            static_cast<int32_t>(state.PictureBuffer.size()))};
+  Frame frame{
+      state, format,
+      MIPTVGetImage(state.PictureBuffer.data(), static_cast<int32_t>(state.PictureBuffer.size()))};
   AddDebugLine(ctx, QStringLiteral("Image Capture Size: %1").arg(frame.size));
   state.LastFrameNumber = MIPTVGetFrameNum();
   if (frame.size <= 0) {

@@ -120,8 +120,10 @@ private slots:
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::newRow("24-bit 640x480") << QByteArray("virtual:rgb24-640x480") << QString() << 640 << 480;
-    QTest::newRow("YUYV 1280x720") << QByteArray("virtual:yuyv-1280x720") << QString() << 1280 << 720;
+    QTest::newRow("24-bit 640x480")
+        << QByteArray("virtual:rgb24-640x480") << QString() << 640 << 480;
+    QTest::newRow("YUYV 1280x720")
+        << QByteArray("virtual:yuyv-1280x720") << QString() << 1280 << 720;
     QTest::newRow("YUYV 1920x1080")
         << QByteArray("virtual:yuyv-1920x1080") << QString() << 1920 << 1080;
     QTest::newRow("NV12 1920x1080")
@@ -150,9 +152,8 @@ private slots:
     QCOMPARE(jpeg.width, width);
     QCOMPARE(jpeg.height, height);
     // The bars, left to right, in their top eighth: above the moving block and the caption.
-    constexpr uint8_t kBarsRgb[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255},
-                                        {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
-                                        {0, 0, 255},     {0, 0, 0}};
+    constexpr uint8_t kBarsRgb[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                        {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
     constexpr int kTolerance = 24;
     for (int bar = 0; bar < 8; ++bar) {
       const uint8_t* pixel = jpeg.at((2 * bar + 1) * width / 16, height / 16);
@@ -181,7 +182,8 @@ private slots:
     QVERIFY(fileLength > length); // the tables went in
     QFile file(station.imagePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray(reinterpret_cast<const char*>(expected.data()), fileLength));
+    QCOMPARE(file.readAll(),
+             QByteArray(reinterpret_cast<const char*>(expected.data()), fileLength));
   }
 
   // A stop disconnects the camera while an upload turns the event loop; the preview had counted
