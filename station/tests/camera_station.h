@@ -52,6 +52,25 @@ inline Decoded DecodeJpeg(const QString& path) {
 struct CameraStation : TestStation {
   explicit CameraStation(const char* driver, const QString& storedQuality = {},
                          const QMap<QString, QString>& stored = {}) {
+    start(driver, storedQuality, stored);
+  }
+  /// The same station uploading through a real FTP transport.
+  CameraStation(const char* driver, FtpControl& transport) : TestStation(transport) {
+    start(driver, {}, {});
+  }
+  ~CameraStation() { MIPTVDriverDisconnect(ctx->state.CaptureWindowHandle); }
+  CameraStation(const CameraStation&) = delete;
+  CameraStation& operator=(const CameraStation&) = delete;
+
+  QString imagePath() const { return settings.TargetDirectoryOfImage; }
+
+  MemoryStore store;
+  QTemporaryDir dir;
+  bool started = false;
+
+private:
+  void start(const char* driver, const QString& storedQuality,
+             const QMap<QString, QString>& stored) {
     UseDrivers(driver);
     for (auto text = stored.begin(); text != stored.end(); ++text) {
       store.values.insert(text.key(), text.value());
@@ -67,15 +86,6 @@ struct CameraStation : TestStation {
       settings.CaptureQuality = 90;
     }
   }
-  ~CameraStation() { MIPTVDriverDisconnect(ctx->state.CaptureWindowHandle); }
-  CameraStation(const CameraStation&) = delete;
-  CameraStation& operator=(const CameraStation&) = delete;
-
-  QString imagePath() const { return settings.TargetDirectoryOfImage; }
-
-  MemoryStore store;
-  QTemporaryDir dir;
-  bool started = false;
 };
 
 } // namespace vantelo::test

@@ -12,8 +12,10 @@ void StationRecorders::buildContext(Settings& settings, FtpControl& ftp, DialUpC
                                                         programDirectory});
 }
 
-TestStation::TestStation() {
-  buildContext(settings, ftp, dialup, programDirectory.path());
+TestStation::TestStation() : TestStation(ftp) {}
+
+TestStation::TestStation(FtpControl& transport) {
+  buildContext(settings, transport, dialup, programDirectory.path());
   ctx->state.LinkUp = settings.LANStatus;
 }
 

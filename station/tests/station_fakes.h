@@ -142,9 +142,11 @@ struct StationRecorders {
   std::unique_ptr<StationContext> ctx;
 };
 
-/// A station context over recorders, with settings at their loaded defaults.
+/// A station context over recorders, with settings at their loaded defaults; its FTP transport
+/// is the recorder unless a real one is given.
 struct TestStation : StationRecorders {
   TestStation();
+  explicit TestStation(FtpControl& transport);
 
   QTemporaryDir programDirectory;
   Settings settings;

@@ -1,19 +1,15 @@
 // Motion on a camera's stream through the station: the library's scene cameras, the picture
 // written and archived, the rules of the [Motion] keys and the OnMotion program.
-#include "camera_station.h"
-#include "korrin32.h"
+#include "motion_station.h"
 #include "settings/settings.h"
-#include "station/capture_cycle.h"
 #include "station/motion_command.h"
 #include "station/motion_rules.h"
-#include "station/motion_watch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 
@@ -21,33 +17,6 @@ using namespace vantelo;
 using namespace vantelo::test;
 
 namespace {
-
-/// A station on a scene camera with motion on, its capture cycle running and the library's
-/// preview frames pumped into its watch as the Station does.
-struct WatchedStation : CameraStation {
-  explicit WatchedStation(const char* driver) : CameraStation(driver) {
-    settings.MotionEnabled = true;
-    settings.ArchiveDirectory = dir.filePath(QStringLiteral("archive"));
-    ToggleCapture(*ctx);
-    QObject::connect(&pump, &QTimer::timeout, [this] {
-      MIPTPlatformDispatch();
-      watch.frameDelivered();
-    });
-    QObject::connect(
-        &watch, &MotionWatch::motionPictureWritten, [this](const QString& path, double) {
-          pictures << path;
-          secondsToFirst =
-              secondsToFirst < 0 ? static_cast<double>(clock.elapsed()) / 1000.0 : secondsToFirst;
-        });
-    clock.start();
-    pump.start(5);
-  }
-  MotionWatch watch{*ctx};
-  QTimer pump;
-  QElapsedTimer clock;
-  QStringList pictures;
-  double secondsToFirst = -1;
-};
 
 void writeScript(const QString& path, const QByteArray& body) {
   QFile file(path);

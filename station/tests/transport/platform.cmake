@@ -77,3 +77,14 @@ foreach(test test_ftp_transport test_ftp_atomic_publishing test_dialup_link)
   set_tests_properties(${test} PROPERTIES TIMEOUT 240 ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
 endforeach()
 set_tests_properties(test_ftp_transport PROPERTIES LABELS "threads")
+
+# Uploads that follow motion: a station on a scene camera against the FTP server.
+add_executable(test_ftp_motion_publishing
+  ${CMAKE_CURRENT_LIST_DIR}/test_ftp_motion_publishing.cpp)
+set_target_properties(test_ftp_motion_publishing PROPERTIES AUTOMOC ON)
+target_link_libraries(test_ftp_motion_publishing PRIVATE vantelo_transport_station
+  vantelo_ftp_test_server PkgConfig::STATION_TEST_TURBOJPEG Qt6::Test)
+vantelo_warnings(test_ftp_motion_publishing)
+add_test(NAME test_ftp_motion_publishing COMMAND test_ftp_motion_publishing)
+set_tests_properties(test_ftp_motion_publishing PROPERTIES TIMEOUT 120
+  ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
