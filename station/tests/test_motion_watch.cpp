@@ -1,7 +1,9 @@
 // Motion on a camera's stream through the station: the library's scene cameras, the picture
 // written and archived, the rules of the [Motion] keys and the OnMotion program.
 #include "motion_station.h"
+#include "options_station.h"
 #include "settings/settings.h"
+#include "station/capture_cycle.h"
 #include "station/motion_command.h"
 #include "station/motion_rules.h"
 
@@ -24,6 +26,23 @@ void writeScript(const QString& path, const QByteArray& body) {
   file.write("#!/bin/sh\n" + body);
   file.close();
   QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+}
+
+/// The preview frames the library delivers in `milliseconds` while the host dispatches.
+int framesDelivered(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  int32_t last = MIPTVGetFrameNum();
+  int frames = 0;
+  while (clock.elapsed() < milliseconds) {
+    MIPTPlatformDispatch();
+    if (const int32_t number = MIPTVGetFrameNum(); number != last) {
+      last = number;
+      ++frames;
+    }
+    QTest::qWait(2);
+  }
+  return frames;
 }
 
 bool processGone(qint64 pid) {
@@ -140,6 +159,23 @@ private slots:
     QTest::qWait(7000);
     QVERIFY(station.pictures.isEmpty());
     QVERIFY(!QDir(station.settings.ArchiveDirectory).exists());
+  }
+
+  // Applying the options reconnects the camera at a preview rate of 1, with capture paused while
+  // the dialog is open; once it closes, the detector's stream is back at 10 frames a second.
+  void theStreamKeepsItsRateAfterOptionsAreApplied() {
+    OptionsStation station("virtual:rgb24-160x120",
+                           {{QStringLiteral("Motion/Enabled"), QStringLiteral("True")},
+                            {QStringLiteral("Settings/AutoStart"), QStringLiteral("True")}});
+    QVERIFY(station.settings.MotionEnabled);
+    QVERIFY(!station.state().CapturePaused);
+    QVERIFY(framesDelivered(1000) >= 8);
+    station.open();
+    QVERIFY(station.apply());
+    QVERIFY(station.ok());
+    QVERIFY(station.state().VideoReady);
+    QCOMPARE(station.state().PreviewRate, 1);
+    QVERIFY(framesDelivered(1000) >= 8);
   }
 
   void onMotionGetsThePictureAndTheEventWithoutAShell() {
