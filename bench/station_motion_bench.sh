@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The station with motion detection on beside the same station with it off, side by side in one
+# run, each headless on its own virtual camera of the same kind, writing a picture every 2 s.
+# Reports each process's CPU seconds from /proc and the ratio on/off (budget 1.1x), for a small
+# RGB camera and a 1280 x 720 YUYV one watching sensor noise.
+#   bench/station_motion_bench.sh [build-dir] [seconds]   (default build/normal, 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/normal}
+seconds=${2:-60}
+cmake --build "$build" --target vantelo
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  ((${#pids[@]})) && kill -TERM "${pids[@]}" 2>/dev/null
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cameras=("virtual:rgb24-320x240,scene=noise-medium" "virtual:yuyv-1280x720,scene=noise-medium")
+declare -A pid=() cpu=()
+run_station() { # name camera enabled: starts it in the background
+  mkdir -p "$work/$1/config/Palomir" "$work/$1/run" "$work/$1/pictures"
+  chmod 700 "$work/$1/run"
+  cat >"$work/$1/config/Palomir/Vantelo.ini" <<INI
+[Settings]
+AutoStart=True
+CaptureRate=1
+SoundSetting=0
+TargetDirectoryOfImage=$work/$1/pictures/tarnix.jpg
+[Motion]
+Enabled=$3
+INI
+  XDG_CONFIG_HOME=$work/$1/config XDG_RUNTIME_DIR=$work/$1/run XDG_DATA_HOME=$work/$1/data \
+    QT_QPA_PLATFORM=offscreen KORRIN32_DRIVERS=$2 "$build/program/vantelo" 2>/dev/null &
+  pid[$1]=$!
+  pids+=($!)
+}
+for i in "${!cameras[@]}"; do
+  run_station "off$i" "${cameras[$i]}" False
+  run_station "on$i" "${cameras[$i]}" True
+done
+
+# The last CPU ticks seen while each runs: a process that has exited has no /proc entry left.
+end=$((SECONDS + seconds))
+while ((SECONDS < end)); do
+  for name in "${!pid[@]}"; do
+    [ -r "/proc/${pid[$name]}/stat" ] &&
+      cpu[$name]=$(awk '{print $14 + $15}' "/proc/${pid[$name]}/stat" 2>/dev/null || echo "${cpu[$name]:-0}")
+  done
+  sleep 0.5
+done
+
+hz=$(getconf CLK_TCK)
+for i in "${!cameras[@]}"; do
+  awk -v cam="${cameras[$i]}" -v off="${cpu[off$i]:-0}" -v on="${cpu[on$i]:-0}" -v hz="$hz" \
+    -v s="$seconds" 'BEGIN {
+    printf "%-42s off %6.2f CPU s (%4.1f%% of a core)  on %6.2f CPU s (%4.1f%%)  on/off %.2fx (budget 1.1x)\n",
+      cam, off / hz, off / hz / s * 100, on / hz, on / hz / s * 100, (off ? on / off : 0) }'
+done
+echo "over ${seconds} s; motion pictures written with detection on (none expected in noise):" \
+  "$(find "$work" -path '*/on*' -name '*-motion.jpg' | wc -l)"
