@@ -131,7 +131,7 @@ bool publishAndWait(vantelo::S3Publisher& publisher, const QString& file) {
                                            loop.quit();
                                          }
                                        });
-  publisher.publish(file, QDateTime::currentDateTime());
+  publisher.publish(file, {QStringLiteral("bench/latest.jpg")});
   if (!done) {
     loop.exec();
   }
@@ -157,7 +157,7 @@ void printCallerSide(vantelo::S3Publisher& publisher, const QString& file,
     alone.push_back(micros(Clock::now() - start));
     start = Clock::now();
     writePicture(file, picture);
-    publisher.publish(file, QDateTime::currentDateTime());
+    publisher.publish(file, {QStringLiteral("bench/latest.jpg")});
     withPublisher.push_back(micros(Clock::now() - start));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
@@ -186,7 +186,6 @@ int main(int argc, char** argv) {
   destination.Bucket = bucket;
   destination.AccessKey = gateway.accessKey();
   destination.SecretKey = gateway.secretKey();
-  destination.StationName = QStringLiteral("bench");
   vantelo::S3Publisher publisher;
   publisher.configure(destination);
   QTemporaryDir local;

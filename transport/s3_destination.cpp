@@ -6,7 +6,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <ctime>
 
 namespace vantelo {
 
@@ -15,29 +14,6 @@ namespace {
 bool hasControlCharacter(const QString& text) {
   return std::any_of(text.begin(), text.end(),
                      [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-}
-
-/// strftime over `pattern`, which may be longer than any fixed buffer.
-QString formatTime(const QString& pattern, const QDateTime& at) {
-  const QByteArray format = pattern.toUtf8();
-  const std::time_t seconds = at.toSecsSinceEpoch();
-  std::tm fields{};
-  localtime_r(&seconds, &fields);
-  // A pattern that formats to nothing is told from one too long for the buffer by a mark at its
-  // end, which strftime copies.
-  const QByteArray marked = format + '|';
-  std::string buffer(static_cast<size_t>(marked.size()) * 4 + 64, '\0');
-  for (int tries = 0; tries < 4; ++tries, buffer.resize(buffer.size() * 4)) {
-    // The format is the user's key pattern: that is what the setting is for.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const size_t length = std::strftime(buffer.data(), buffer.size(), marked.constData(), &fields);
-#pragma GCC diagnostic pop
-    if (length > 0) {
-      return QString::fromUtf8(buffer.data(), static_cast<qsizetype>(length - 1));
-    }
-  }
-  return {};
 }
 
 } // namespace
@@ -73,35 +49,17 @@ QString s3DestinationProblem(const S3Destination& destination) {
   if (destination.AccessKey.isEmpty() || destination.SecretKey.isEmpty()) {
     return QStringLiteral("The S3 access key or secret key is empty");
   }
-  if (destination.StationName.isEmpty() || destination.StationName.contains(QLatin1Char('/')) ||
-      hasControlCharacter(destination.StationName)) {
-    return QStringLiteral("The S3 station name \"%1\" cannot be part of a key")
-        .arg(destination.StationName);
-  }
-  const QDateTime now = QDateTime::currentDateTime();
-  for (const QString* pattern : {&destination.LatestKey, &destination.ArchiveKey}) {
-    if ((pattern == &destination.LatestKey || !pattern->isEmpty()) &&
-        !s3ObjectKey(*pattern, destination.StationName, now)) {
-      return QStringLiteral("The S3 key \"%1\" cannot be sent as it stands").arg(*pattern);
-    }
-  }
   return {};
 }
 
-std::optional<QString> s3ObjectKey(const QString& pattern, const QString& station,
-                                   const QDateTime& takenAt) {
-  QString key = formatTime(pattern, takenAt);
-  key.replace(QLatin1String("STATION"), station);
+bool s3KeyIsSendable(const QString& key) {
   if (key.isEmpty() || key.startsWith(QLatin1Char('/')) || hasControlCharacter(key)) {
-    return std::nullopt;
+    return false;
   }
   const QStringList segments = key.split(QLatin1Char('/'));
-  if (std::any_of(segments.begin(), segments.end(), [](const QString& segment) {
-        return segment == QLatin1String(".") || segment == QLatin1String("..");
-      })) {
-    return std::nullopt;
-  }
-  return key;
+  return std::none_of(segments.begin(), segments.end(), [](const QString& segment) {
+    return segment == QLatin1String(".") || segment == QLatin1String("..");
+  });
 }
 
 std::string s3ObjectUrl(const S3Destination& destination, const QString& key) {

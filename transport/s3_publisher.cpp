@@ -1,5 +1,7 @@
 #include "transport/s3_publisher.h"
 
+#include "transport/s3_destination.h"
+
 #include <QFile>
 
 #include <curl/curl.h>
@@ -81,16 +83,31 @@ void S3Publisher::configure(const S3Destination& destination) {
   sayFault(problem);
 }
 
-void S3Publisher::publish(const QString& file, const QDateTime& takenAt) {
+void S3Publisher::stop() {
+  Configured = false;
+  ++Generation;
+  Waiting.reset();
+  RetryTimer.stop();
+  // Nothing is published any more, so nothing is wrong with it either; nothing to say.
+  Fault.clear();
+}
+
+void S3Publisher::publish(const QString& file, const QStringList& keys) {
   if (!Configured || Refused) {
     return;
+  }
+  for (const QString& key : keys) {
+    if (!s3KeyIsSendable(key)) {
+      sayFault(QStringLiteral("The S3 key \"%1\" cannot be sent as it stands").arg(key));
+      return;
+    }
   }
   QFile picture(file);
   if (!picture.open(QIODevice::ReadOnly)) {
     sayFault(QStringLiteral("Cannot read %1 to publish it: %2").arg(file, picture.errorString()));
     return;
   }
-  Waiting = Picture{picture.readAll(), takenAt};
+  Waiting = Picture{picture.readAll(), keys};
   if (!Uploading && !RetryTimer.isActive()) {
     startNext();
   }
@@ -145,6 +162,9 @@ void S3Publisher::sayFault(const QString& text) {
   }
   Fault = text;
   emit faultChanged(Fault);
+  if (OnFault) {
+    OnFault(Fault);
+  }
 }
 
 S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const Picture& picture) {
@@ -154,20 +174,10 @@ S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const 
   const QByteArray md5 = s3Md5(picture.Jpeg);
   const std::string md5Hex = md5.toHex().toStdString();
   const std::string sha256 = s3Sha256Hex(picture.Jpeg);
-  for (const QString& pattern : {destination.LatestKey, destination.ArchiveKey}) {
-    if (pattern.isEmpty()) {
-      continue;
-    }
-    const std::optional<QString> key =
-        s3ObjectKey(pattern, destination.StationName, picture.TakenAt);
-    if (!key) {
-      return {Outcome::Refused,
-              QStringLiteral("The S3 key \"%1\" cannot be sent as it stands").arg(pattern),
-              {}};
-    }
+  for (const QString& key : picture.Keys) {
     S3Request request;
     request.Method = "PUT";
-    request.Url = s3ObjectUrl(destination, *key);
+    request.Url = s3ObjectUrl(destination, key);
     request.ContentType = "image/jpeg";
     // The store checks the body against both: the signed SHA-256 and this.
     request.Headers.push_back("Content-MD5: " + md5.toBase64().toStdString());
@@ -180,7 +190,7 @@ S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const 
     request.ConnectTimeoutSeconds = ConnectTimeoutSeconds;
     request.StallTimeoutSeconds = StallTimeoutSeconds;
     const S3Response response = Connection.perform(signer, request);
-    const QString where = QStringLiteral("%1/%2").arg(destination.Bucket, *key);
+    const QString where = QStringLiteral("%1/%2").arg(destination.Bucket, key);
     if (response.CurlCode != CURLE_OK) {
       const bool refusing =
           std::find(kRefusingCurlCodes.begin(), kRefusingCurlCodes.end(),
@@ -206,7 +216,7 @@ S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const 
               .arg(where, QString::fromStdString(response.ETag), QString::fromStdString(md5Hex)),
           {}};
     }
-    result.Keys << *key;
+    result.Keys << key;
   }
   return result;
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "transport/s3_destination.h"
+#include "interfaces/picture_publisher.h"
 #include "transport/s3_request.h"
 #include "transport/serving_worker.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -18,14 +17,14 @@ namespace vantelo {
 /// `publish` reads the picture and returns; the uploads run on a worker thread of their own and
 /// their outcome comes back as an event, so the capture tick never waits for the store.
 ///
-/// Each picture is one PUT to the latest key (a reader sees the old object or the new one, never
-/// a part) and, when set, one to its archive key, each with the body's SHA-256 (signed; the
+/// Each picture is one PUT per key (S3 replaces an object whole: a reader of the latest key sees
+/// the old picture or the new one, never a part), each with the body's SHA-256 (signed; the
 /// store checks it) and MD5 (Content-MD5; the ETag the store returns is compared with it). At
 /// most one picture waits: a newer one takes the place of the one waiting. A store that cannot
 /// be reached, times out or answers 5xx is tried again after a delay that doubles up to a bound,
 /// with the newest picture only. A store that refuses (403: a wrong key, a skewed clock, a
 /// policy; an unknown bucket) is not tried again until the destination changes.
-class S3Publisher : public QObject {
+class S3Publisher final : public QObject, public PicturePublisher {
   Q_OBJECT
 
 public:
@@ -34,11 +33,11 @@ public:
   S3Publisher(const S3Publisher&) = delete;
   S3Publisher& operator=(const S3Publisher&) = delete;
 
-  /// Publishes into `destination` from now on. Settings that differ from the last ones forget
-  /// a refusal and a waiting picture; the same ones change nothing.
-  void configure(const S3Destination& destination);
-  /// Reads the picture in `file`, taken at `takenAt`, and publishes it; returns at once.
-  void publish(const QString& file, const QDateTime& takenAt);
+  void configure(const S3Destination& destination) override;
+  void stop() override;
+  /// Returns at once; keys that cannot be sent as they stand are said as a fault.
+  void publish(const QString& file, const QStringList& keys) override;
+  void setFaultHandler(FaultHandler handler) override { OnFault = std::move(handler); }
 
   /// The fault publishing is in now, as said by faultChanged; empty when it works.
   const QString& fault() const { return Fault; }
@@ -57,7 +56,7 @@ signals:
 private:
   struct Picture {
     QByteArray Jpeg;
-    QDateTime TakenAt;
+    QStringList Keys;
   };
   enum class Outcome { Published, Retry, Refused };
   struct Result {
@@ -77,6 +76,7 @@ private:
   bool Refused = false;
   quint64 Generation = 0; ///< counts configurations; outcomes of earlier ones are not taken
   QString Fault;
+  FaultHandler OnFault;
   std::optional<Picture> Waiting;
   bool Uploading = false;
   QTimer RetryTimer;

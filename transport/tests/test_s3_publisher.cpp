@@ -1,6 +1,6 @@
 // The S3 publisher against a real Ceph RADOS Gateway on 127.0.0.1, read back with plain libcurl:
 // what lands in the store, the keys it lands under, readers during overwrites, refusals, a store
-// that goes away or stops answering, public and private objects, stations sharing a bucket.
+// that goes away or stops answering, public and private objects.
 #include "ceph_gateway.h"
 #include "store_client.h"
 #include "transport/s3_publisher.h"
@@ -26,6 +26,7 @@ using vantelo::test::testPicture;
 namespace {
 
 constexpr int kPublishTimeoutMs = 20000;
+const QStringList kLatest{QStringLiteral("cam/latest.jpg")};
 
 QByteArray md5Of(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
@@ -47,14 +48,13 @@ private:
     const QString bucket = QStringLiteral("pictures-%1").arg(++Buckets);
     return Store->createBucket(bucket) ? bucket : QString();
   }
-  S3Destination destination(const QString& bucket, const QString& station = QStringLiteral("cam")) {
+  S3Destination destination(const QString& bucket) {
     S3Destination to;
     to.Endpoint = Gateway.endpoint();
     to.AllowPlainHttp = true;
     to.Bucket = bucket;
     to.AccessKey = Gateway.accessKey();
     to.SecretKey = Gateway.secretKey();
-    to.StationName = station;
     return to;
   }
   static void quick(S3Publisher& publisher) {
@@ -89,17 +89,14 @@ private slots:
   void publishesLatestAndArchiveAsTheyAre() {
     const QString bucket = newBucket();
     S3Publisher publisher;
-    S3Destination to = destination(bucket);
-    to.ArchiveKey = QString::fromLatin1(vantelo::kS3SuggestedArchiveKey);
-    publisher.configure(to);
+    publisher.configure(destination(bucket));
     QSignalSpy published(&publisher, &S3Publisher::published);
     const QByteArray picture = testPicture(qsizetype{150} * 1024, 1);
-    const QDateTime takenAt(QDate(2024, 3, 9), QTime(7, 5, 3));
-    publisher.publish(written(picture), takenAt);
-    QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, kPublishTimeoutMs);
-    QCOMPARE(publisher.fault(), QString());
     const QStringList keys{QStringLiteral("cam/latest.jpg"),
                            QStringLiteral("cam/2024-03-09/070503.jpg")};
+    publisher.publish(written(picture), keys);
+    QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, kPublishTimeoutMs);
+    QCOMPARE(publisher.fault(), QString());
     QCOMPARE(published.at(0).at(0).toStringList(), keys);
     for (const QString& key : keys) {
       const StoreClient::Reply reply = Store->get(QStringLiteral("/%1/%2").arg(bucket, key));
@@ -110,49 +107,43 @@ private slots:
   }
 
   void publishesUnderKeysThatNeedEncoding_data() {
-    QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("key");
-    QTest::newRow("colons of a time") << "STATION/%H:%M:%S.jpg"
-                                      << "cam/07:05:03.jpg";
-    QTest::newRow("spaces and plus") << "STATION/a b+c.jpg"
-                                     << "cam/a b+c.jpg";
-    QTest::newRow("UTF-8") << QStringLiteral("STATION/Stra\u00dfe/\u30ab\u30e1\u30e9.jpg")
-                           << QStringLiteral("cam/Stra\u00dfe/\u30ab\u30e1\u30e9.jpg");
-    QTest::newRow("reserved characters") << "STATION/?#[]@!$&'()*,;=%%.jpg"
-                                         << "cam/?#[]@!$&'()*,;=%.jpg";
+    QTest::newRow("colons of a time") << "cam/07:05:03.jpg";
+    QTest::newRow("spaces and plus") << "cam/a b+c.jpg";
+    QTest::newRow("UTF-8") << QStringLiteral("cam/Stra\u00dfe/\u30ab\u30e1\u30e9.jpg");
+    QTest::newRow("reserved characters") << "cam/?#[]@!$&'()*,;=%.jpg";
   }
   void publishesUnderKeysThatNeedEncoding() {
-    QFETCH(QString, pattern);
     QFETCH(QString, key);
     const QString bucket = newBucket();
     S3Publisher publisher;
-    S3Destination to = destination(bucket);
-    to.LatestKey = pattern;
-    publisher.configure(to);
+    publisher.configure(destination(bucket));
     QSignalSpy published(&publisher, &S3Publisher::published);
     const QByteArray picture = testPicture(4096, 2);
-    publisher.publish(written(picture), QDateTime(QDate(2024, 3, 9), QTime(7, 5, 3)));
+    publisher.publish(written(picture), {key});
     QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, kPublishTimeoutMs);
     QCOMPARE(published.at(0).at(0).toStringList(), QStringList{key});
     QVERIFY(Store->get(QStringLiteral("/%1/%2").arg(bucket, key)).Body == picture);
   }
 
   void refusesKeysThatWouldLeaveTheirPlace_data() {
-    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("key");
     QTest::newRow("parent segment") << "../other/latest.jpg";
-    QTest::newRow("dot segment") << "STATION/./latest.jpg";
-    QTest::newRow("leading slash") << "/STATION/latest.jpg";
-    QTest::newRow("control character") << "STATION/a\nb.jpg";
+    QTest::newRow("dot segment") << "cam/./latest.jpg";
+    QTest::newRow("leading slash") << "/cam/latest.jpg";
+    QTest::newRow("control character") << "cam/a\nb.jpg";
   }
   void refusesKeysThatWouldLeaveTheirPlace() {
-    QFETCH(QString, pattern);
+    QFETCH(QString, key);
     S3Publisher publisher;
+    publisher.configure(destination(QStringLiteral("pictures")));
     QSignalSpy faults(&publisher, &S3Publisher::faultChanged);
-    S3Destination to = destination(QStringLiteral("pictures"));
-    to.LatestKey = pattern;
-    publisher.configure(to);
+    QSignalSpy published(&publisher, &S3Publisher::published);
+    publisher.publish(written(testPicture(100, 7)), {QStringLiteral("cam/latest.jpg"), key});
     QCOMPARE(faults.size(), 1);
     QVERIFY(publisher.fault().contains(QStringLiteral("cannot be sent")));
+    QTest::qWait(200);
+    QCOMPARE(published.size(), 0);
   }
 
   void aRefusalIsSaidOnceAndNotRetried_data() {
@@ -190,12 +181,12 @@ private slots:
     publisher.configure(wrong);
     QSignalSpy faults(&publisher, &S3Publisher::faultChanged);
     QSignalSpy published(&publisher, &S3Publisher::published);
-    publisher.publish(written(testPicture(1000, 3)), QDateTime::currentDateTime());
+    publisher.publish(written(testPicture(1000, 3)), kLatest);
     QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 1, kPublishTimeoutMs);
     QVERIFY2(publisher.fault().contains(answer), qPrintable(publisher.fault()));
     QVERIFY(!publisher.fault().contains(Gateway.secretKey()));
     // Neither later pictures nor the retry delay bring another attempt or another word.
-    publisher.publish(written(testPicture(1000, 4)), QDateTime::currentDateTime());
+    publisher.publish(written(testPicture(1000, 4)), kLatest);
     publisher.configure(wrong);
     QTest::qWait(1000);
     QCOMPARE(faults.size(), 1);
@@ -205,7 +196,7 @@ private slots:
     }
     // Changed settings are tried at once, and the fault is over when they work.
     publisher.configure(right);
-    publisher.publish(written(testPicture(1000, 5)), QDateTime::currentDateTime());
+    publisher.publish(written(testPicture(1000, 5)), kLatest);
     QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, kPublishTimeoutMs);
     QCOMPARE(publisher.fault(), QString());
   }
@@ -226,32 +217,13 @@ private slots:
     publisher.configure(to);
     QSignalSpy published(&publisher, &S3Publisher::published);
     const QByteArray picture = testPicture(2000, 6);
-    publisher.publish(written(picture), QDateTime::currentDateTime());
+    publisher.publish(written(picture), kLatest);
     QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, kPublishTimeoutMs);
     StoreClient anonymous(Gateway.endpoint(), {}, {});
     const StoreClient::Reply reply =
         anonymous.get(QStringLiteral("/%1/cam/latest.jpg").arg(bucket));
     QCOMPARE(reply.Status, anonymousStatus);
     QCOMPARE(reply.Body == picture, publicRead);
-  }
-
-  void stationsShareABucketEachUnderItsName() {
-    const QString bucket = newBucket();
-    std::vector<std::unique_ptr<S3Publisher>> stations;
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (int n = 1; n <= 4; ++n) {
-      stations.push_back(std::make_unique<S3Publisher>());
-      stations.back()->configure(destination(bucket, QStringLiteral("station%1").arg(n)));
-      spies.push_back(std::make_unique<QSignalSpy>(stations.back().get(), &S3Publisher::published));
-      stations.back()->publish(
-          written(testPicture(30000, 10 + n), QStringLiteral("VTIMG%1.JPG").arg(n)),
-          QDateTime::currentDateTime());
-    }
-    for (int n = 1; n <= 4; ++n) {
-      QTRY_COMPARE_WITH_TIMEOUT(spies[static_cast<size_t>(n - 1)]->size(), 1, kPublishTimeoutMs);
-      QVERIFY(Store->get(QStringLiteral("/%1/station%2/latest.jpg").arg(bucket).arg(n)).Body ==
-              testPicture(30000, 10 + n));
-    }
   }
 
   // Each overwrite of the latest key replaces the object whole: a reader polling it every 5 ms
@@ -269,7 +241,7 @@ private slots:
         const std::lock_guard<std::mutex> guard(lock);
         sent.insert(md5Of(picture));
       }
-      publisher.publish(written(picture), QDateTime::currentDateTime());
+      publisher.publish(written(picture), kLatest);
     };
     publishPicture(0);
     QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, kPublishTimeoutMs);
@@ -310,16 +282,14 @@ private slots:
     const QString bucket = newBucket();
     S3Publisher publisher;
     quick(publisher);
-    S3Destination to = destination(bucket);
-    to.ArchiveKey = QStringLiteral("STATION/%H%M%S.jpg");
-    publisher.configure(to);
+    publisher.configure(destination(bucket));
     QSignalSpy published(&publisher, &S3Publisher::published);
     QSignalSpy faults(&publisher, &S3Publisher::faultChanged);
     Gateway.stopGateway();
-    const QDateTime start(QDate(2024, 3, 9), QTime(12, 0, 0));
     constexpr int kPictures = 20;
     for (int seed = 1; seed <= kPictures; ++seed) {
-      publisher.publish(written(testPicture(20000, 100 + seed)), start.addSecs(seed));
+      publisher.publish(written(testPicture(20000, 100 + seed)),
+                        {QStringLiteral("cam/latest.jpg"), QStringLiteral("cam/%1.jpg").arg(seed)});
       QTest::qWait(1000);
     }
     QCOMPARE(published.size(), 0);
@@ -334,8 +304,8 @@ private slots:
     QCOMPARE(publisher.fault(), QString());
     const QByteArray newest = testPicture(20000, 100 + kPictures);
     QVERIFY(Store->get(QStringLiteral("/%1/cam/latest.jpg").arg(bucket)).Body == newest);
-    QVERIFY(Store->get(QStringLiteral("/%1/cam/120020.jpg").arg(bucket)).Body == newest);
-    QCOMPARE(Store->get(QStringLiteral("/%1/cam/120019.jpg").arg(bucket)).Status, 404L);
+    QVERIFY(Store->get(QStringLiteral("/%1/cam/20.jpg").arg(bucket)).Body == newest);
+    QCOMPARE(Store->get(QStringLiteral("/%1/cam/19.jpg").arg(bucket)).Status, 404L);
   }
 
   // A store that takes the connection and then answers nothing: the caller's loop goes on at its
@@ -347,8 +317,7 @@ private slots:
     publisher.configure(destination(bucket));
     QSignalSpy published(&publisher, &S3Publisher::published);
     QSignalSpy faults(&publisher, &S3Publisher::faultChanged);
-    publisher.publish(written(testPicture(qsizetype{2} * 1024 * 1024, 200)),
-                      QDateTime::currentDateTime());
+    publisher.publish(written(testPicture(qsizetype{2} * 1024 * 1024, 200)), kLatest);
     QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, kPublishTimeoutMs);
     Gateway.pauseGateway();
     int ticks = 0;
@@ -356,7 +325,7 @@ private slots:
     connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
     tick.start(50);
     const QByteArray last = testPicture(qsizetype{2} * 1024 * 1024, 201);
-    publisher.publish(written(last), QDateTime::currentDateTime());
+    publisher.publish(written(last), kLatest);
     QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 1, kPublishTimeoutMs);
     QVERIFY2(publisher.fault().contains(QStringLiteral("Cannot publish")),
              qPrintable(publisher.fault()));
