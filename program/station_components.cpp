@@ -2,6 +2,7 @@
 
 #include "options/frm_opts.h"
 #include "transport/ftp_curl_control.h"
+#include "transport/s3_publisher.h"
 #include "windows/desktop_shell.h"
 #include "windows/qt_message_box.h"
 #include "windows/qt_serial_line.h"
@@ -22,6 +23,7 @@ StationComponents RealStationComponents(std::unique_ptr<SettingsStore> store,
   station.serial = std::make_unique<QtSerialLine>();
   station.shell = std::make_unique<DesktopShell>();
   station.messages = std::make_unique<QtMessageBox>(log);
+  station.publisher = std::make_unique<S3Publisher>();
   station.programDirectory = QCoreApplication::applicationDirPath();
   components.window.optionsDialog = RunOptionsDialog;
   return components;

@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "station/camera_mode.h"
 #include "station/picture_keeping.h"
+#include "station/picture_publishing.h"
 #include "station/startup.h"
 #include "station/station_context.h"
 #include "station/station_view.h"
@@ -176,11 +177,17 @@ std::optional<WrittenPicture> WriteImage(StationContext& ctx, const QDateTime& t
               QStringLiteral(" Unable to write image file %1 (error %2)").arg(path).arg(written));
     return std::nullopt;
   }
-  if (PublishesPicture(ReadMotionRules(settings), kind)) {
+  // A picture that FTP would not upload is not published into S3 either.
+  const bool publishes = PublishesPicture(ReadMotionRules(settings), kind);
+  if (publishes) {
     state.ImagePending = true;
   }
-  return WrittenPicture{path,
-                        ArchiveWrittenPicture(ctx, path, takenAt, kind == PictureKind::Motion)};
+  WrittenPicture picture{path,
+                         ArchiveWrittenPicture(ctx, path, takenAt, kind == PictureKind::Motion)};
+  if (publishes) {
+    PublishWrittenPicture(ctx, path, takenAt);
+  }
+  return picture;
 }
 
 /// Encodes the converted 24-bit picture in PictureBuffer with its caption.

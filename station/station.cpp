@@ -10,6 +10,7 @@
 #include "settings/settings_store.h"
 #include "station/dialup_link.h"
 #include "station/live_camera.h"
+#include "station/picture_publishing.h"
 #include "station/startup.h"
 #include "station/station_log.h"
 
@@ -37,6 +38,11 @@ Station::Station(StationParts parts, QObject* parent)
   tmrMain_.setObjectName(QStringLiteral("tmrMain"));
   tmrMain_.setInterval(kOrdinaryTickMs);
   connect(&tmrMain_, &QTimer::timeout, this, [this] { TmrMainTick(ctx_, parts_.transportSteps); });
+  if (parts_.publisher != nullptr) {
+    ctx_.publisher = parts_.publisher.get();
+    parts_.publisher->setFaultHandler(
+        [this](const QString& fault) { ShowPublishingFault(ctx_, fault); });
+  }
   // The library's preview timer and its due work are one descriptor: run the work when it is
   // readable, on this thread, and tell the views that the surface changed.
   const int32_t fd = MIPTPlatformDispatchFd();
@@ -61,6 +67,7 @@ bool Station::start() {
   starting_ = true;
   const bool started = StartStation(ctx_, *parts_.store);
   starting_ = false;
+  ConfigurePublishing(ctx_);
   if (stopRequested_) {
     stop();
     return false;
@@ -101,6 +108,7 @@ void Station::captureNow() {
 void Station::applyOptions(const std::function<void(StationContext&, SettingsStore&)>& dialog) {
   tmrMain_.stop();
   dialog(ctx_, *parts_.store);
+  ConfigurePublishing(ctx_);
   if (ctx_.state.VideoButtonFace != VideoFace::VideoOn) {
     tmrMain_.start();
   }

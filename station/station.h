@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interfaces/picture_publisher.h"
 #include "settings/settings.h"
 #include "station/capture_cycle.h"
 #include "station/motion_watch.h"
@@ -39,6 +40,8 @@ struct StationParts {
   std::unique_ptr<SerialLine> serial;
   std::unique_ptr<Shell> shell;
   std::unique_ptr<MessageBox> messages;
+  /// Publishes the pictures into an S3-compatible store ([S3]); none: the station never does.
+  std::unique_ptr<PicturePublisher> publisher;
   /// The transports' steps the tick runs.
   TransportSteps transportSteps;
   /// Directory of the executable: camera.wav and the help page are found from it.

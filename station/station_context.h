@@ -10,15 +10,16 @@
 
 namespace vantelo {
 
-struct Settings;      // settings/settings.h: one member per settings key
-class FtpControl;     // interfaces/ftp_control.h: the FTP control FTP
-class DialUpControl;  // interfaces/dialup_control.h: the dial-up control RAS
-class SoundControl;   // interfaces/sound_control.h: the shutter sound MMControl1
-class SerialLine;     // interfaces/serial_line.h: the switch box's MSComm1
-class Shell;          // interfaces/shell.h: the shell's "open"
-class MessageBox;     // interfaces/message_box.h
-class StationView;    // station/station_view.h: what a window shows of the station
-class StationRuntime; // station/station_runtime.h: the Station's timer, web server and loop
+struct Settings;        // settings/settings.h: one member per settings key
+class FtpControl;       // interfaces/ftp_control.h: the FTP control FTP
+class DialUpControl;    // interfaces/dialup_control.h: the dial-up control RAS
+class SoundControl;     // interfaces/sound_control.h: the shutter sound MMControl1
+class SerialLine;       // interfaces/serial_line.h: the switch box's MSComm1
+class Shell;            // interfaces/shell.h: the shell's "open"
+class MessageBox;       // interfaces/message_box.h
+class PicturePublisher; // interfaces/picture_publisher.h: the S3 publisher
+class StationView;      // station/station_view.h: what a window shows of the station
+class StationRuntime;   // station/station_runtime.h: the Station's timer, web server and loop
 
 /// Everything a procedure of the capture side works on: the station state, the settings and the
 /// platform components. The Station builds one for the whole run; tests build one over fakes.
@@ -41,6 +42,8 @@ struct StationContext {
   /// captures on the clock. Tests set a clock of their own.
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
   PictureKeeping pictures{};
+  /// Publishes each written picture into an S3-compatible store; none in stations without one.
+  PicturePublisher* publisher = nullptr;
 };
 
 /// Shows a status text: the caption of stbStatus, StatusText, and, while the main window is

@@ -88,3 +88,12 @@ vantelo_warnings(test_ftp_motion_publishing)
 add_test(NAME test_ftp_motion_publishing COMMAND test_ftp_motion_publishing)
 set_tests_properties(test_ftp_motion_publishing PROPERTIES TIMEOUT 120
   ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
+
+# Stations publishing into the Ceph RADOS Gateway the S3 publisher's tests start.
+add_executable(test_station_s3 ${CMAKE_CURRENT_LIST_DIR}/test_station_s3.cpp)
+set_target_properties(test_station_s3 PROPERTIES AUTOMOC ON)
+target_link_libraries(test_station_s3 PRIVATE vantelo_transport_station vantelo_ceph_gateway
+  Qt6::Test)
+vantelo_warnings(test_station_s3)
+add_test(NAME test_station_s3 COMMAND test_station_s3)
+set_tests_properties(test_station_s3 PROPERTIES TIMEOUT 240 ENVIRONMENT "${VANTELO_TRANSPORT_TEST_ENV}")
