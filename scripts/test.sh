@@ -28,10 +28,12 @@ run_flavour() {
 run_flavour normal "" -DVANTELO_WERROR=ON
 bash scripts/lint.sh tidy
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_flavour sanitize "" -DVANTELO_BENCH=OFF
-# ThreadSanitizer: the library's threads and the FTP control, whose worker thread meets the GUI
-# thread. The station's tick and the web server's slow-reader test run in the other two builds:
-# their threads meet only inside Qt, whose uninstrumented wait conditions TSan misreads.
-TSAN_OPTIONS=halt_on_error=1 VANTELO_TARGETS="medialib/all test_ftp_curl_control" \
+# ThreadSanitizer: the library's threads and the FTP control and the S3 publisher, whose worker
+# threads meet the GUI thread. The station's tick and the web server's slow-reader test run in the
+# other two builds: their threads meet only inside Qt, whose uninstrumented wait conditions TSan
+# misreads.
+TSAN_OPTIONS=halt_on_error=1 \
+  VANTELO_TARGETS="medialib/all test_ftp_curl_control test_s3_publisher test_s3_signing" \
   VANTELO_CTEST_EXCLUDE="test_ftp_transport|slow_reader_test" run_flavour thread threads \
   -DVANTELO_BENCH=OFF
 # -O0: the library and the station's tests, built as no optimised flavour builds them (a call the

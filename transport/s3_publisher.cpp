@@ -58,8 +58,7 @@ S3Publisher::~S3Publisher() {
 }
 
 void S3Publisher::setTimeouts(long connectSeconds, long stallSeconds) {
-  ConnectTimeoutSeconds = connectSeconds;
-  StallTimeoutSeconds = stallSeconds;
+  TimeOuts = {connectSeconds, stallSeconds};
 }
 
 void S3Publisher::setRetryDelays(int firstMs, int longestMs) {
@@ -120,13 +119,13 @@ void S3Publisher::startNext() {
   Uploading = true;
   Picture picture = std::move(*Waiting);
   Waiting.reset();
-  Worker.post(
-      [this, destination = Destination, picture = std::move(picture), generation = Generation] {
-        const Result result = upload(destination, picture);
-        QMetaObject::invokeMethod(
-            this, [this, result, picture, generation] { finish(result, picture, generation); },
-            Qt::QueuedConnection);
-      });
+  Worker.post([this, destination = Destination, picture = std::move(picture), limits = TimeOuts,
+               generation = Generation] {
+    const Result result = upload(destination, picture, limits);
+    QMetaObject::invokeMethod(
+        this, [this, result, picture, generation] { finish(result, picture, generation); },
+        Qt::QueuedConnection);
+  });
 }
 
 void S3Publisher::finish(const Result& result, const Picture& picture, quint64 generation) {
@@ -167,7 +166,8 @@ void S3Publisher::sayFault(const QString& text) {
   }
 }
 
-S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const Picture& picture) {
+S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const Picture& picture,
+                                        Limits limits) {
   const S3Signer signer{destination.AccessKey.toStdString(), destination.SecretKey.toStdString(),
                         destination.Region.toStdString()};
   Result result;
@@ -187,8 +187,8 @@ S3Publisher::Result S3Publisher::upload(const S3Destination& destination, const 
     request.Body = picture.Jpeg;
     request.PayloadHash = sha256;
     request.CAFile = destination.CAFile.toStdString();
-    request.ConnectTimeoutSeconds = ConnectTimeoutSeconds;
-    request.StallTimeoutSeconds = StallTimeoutSeconds;
+    request.ConnectTimeoutSeconds = limits.Connect;
+    request.StallTimeoutSeconds = limits.Stall;
     const S3Response response = Connection.perform(signer, request);
     const QString where = QStringLiteral("%1/%2").arg(destination.Bucket, key);
     if (response.CurlCode != CURLE_OK) {

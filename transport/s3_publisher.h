@@ -68,8 +68,14 @@ private:
   void startNext();
   void finish(const Result& result, const Picture& picture, quint64 generation);
   void sayFault(const QString& text);
-  /// Runs on the worker: the picture's PUTs, until one fails.
-  [[nodiscard]] Result upload(const S3Destination& destination, const Picture& picture);
+  /// Time-outs of a request, in seconds.
+  struct Limits {
+    long Connect = 15;
+    long Stall = 30;
+  };
+  /// Runs on the worker, on copies: the picture's PUTs, until one fails.
+  [[nodiscard]] Result upload(const S3Destination& destination, const Picture& picture,
+                              Limits limits);
 
   S3Destination Destination;
   bool Configured = false;
@@ -83,8 +89,7 @@ private:
   int FirstRetryMs = 1000;
   int LongestRetryMs = 60000;
   int NextRetryMs = 1000;
-  long ConnectTimeoutSeconds = 15;
-  long StallTimeoutSeconds = 30;
+  Limits TimeOuts;
   S3Connection Connection; ///< used on the worker only
   ServingWorker Worker;    ///< last: destroyed first, so no job outlives what it uses
 };
