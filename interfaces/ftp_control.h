@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace vantelo {
@@ -64,6 +65,17 @@ public:
   /// Performs `action` with the current properties and returns its error (FtpError::None when it
   /// completed). The error and its description stay readable until the next action.
   virtual FtpError setAction(FtpAction action) = 0;
+
+  /// Starts `action` with the current properties and returns at once: the station's tick never
+  /// waits for the network. `done` gets the action's error on the caller's event loop once it has
+  /// completed; the properties stay as they are until then. While an action runs, `done` gets
+  /// FtpError::Busy at once, and a Logoff abandons the running action. A control whose actions
+  /// never block may keep this default, which completes the action before returning.
+  virtual void start(FtpAction action, const std::function<void(FtpError)>& done) {
+    done(setAction(action));
+  }
+  /// An action started with start() has not completed yet.
+  virtual bool busy() const { return false; }
 
   FtpError lastError() const { return LastError; }
   /// A readable description of the last error, empty after a completed action.

@@ -78,6 +78,10 @@ void FtpLogonStep(StationContext& ctx) {
   FtpControl& ftp = ctx.FTP;
   DebugFtpState(ctx);
   if (state.FTPLink == FtpLink::LoggedOff) {
+    if (ftp.busy()) {
+      // The logon started on an earlier tick has not been answered yet; the cycle goes on.
+      return;
+    }
     ftp.TransferMode = FtpTransferMode::Binary;
     ftp.RemoteHost = settings.FTPRemoteHost;
     ftp.User = settings.FTPUserID;
@@ -88,18 +92,23 @@ void FtpLogonStep(StationContext& ctx) {
     ftp.KeyFile = settings.FTPKeyFile;
     if (const auto protocol = FtpProtocolFromSetting(settings.FTPProtocol)) {
       ftp.Protocol = *protocol;
-      if (ftp.setAction(FtpAction::Logon) == FtpError::None) {
-        state.FTPLink = FtpLink::LogonAccepted;
-      }
-      DebugFtpOutcome(ctx);
+      ftp.start(FtpAction::Logon, [&ctx](FtpError error) {
+        // A logon answered after the transport was switched off is not taken.
+        if (error == FtpError::None && ctx.settings.FTPStatus &&
+            ctx.state.FTPLink == FtpLink::LoggedOff) {
+          ctx.state.FTPLink = FtpLink::LogonAccepted;
+          SetStatus(ctx, QStringLiteral(" Connecting to FTP Server: 1") + VerificationSuffix(ctx));
+        }
+        DebugFtpOutcome(ctx);
+      });
     } else {
       AddDebugLine(ctx, QStringLiteral("FTP: unknown FTPProtocol \"%1\"; use FTP, FTPS, "
                                        "FTPS-implicit or SFTP")
                             .arg(settings.FTPProtocol));
     }
-    SetStatus(ctx,
-              QStringLiteral(" Connecting to FTP Server: %1").arg(FtpStateNumber(state.FTPLink)) +
-                  VerificationSuffix(ctx));
+    if (state.FTPLink == FtpLink::LoggedOff) {
+      SetStatus(ctx, QStringLiteral(" Connecting to FTP Server: 0") + VerificationSuffix(ctx));
+    }
   } else if (state.FTPLink == FtpLink::LogonAccepted) {
     state.FTPLink = FtpLink::Connected;
     SetStatus(ctx,
@@ -113,28 +122,40 @@ void FtpTransferStep(StationContext& ctx) {
   const Settings& settings = ctx.settings;
   FtpControl& ftp = ctx.FTP;
   DebugFtpState(ctx);
-  if (state.FTPLink == FtpLink::Connected && state.Countdown == 1) {
+  if (state.FTPLink != FtpLink::Connected) {
+    return;
+  }
+  if (state.Countdown == 1 && !ftp.busy()) {
     // Fails while there is nothing to remove, which is the rule with atomic publishing: deleting
     // the published file would only open the gap the rename closes.
     if (settings.FTPAtomicUpload) {
       ftp.RemoteFile = temporaryRemoteFileName(settings.FTPRemoteFile, PicturePath(settings));
     }
-    ftp.setAction(FtpAction::DeleteFile);
+    ftp.start(FtpAction::DeleteFile, [](FtpError) {});
     SetStatus(ctx, QStringLiteral(" Removing Image on FTP Server..."));
   }
-  if (state.FTPLink == FtpLink::Connected && state.Countdown <= 0) {
-    SetStatus(ctx, QStringLiteral(" Sending Image to FTP Server..."));
-    AddDebugLine(ctx, QStringLiteral("tmrMain_Timer:FTP State: Sending Image to FTP Server"));
-    DebugFtpState(ctx);
-    // Cleared first: a failed upload is not repeated, the next image goes one cycle later.
-    state.ImagePending = false;
-    ftp.LocalFile = PicturePath(settings);
-    ftp.RemoteFile = settings.FTPRemoteFile;
-    ftp.AtomicUpload = settings.FTPAtomicUpload;
-    ftp.setAction(FtpAction::Upload);
+  if (state.Countdown > 0 && !state.UploadWaiting) {
+    return;
+  }
+  if (ftp.busy()) {
+    // The picture file is replaced whole by each capture, so what goes once the control is free
+    // is the newest picture, never a part of one.
+    state.UploadWaiting = true;
+    return;
+  }
+  SetStatus(ctx, QStringLiteral(" Sending Image to FTP Server..."));
+  AddDebugLine(ctx, QStringLiteral("tmrMain_Timer:FTP State: Sending Image to FTP Server"));
+  DebugFtpState(ctx);
+  // Cleared first: a failed upload is not repeated, the next image goes one cycle later.
+  state.ImagePending = false;
+  state.UploadWaiting = false;
+  ftp.LocalFile = PicturePath(settings);
+  ftp.RemoteFile = settings.FTPRemoteFile;
+  ftp.AtomicUpload = settings.FTPAtomicUpload;
+  ftp.start(FtpAction::Upload, [&ctx](FtpError) {
     DebugFtpOutcome(ctx);
     DebugFtpState(ctx);
-  }
+  });
 }
 
 void SwitchFtpTransportOff(StationContext& ctx) {

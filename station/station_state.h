@@ -56,6 +56,8 @@ struct StationState {
   int16_t HoldTicks = 0;                ///< timer ticks the cycle skips before resuming
   FtpLink FTPLink = FtpLink::LoggedOff; ///< where the FTP logon stands
   bool ImagePending = false;            ///< a JPEG has been written and waits for upload
+  /// The capture tick found the FTP control still busy: the newest picture goes once it is free.
+  bool UploadWaiting = false;
   int16_t Countdown = 0;                ///< timer ticks left until the next capture
   /// With AlignToClock: the clock moment the next capture is due (invalid until the cycle sets
   /// it), and the interval in seconds it was set for.

@@ -4,10 +4,13 @@
 #include "transport/ftp_url.h"
 
 #include <QDir>
+#include <QMetaObject>
 
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
+#include <future>
 #include <utility>
 
 namespace vantelo {
@@ -114,6 +117,12 @@ size_t readReply(char* buffer, size_t size, size_t count, void* heard) {
   return size * count;
 }
 
+/// libcurl asks this during every phase of a request, also while it waits for a reply inside one
+/// of its own blocking steps; a nonzero answer ends the request.
+int abandonWhenAsked(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(abandon)->load() ? 1 : 0;
+}
+
 int checkHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void* heard) {
   static_cast<CurlFtpControl::Heard*>(heard)->HostKeyMatch = match;
   return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
@@ -131,33 +140,79 @@ CurlFtpControl::CurlFtpControl() {
   Handle.reset(curl_easy_init());
 }
 
-CurlFtpControl::~CurlFtpControl() = default;
+CurlFtpControl::~CurlFtpControl() {
+  std::promise<void> closed;
+  std::future<void> done = closed.get_future();
+  Worker.post([this, &closed] {
+    Handle.reset();
+    Transfer.reset();
+    closed.set_value();
+  });
+  // The running action may finish in the grace; after it, a stalled one is abandoned, and the
+  // wait is then at most the transfer's next look at the flag.
+  if (done.wait_for(std::chrono::milliseconds(kStopGraceMs)) != std::future_status::ready) {
+    Abandon = true;
+  }
+  done.wait();
+}
 
 FtpError CurlFtpControl::setAction(FtpAction action) {
   if (Running) {
-    return fail(FtpError::Busy, QStringLiteral("Another FTP action is still running"));
+    if (action != FtpAction::Logoff) {
+      return FtpError::Busy;
+    }
+    // The running action ends at once; the logoff then runs after it on the worker.
+    Abandon = true;
+  }
+  // Running stays the started action's until its outcome arrives.
+  const bool ownsRunning = !Running;
+  Running = true;
+  FtpError result = FtpError::None;
+  Worker.run([this, action, &result] { result = act(action); });
+  if (ownsRunning) {
+    Running = false;
+  }
+  return result;
+}
+
+void CurlFtpControl::start(FtpAction action, const std::function<void(FtpError)>& done) {
+  if (Running) {
+    done(FtpError::Busy);
+    return;
   }
   Running = true;
+  Abandon = false;
+  Worker.post([this, action, done] {
+    const FtpError result = act(action);
+    QMetaObject::invokeMethod(
+        &Outcomes,
+        [this, result, done] {
+          Running = false;
+          done(result);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+FtpError CurlFtpControl::act(FtpAction action) {
+  if (action == FtpAction::Logoff) {
+    // Leaves the error state alone: the outcome of an abandoned action may be read meanwhile.
+    return logoff();
+  }
   LastError = FtpError::None;
   LastErrorDescription.clear();
   LastCurlCode = CURLE_OK;
-  FtpError result = FtpError::None;
   switch (action) {
   case FtpAction::Logon:
-    result = logon();
-    break;
+    return logon();
   case FtpAction::DeleteFile:
-    result = deleteFile();
-    break;
+    return deleteFile();
   case FtpAction::Upload:
-    result = upload();
-    break;
+    return upload();
   case FtpAction::Logoff:
-    result = logoff();
     break;
   }
-  Running = false;
-  return result;
+  return FtpError::None;
 }
 
 FtpError CurlFtpControl::logon() {
@@ -234,10 +289,9 @@ FtpError CurlFtpControl::completeRefusedRename(const QString& temporary) {
 
 FtpError CurlFtpControl::logoff() {
   // Closing the handles sends QUIT on the kept connection; the next logon starts afresh.
-  Worker.run([this] {
-    Handle.reset(curl_easy_init());
-    Transfer = std::make_unique<CurlMultiTransfer>();
-  });
+  Handle.reset(curl_easy_init());
+  Transfer = std::make_unique<CurlMultiTransfer>();
+  Abandon = false;
   return FtpError::None;
 }
 
@@ -315,6 +369,9 @@ void CurlFtpControl::prepareRequest(const std::string& url) {
   curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, StallTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abandonWhenAsked);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &Abandon);
   if (Protocol == FtpProtocol::Sftp) {
     KeyFileText = withHome(KeyFile);
     if (KeyFile.isEmpty()) {
@@ -355,9 +412,7 @@ void CurlFtpControl::prepareRequest(const std::string& url) {
 }
 
 int CurlFtpControl::perform() {
-  int code = CURLE_OK;
-  Worker.run([this, &code] { code = Transfer->perform(Handle.get()); });
-  return code;
+  return Transfer->perform(Handle.get());
 }
 
 FtpError CurlFtpControl::fail(FtpError error, const QString& description) {

@@ -5,7 +5,9 @@
 #include "transport/serving_worker.h"
 
 #include <QFile>
+#include <QObject>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +19,11 @@ namespace vantelo {
 /// by every following action; when the server has dropped it, libcurl notices on the next
 /// action, connects and logs on again with the current `User` and `Password`.
 ///
-/// Each action runs on one long-lived worker thread while the calling thread waits in a local
-/// event loop, so the program keeps answering (ticks, the web server) during a transfer.
+/// Each action runs on one long-lived worker thread. `start` hands it over and returns; its
+/// outcome comes back as an event. `setAction` waits for it in a local event loop, so the program
+/// keeps answering (ticks, the web server) during a transfer. The destructor gives a running
+/// action a short grace, then abandons it: an atomic upload then leaves the published file as
+/// it was.
 /// Transfers are binary and passive; a connect timeout and a stall timeout bound every action.
 /// TLS never falls back to clear text, and servers are verified unless `Verify` is off.
 class CurlFtpControl final : public FtpControl {
@@ -29,6 +34,11 @@ public:
   CurlFtpControl& operator=(const CurlFtpControl&) = delete;
 
   FtpError setAction(FtpAction action) override;
+  void start(FtpAction action, const std::function<void(FtpError)>& done) override;
+  bool busy() const override { return Running; }
+
+  /// How long the destructor lets a running action go on before it abandons it.
+  static constexpr int kStopGraceMs = 2000;
 
   /// Seconds allowed to reach the server and log on.
   void setConnectTimeout(long seconds) { ConnectTimeoutSeconds = seconds; }
@@ -58,6 +68,8 @@ private:
     NotSupported, ///< refuses renames: uploads go to the final name until the next logon
   };
 
+  /// Performs `action` on the worker thread, from a cleared error state.
+  FtpError act(FtpAction action);
   FtpError logon();
   FtpError deleteFile();
   FtpError upload();
@@ -84,12 +96,14 @@ private:
   /// The name the server is addressed by in texts: the host as configured.
   QString serverName() const;
 
-  // Destroyed in reverse order: the easy handle, then the multi handle, whose cleanup closes the
-  // kept connection (QUIT), then the idle worker.
+  // The destructor lets the worker close the handles (the multi handle's cleanup sends QUIT on a
+  // kept connection) before the worker and the receiver of outcomes go.
+  QObject Outcomes; ///< receives the outcomes of started actions on the caller's thread
   ServingWorker Worker;
   std::unique_ptr<CurlMultiTransfer> Transfer;
   EasyHandle Handle;
-  bool Running = false;
+  bool Running = false; ///< read and written on the caller's thread only
+  std::atomic<bool> Abandon{false};
   long ConnectTimeoutSeconds = 15;
   long StallTimeoutSeconds = kDefaultStallTimeoutSeconds;
   RenameMode Rename = RenameMode::Over;

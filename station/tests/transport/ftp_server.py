@@ -25,6 +25,8 @@ def main():
     parser.add_argument("--renames", choices=["allowed", "not-over-files", "refused"],
                         default="allowed",
                         help="refuse RNTO onto an existing file, or every RNFR")
+    parser.add_argument("--greeting", choices=["normal", "silent", "garbage"], default="normal",
+                        help="accept connections and never greet, or answer only garbage")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -58,12 +60,25 @@ def main():
                 return None
             return super().ftp_RNTO(path)
 
+    class MisbehavingHandler(RenamingHandler):
+        def handle(self):
+            if args.greeting == "normal":
+                super().handle()
+            elif args.greeting == "garbage":
+                self.push(b"\x00\xffhello? \x7f\r\n")
+
+        def pre_process_command(self, line, cmd, arg):
+            if args.greeting == "garbage":
+                self.push(b"?? \x01\x02\r\n")
+                return
+            super().pre_process_command(line, cmd, arg)
+
     LoggingHandler.authorizer = authorizer
     LoggingHandler.dtp_handler = StallingDTPHandler
     LoggingHandler.passive_ports = None
     logging.basicConfig(level=logging.CRITICAL)
 
-    server = FTPServer(("127.0.0.1", args.port), RenamingHandler)
+    server = FTPServer(("127.0.0.1", args.port), MisbehavingHandler)
     print(server.address[1], flush=True)
     server.serve_forever(handle_exit=True)
 

@@ -25,6 +25,7 @@ FtpTestServer::~FtpTestServer() {
 
 bool FtpTestServer::start(int port, int stallAfter, Renames renames) {
   static const char* const kRenames[] = {"allowed", "not-over-files", "refused"};
+  static const char* const kGreetings[] = {"normal", "silent", "garbage"};
   const auto argumentsFor = [&](int listenPort) {
     return QStringList{QStringLiteral(VANTELO_FTP_SERVER_SCRIPT),
                        QStringLiteral("--root"),
@@ -40,7 +41,9 @@ bool FtpTestServer::start(int port, int stallAfter, Renames renames) {
                        QStringLiteral("--stall-after"),
                        QString::number(stallAfter),
                        QStringLiteral("--renames"),
-                       QString::fromLatin1(kRenames[static_cast<int>(renames)])};
+                       QString::fromLatin1(kRenames[static_cast<int>(renames)]),
+                       QStringLiteral("--greeting"),
+                       QString::fromLatin1(kGreetings[static_cast<int>(Greets)])};
   };
   const QString python = QString::fromLatin1(kPython);
   if (port != 0) {

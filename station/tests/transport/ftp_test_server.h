@@ -27,6 +27,11 @@ public:
   /// Which renames the server takes.
   enum class Renames { Allowed, NotOverFiles, Refused };
 
+  /// How the server greets a client: as FTP asks, never, or with garbage (and answers every
+  /// command with garbage too). Set before start().
+  enum class Greeting { Normal, Silent, Garbage };
+  void setGreeting(Greeting greeting) { Greets = greeting; }
+
   /// Starts the server (on `port`, or a free one when 0); `stallAfter` >= 0 makes it stop reading
   /// every upload after that many bytes. False when it did not come up.
   bool start(int port = 0, int stallAfter = -1, Renames renames = Renames::Allowed);
@@ -49,6 +54,7 @@ private:
   QTemporaryDir Scratch;
   LoopbackDaemon Daemon;
   int Port = 0;
+  Greeting Greets = Greeting::Normal;
 };
 
 } // namespace vantelo::test

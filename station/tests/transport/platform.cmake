@@ -67,7 +67,7 @@ target_include_directories(vantelo_transport_station PUBLIC ${CMAKE_CURRENT_LIST
 target_link_libraries(vantelo_transport_station PUBLIC vantelo_station_fakes vantelo_transport)
 vantelo_warnings(vantelo_transport_station)
 
-foreach(test test_ftp_transport test_ftp_atomic_publishing test_dialup_link)
+foreach(test test_ftp_transport test_ftp_atomic_publishing test_ftp_pace test_dialup_link)
   add_executable(${test} ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)
   set_target_properties(${test} PROPERTIES AUTOMOC ON)
   target_link_libraries(${test} PRIVATE vantelo_transport_station vantelo_ftp_test_server

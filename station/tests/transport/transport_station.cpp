@@ -3,8 +3,12 @@
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
 #include "station/ftp_transport.h"
+#include "interfaces/ftp_control.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QSaveFile>
 
 namespace vantelo::test {
 
@@ -21,16 +25,29 @@ TransportStation::TransportStation(FtpControl& ftp, DialUpControl& ras) {
 }
 
 bool TransportStation::tick() {
+  const bool captured = tickAlone();
+  const QDeadlineTimer deadline(std::chrono::seconds(60));
+  while (ctx->FTP.busy() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  return captured;
+}
+
+bool TransportStation::tickAlone() {
   static const TransportSteps steps{LinkCheck, DialUpStep, FtpLogonStep, FtpTransferStep};
   const qsizetype plays = sound.log.count(QStringLiteral("Play"));
   TmrMainTick(*ctx, steps);
   if (sound.log.count(QStringLiteral("Play")) == plays) {
     return false;
   }
-  QFile file(settings.TargetDirectoryOfImage);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Written beside and renamed over the picture, as the encoder does, so an upload that runs
+  // meanwhile reads one whole picture.
+  QSaveFile file(settings.TargetDirectoryOfImage);
+  if (file.open(QIODevice::WriteOnly)) {
     file.write(image(++imagesWritten));
-    ctx->state.ImagePending = true;
+    if (file.commit()) {
+      ctx->state.ImagePending = true;
+    }
   }
   return true;
 }

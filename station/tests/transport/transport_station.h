@@ -13,8 +13,12 @@ namespace vantelo::test {
 struct TransportStation : StationRecorders {
   TransportStation(FtpControl& ftp, DialUpControl& ras);
 
-  /// Runs one tick of tmrMain with the transports' steps; true when it captured.
+  /// Runs one tick of tmrMain with the transports' steps, then lets the FTP action it started
+  /// complete, as a server that answers within a tick does; true when it captured.
   bool tick();
+  /// Runs one tick and returns at once, whatever the FTP control still does; true when it
+  /// captured.
+  bool tickAlone();
   /// The bytes of image `number`, distinct for every number, starting FFD8 and ending FFD9 as a
   /// JPEG does; all of the same size.
   static QByteArray image(int number);
