@@ -84,6 +84,8 @@ private slots:
     // The last picture that is to go out goes out at the next capture.
     QTRY_VERIFY_WITH_TIMEOUT(!station.ctx->state.ImagePending, 5000);
     station.ticks.stop();
+    // The upload runs beside the tick; its outcome is in once the control is idle.
+    QTRY_VERIFY_WITH_TIMEOUT(!station.ctx->FTP.busy(), 5000);
 
     if (pictures == QLatin1String("only")) {
       QCOMPARE(station.cyclePictures(), 1);
