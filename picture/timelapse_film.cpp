@@ -201,7 +201,9 @@ QStringList DayPictures(const QString& archiveDirectory, QDate day) {
   std::vector<Picture> found;
   const QDir directory(archiveDirectory + QLatin1Char('/') + ArchiveDayName(day));
   for (const QFileInfo& entry : directory.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
-    if (const auto order = ArchivePictureOrderOf(entry.fileName())) {
+    // Motion pictures come in bursts between the captures: in the film they would hold the day
+    // up wherever something moved.
+    if (const auto order = ArchivePictureOrderOf(entry.fileName()); order && !order->motion) {
       found.push_back({*order, entry.filePath()});
     }
   }

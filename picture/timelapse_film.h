@@ -53,7 +53,8 @@ std::optional<QSize> ParseFilmSize(const QString& text);
 FilmResult MakeFilm(const QStringList& pictures, const QString& filmPath,
                     const FilmOptions& options, const FilmProgress& progress = {});
 
-/// The pictures of `day` in the archive under `archiveDirectory`, in the order they were taken.
+/// The captured pictures of `day` in the archive under `archiveDirectory`, in the order they were
+/// taken; the motion pictures between them are left out.
 QStringList DayPictures(const QString& archiveDirectory, QDate day);
 /// Makes the film of `day` in the archive, beside its directory (see TimelapseFilmName).
 FilmResult MakeDayFilm(const QString& archiveDirectory, QDate day, const FilmOptions& options,

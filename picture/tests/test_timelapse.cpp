@@ -201,10 +201,10 @@ private slots:
 
   void dayPicturesInTheOrderTaken() {
     QTemporaryDir archive;
-    const QStringList names = {QStringLiteral("120000-1.jpg"), QStringLiteral("120000.jpg"),
-                               QStringLiteral("090000.jpg"),   QStringLiteral("120000-10.jpg"),
-                               QStringLiteral("120000-2.jpg"), QStringLiteral("notes.jpg"),
-                               QStringLiteral("130000.jpeg")};
+    const QStringList names = {QStringLiteral("120000-1.jpg"),      QStringLiteral("120000.jpg"),
+                               QStringLiteral("090000.jpg"),        QStringLiteral("120000-10.jpg"),
+                               QStringLiteral("120000-2.jpg"),      QStringLiteral("notes.jpg"),
+                               QStringLiteral("120000-motion.jpg"), QStringLiteral("130000.jpeg")};
     for (const QString& name : names) {
       QVERIFY(WriteFile(DayDirectory(archive.path()) + QLatin1Char('/') + name, "x"));
     }
