@@ -20,15 +20,16 @@ namespace vantelo {
 namespace {
 
 constexpr QByteArrayView kHostHeader = "host:";
+constexpr QByteArrayView kRangeHeader = "range:";
 
-/// The value of a Host header line, blanks around it removed; nothing for any other line.
-std::optional<QByteArray> hostHeaderValue(QByteArrayView line) {
-  if (line.size() < kHostHeader.size() ||
-      qstrnicmp(line.data(), kHostHeader.data(), static_cast<std::size_t>(kHostHeader.size())) !=
-          0) {
+/// The value of a header line of the field `name` (with its colon, in lower case), blanks around
+/// it removed; nothing for any other line.
+std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name) {
+  if (line.size() < name.size() ||
+      qstrnicmp(line.data(), name.data(), static_cast<std::size_t>(name.size())) != 0) {
     return std::nullopt;
   }
-  return line.sliced(kHostHeader.size()).trimmed().toByteArray();
+  return line.sliced(name.size()).trimmed().toByteArray();
 }
 
 /// How often the server looks for connections that took too long over their request, at most;
@@ -134,6 +135,7 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   s.Method.clear();
   s.Path.clear();
   s.Host.clear();
+  s.Range.clear();
   s.response.reset();
   s.sinceConnected.start();
   // One sweep for all requests under way, rather than a timer each that nearly every request
@@ -173,9 +175,12 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, 
     if (text.isEmpty()) {
       s->State = SlotState::Done;
       ProcessRequest(connection);
-    } else if (std::optional<QByteArray> host = hostHeaderValue(text);
+    } else if (std::optional<QByteArray> host = headerValue(text, kHostHeader);
                host && eol && s->Host.isEmpty()) {
       s->Host = std::move(*host);
+    } else if (std::optional<QByteArray> range = headerValue(text, kRangeHeader);
+               range && eol && s->Range.isEmpty()) {
+      s->Range = std::move(*range);
     }
     break;
   case SlotState::Done:
@@ -193,6 +198,7 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
   s->Method.clear();
   s->Path.clear();
   s->Host.clear();
+  s->Range.clear();
   std::erase_if(viewers_, [connection](const auto& viewer) {
     return viewer.first.id == connection.id && viewer.first.serial == connection.serial;
   });
@@ -262,7 +268,11 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
     if (!file) {
       return errorResponse(openError);
     }
-    return std::make_unique<FileBody>(std::move(*file), contentTypeFor(*decoded));
+    const ByteRange range = ByteRangeOf(request.Range, file->length());
+    if (range.kind == ByteRange::Kind::Unsatisfiable) {
+      return rangeNotSatisfiableResponse(file->length());
+    }
+    return std::make_unique<FileBody>(std::move(*file), contentTypeFor(*decoded), range);
   }
   case PathKind::Directory:
     break;

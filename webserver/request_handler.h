@@ -29,6 +29,8 @@ struct ConnectionSlot {
   QByteArray Path;
   /// The value of the request's first Host header, for the redirect.
   QByteArray Host;
+  /// The value of its first Range header, for a part of a file.
+  QByteArray Range;
   /// The last piece of input did not end its line: the next one continues it.
   bool midLine = false;
   /// The request line was longer than the listener delivers in one piece.

@@ -91,19 +91,47 @@ std::unique_ptr<ResponseBody> redirectResponse(const QByteArray& location) {
       std::initializer_list<QByteArray>{"Document moved."});
 }
 
+std::unique_ptr<ResponseBody> rangeNotSatisfiableResponse(qint64 length) {
+  return std::make_unique<FixedResponse>(
+      ResponseHead{"HTTP/1.0 416 Range Not Satisfiable",
+                   {ContentRangeField({ByteRange::Kind::Unsatisfiable}, length)}},
+      std::initializer_list<QByteArray>{
+          "Server Error: The range lies beyond the end of the file."});
+}
+
 std::unique_ptr<ResponseBody> headOnly(const ResponseBody& response) {
   return std::make_unique<FixedResponse>(response.head(), std::initializer_list<QByteArray>{});
 }
 
-FileBody::FileBody(FileReader reader, const QByteArray& contentType)
-    : ResponseBody(ResponseHead{kOk, {"Content-Type: " + contentType}}), headBytes_(head().bytes()),
-      source_(std::make_shared<FileSource>(std::move(reader), errorText)),
-      remaining_(source_->reader().length()) {}
+namespace {
+
+/// A file's head: 200 with the whole file, 206 with one part of it; both say that parts may be
+/// asked for, so that a browser can seek in a film.
+ResponseHead FileHead(const QByteArray& contentType, const ByteRange& range, qint64 length) {
+  ResponseHead head{kOk, {"Content-Type: " + contentType, "Accept-Ranges: bytes"}};
+  if (range.kind == ByteRange::Kind::Part) {
+    head.status = "HTTP/1.0 206 Partial Content";
+    head.fields.append(ContentRangeField(range, length));
+    head.fields.append("Content-Length: " + QByteArray::number(range.count));
+  }
+  return head;
+}
+
+} // namespace
+
+FileBody::FileBody(FileReader reader, const QByteArray& contentType, const ByteRange& range)
+    : ResponseBody(FileHead(contentType, range, reader.length())), headBytes_(head().bytes()),
+      source_(std::make_shared<FileSource>(std::move(reader), errorText)) {
+  const bool part = range.kind == ByteRange::Kind::Part;
+  end_ = part ? range.first + range.count : source_->reader().length();
+  remaining_ = part ? range.count : end_;
+  fromTheStart_ = !part || range.first == 0;
+}
 
 std::optional<ResponsePiece> FileBody::next() {
   if (!headBytes_.isEmpty()) {
     QByteArray head = std::exchange(headBytes_, {});
-    if (remaining_ == 0 || remaining_ > kChunkSize) {
+    if (remaining_ == 0 || remaining_ > kChunkSize || !fromTheStart_) {
       return ResponsePiece{std::move(head), false, {}};
     }
     // A small file goes out with its head in one buffer, from one read.
@@ -122,7 +150,7 @@ std::optional<ResponsePiece> FileBody::next() {
     return std::nullopt;
   }
   const qint64 count = std::min<qint64>(remaining_, kChunkSize);
-  const qint64 offset = source_->reader().length() - remaining_;
+  const qint64 offset = end_ - remaining_;
   remaining_ -= count;
   ResponsePiece chunk{{}, true, FileStretch{source_, offset, count}};
   return chunk;

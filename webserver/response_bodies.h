@@ -1,5 +1,6 @@
 #pragma once
 
+#include "webserver/byte_ranges.h"
 #include "webserver/local_files.h"
 #include "webserver/response.h"
 
@@ -34,6 +35,8 @@ std::unique_ptr<ResponseBody> refusalResponse(Refusal refusal);
 
 /// "302 Found" to `location`, for a directory asked for without its trailing "/".
 std::unique_ptr<ResponseBody> redirectResponse(const QByteArray& location);
+/// 416 for a range that starts beyond the end of a file of `length` bytes.
+std::unique_ptr<ResponseBody> rangeNotSatisfiableResponse(qint64 length);
 
 /// The head of `response` alone, as HEAD asks for.
 std::unique_ptr<ResponseBody> headOnly(const ResponseBody& response);
@@ -45,7 +48,8 @@ class FileBody : public ResponseBody {
 public:
   /// @param reader the file, opened before anything went out, so that a file that cannot be
   ///        opened gets the error response alone. @param contentType chosen by the Path.
-  FileBody(FileReader reader, const QByteArray& contentType);
+  /// @param range the whole file (200), or one Part of it (206 with its Content-Range).
+  FileBody(FileReader reader, const QByteArray& contentType, const ByteRange& range = {});
   std::optional<ResponsePiece> next() override;
   void chunkFailed() override;
 
@@ -56,8 +60,11 @@ private:
   QByteArray headBytes_;
   PendingLines lines_;
   std::shared_ptr<FileSource> source_;
-  /// What of the file is still to be handed over; the rest of its length went before.
+  /// Where what is handed over ends in the file, and what of it is still to be handed over.
+  qint64 end_ = 0;
   qint64 remaining_ = 0;
+  /// The stretch starts at the file's beginning, where the reader stands after opening.
+  bool fromTheStart_ = true;
 };
 
 /// The index of a directory that could be opened: its head and heading, one line per entry in

@@ -27,8 +27,14 @@ const QByteArray kCam = "\xff\xd8\xff\xe0 a small picture \xff\xd9";
 const QByteArray kRefusal =
     "HTTP/1.0 500 Server Error\r\n\r\nServer Error: \"..\"'s not accepted in path.\r\n";
 
+/// A file: parts of it may be asked for.
 QByteArray ok(const QByteArray& type, const QByteArray& body) {
-  return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n\r\n" + body;
+  return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nAccept-Ranges: bytes\r\n\r\n" + body;
+}
+
+/// A directory's index, which is made as it goes out.
+QByteArray indexOk(const QByteArray& body) {
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + body;
 }
 
 QByteArray serverError(const QByteArray& description) {
@@ -202,7 +208,7 @@ void HttpServerTest::responses_data() {
       << QByteArray("HEAD /cam.jpg HTTP/1.0\r\n\r\n") << ok("image/jpeg", {});
   QTest::newRow("HEAD of a large file")
       << QByteArray("HEAD /big.bin HTTP/1.0\r\n\r\n") << ok("application/octet-stream", {});
-  QTest::newRow("HEAD of an index") << QByteArray("HEAD /idx/ HTTP/1.0\r\n\r\n") << ok(kHtml, {});
+  QTest::newRow("HEAD of an index") << QByteArray("HEAD /idx/ HTTP/1.0\r\n\r\n") << indexOk({});
   QTest::newRow("HEAD of a missing file") << QByteArray("HEAD /missing.jpg HTTP/1.0\r\n\r\n")
                                           << QByteArray("HTTP/1.0 404 Not Found\r\n\r\n");
   QTest::newRow("HEAD of a directory redirect")
@@ -332,7 +338,7 @@ void HttpServerTest::redirectNamesWhatTheClientReached() {
 }
 
 void HttpServerTest::directoryIndex() {
-  const QByteArray head = ok(kHtml, "<pre>\r\n\r\n  <b>Index of: /idx/</b><hr size=0>\r\n");
+  const QByteArray head = indexOk("<pre>\r\n\r\n  <b>Index of: /idx/</b><hr size=0>\r\n");
   const QByteArray dir = "    <b><a href=\"old\">[old]</a></b>\r\n";
   const QByteArray file = "    <a href=\"cam.jpg\">cam.jpg</a>\r\n";
   const QByteArray response = fetch(server_.port, get("/idx/"));

@@ -157,7 +157,8 @@ void RealClientsTest::socatShuttingItsSendingSideGetsThePicture() {
       run(QStringLiteral("socat"),
           {"-t", "10", "-", QStringLiteral("TCP:127.0.0.1:%1").arg(server_.port)},
           "GET /pic.jpg HTTP/1.0\r\n\r\n");
-  QCOMPARE(response, "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n" + picture_);
+  QCOMPARE(response, "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nAccept-Ranges: bytes\r\n\r\n" +
+                         picture_);
 }
 
 QString RealClientsTest::url(const QString& path) const {

@@ -15,7 +15,7 @@ using namespace vantelo::test;
 namespace {
 
 QByteArray ok(const QByteArray& type, const QByteArray& body) {
-  return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n\r\n" + body;
+  return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nAccept-Ranges: bytes\r\n\r\n" + body;
 }
 
 struct SlowRead {
