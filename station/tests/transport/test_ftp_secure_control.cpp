@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,20 @@ namespace {
 QByteArray readAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// A picture of a 4K camera's size: bytes no pattern repeats in, so that a chunk lost, doubled
+/// or sent twice over the data connection cannot go unseen, starting and ending as a JPEG does.
+QByteArray largePicture() {
+  QByteArray bytes(4 * 1024 * 1024, '\0');
+  QRandomGenerator random(24);
+  random.fillRange(reinterpret_cast<quint32*>(bytes.data()),
+                   bytes.size() / static_cast<qsizetype>(sizeof(quint32)));
+  bytes[0] = '\xff';
+  bytes[1] = '\xd8';
+  bytes[bytes.size() - 2] = '\xff';
+  bytes[bytes.size() - 1] = '\xd9';
+  return bytes;
 }
 
 /// The names in a server's directory, hidden ones included.
@@ -43,6 +58,24 @@ private:
     QFile file(ftp.LocalFile);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+  }
+
+  // Two pictures in turn, so that the second replaces the first whole on the kept connection.
+  template <typename Server> void uploadLargePictures(ServerSession<Server>& session, bool atomic) {
+    QVERIFY(session.started);
+    CurlFtpControl& ftp = session.ftp;
+    ftp.AtomicUpload = atomic;
+    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    QByteArray image = largePicture();
+    for (int round = 0; round < 2; ++round) {
+      image[image.size() / 2] = static_cast<char>(round);
+      setImage(ftp, image);
+      QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
+      const QByteArray remote = readAll(session.server.filePath(ftp.RemoteFile));
+      QCOMPARE(remote.size(), image.size());
+      QVERIFY(remote == image);
+    }
+    QCOMPARE(namesIn(session.server.rootPath()), QStringList{ftp.RemoteFile});
   }
 
 private slots:
@@ -144,6 +177,30 @@ private slots:
     QCOMPARE(ftp.setAction(FtpAction::DeleteFile), FtpError::None);
     QVERIFY(!QFile::exists(server.filePath(ftp.RemoteFile)));
     QCOMPARE(ftp.setAction(FtpAction::DeleteFile), FtpError::RemoteRefused);
+  }
+
+  void aFourMegabytePictureArrivesWhole_data() {
+    QTest::addColumn<FtpProtocol>("protocol");
+    QTest::addColumn<bool>("atomic");
+    QTest::newRow("FTP in place") << FtpProtocol::Ftp << false;
+    QTest::newRow("FTP published by a rename") << FtpProtocol::Ftp << true;
+    QTest::newRow("SFTP published by a rename") << FtpProtocol::Sftp << true;
+  }
+
+  void aFourMegabytePictureArrivesWhole() {
+    QFETCH(FtpProtocol, protocol);
+    QFETCH(bool, atomic);
+    if (protocol == FtpProtocol::Ftp) {
+      ServerSession<FtpTestServer> session;
+      uploadLargePictures(session, atomic);
+      return;
+    }
+    if (!SshdTestServer::available()) {
+      QSKIP("sshd needs root and /usr/sbin/sshd");
+    }
+    ServerSession<SshdTestServer> session;
+    uploadLargePictures(session, atomic);
+    (void)session.ftp.takeNotes();
   }
 
   void sftpRefusesAHostKeyItDoesNotKnow_data() {
