@@ -28,7 +28,7 @@ declare -A allowed=(
   [station/tests]="transport"
   [windows/tests]="options"
   [program/tests]=""
-  [bench]="transport picture motion"
+  [bench]="interfaces settings transport picture motion station"
   [fuzz]="settings webserver"
 )
 
