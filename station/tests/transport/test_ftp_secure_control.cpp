@@ -28,7 +28,7 @@ QByteArray readAll(const QString& path) {
 /// A picture of a 4K camera's size: bytes no pattern repeats in, so that a chunk lost, doubled
 /// or sent twice over the data connection cannot go unseen, starting and ending as a JPEG does.
 QByteArray largePicture() {
-  QByteArray bytes(4 * 1024 * 1024, '\0');
+  QByteArray bytes(qsizetype{4} * 1024 * 1024, '\0');
   QRandomGenerator random(24);
   random.fillRange(reinterpret_cast<quint32*>(bytes.data()),
                    bytes.size() / static_cast<qsizetype>(sizeof(quint32)));
@@ -97,7 +97,7 @@ private slots:
     ftp.AtomicUpload = true;
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
     for (const char fill : {'a', 'b'}) {
-      const QByteArray image(20 * 1024, fill);
+      const QByteArray image(qsizetype{20} * 1024, fill);
       setImage(ftp, image);
       QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
       QCOMPARE(readAll(server.filePath(ftp.RemoteFile)), image);
@@ -166,7 +166,7 @@ private slots:
     ftp.AtomicUpload = true;
     QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
     for (const char fill : {'a', 'b', 'c'}) {
-      const QByteArray image(20 * 1024, fill);
+      const QByteArray image(qsizetype{20} * 1024, fill);
       setImage(ftp, image);
       QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
       QCOMPARE(readAll(server.filePath(ftp.RemoteFile)), image);
