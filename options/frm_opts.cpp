@@ -162,6 +162,12 @@ FileChoosers FileChoosers::fileDialogs() {
             QFileDialog::getExistingDirectory(&parent, QStringLiteral("Directory"), preset);
         return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
       },
+      [](QWidget& parent, const QString& preset) -> std::optional<QString> {
+        const QString file =
+            QFileDialog::getOpenFileName(&parent, QStringLiteral("CA File"), preset,
+                                         QStringLiteral("PEM Files (*.pem *.crt);;All Files (*)"));
+        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+      },
   };
 }
 
@@ -181,6 +187,7 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
   tabs_->addTab(buildNetworkTab(), QStringLiteral("Network Setup "));
   tabs_->addTab(buildSwitchBoxTab(), QStringLiteral("Switch Box Control "));
   tabs_->addTab(buildPictureTab(), QStringLiteral("Picture"));
+  tabs_->addTab(buildS3Tab(), QStringLiteral("S3"));
 
   cmdOK_ = named(new QPushButton(QStringLiteral("OK")), QStringLiteral("cmdOK"));
   cmdCancel_ = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cmdCancel"));
@@ -549,6 +556,21 @@ void frmOpts::connectTextBoxes(
         EnableSave(form_);
       });
     });
+    shownTexts_.emplace_back(box, member);
+  }
+}
+
+void frmOpts::connectCheckBoxes(
+    std::initializer_list<std::pair<QCheckBox*, bool OptionsForm::*>> boxes) {
+  for (const auto& [box, field] : boxes) {
+    bool OptionsForm::*member = field;
+    connect(box, &QCheckBox::clicked, this, [this, member](bool on) {
+      react([this, member, on] {
+        form_.*member = on;
+        EnableSave(form_);
+      });
+    });
+    shownSwitches_.emplace_back(box, member);
   }
 }
 
@@ -662,13 +684,10 @@ QWidget* frmOpts::buildLiveFrame(const std::function<void(const std::function<vo
   form->addRow(label("lblLiveQuality", "JPEG quality:", spnLiveQuality_), spnLiveQuality_);
   form->addRow(label("lblLiveMaxViewers", "At once:", spnLiveMaxViewers_), spnLiveMaxViewers_);
 
-  connect(chkLiveEnabled_, &QCheckBox::clicked, this,
-          [changed, this](bool on) { changed([this, on] { form_.chkLiveEnabled = on; }); });
-  connect(txtLivePath_, &QLineEdit::textEdited, this, [changed, this](const QString& text) {
-    changed([this, &text] { form_.txtLivePath = text; });
-  });
-  connect(txtLiveSize_, &QLineEdit::textEdited, this, [changed, this](const QString& text) {
-    changed([this, &text] { form_.txtLiveSize = text; });
+  connectCheckBoxes({{chkLiveEnabled_, &OptionsForm::chkLiveEnabled}});
+  connectTextBoxes({
+      {txtLivePath_, &OptionsForm::txtLivePath},
+      {txtLiveSize_, &OptionsForm::txtLiveSize},
   });
   connect(spnLiveFrameRate_, &QSpinBox::valueChanged, this, [changed, this](int value) {
     changed([this, value] { form_.spnLiveFrameRate = value; });
@@ -681,6 +700,78 @@ QWidget* frmOpts::buildLiveFrame(const std::function<void(const std::function<vo
   return frame;
 }
 
+QWidget* frmOpts::buildS3Tab() {
+  auto* tab = named(new QWidget, QStringLiteral("tabS3"));
+  auto* chkS3Enabled = named(new QCheckBox(QStringLiteral("Publish into S3-compatible storage")),
+                             QStringLiteral("chkS3Enabled"));
+  QLineEdit* txtS3Endpoint = textBox("txtS3Endpoint", "S3 endpoint");
+  txtS3Endpoint->setPlaceholderText(QStringLiteral("https://s3.example.net"));
+  auto* chkS3AllowPlainHttp =
+      named(new QCheckBox(QStringLiteral("Allow plain HTTP (pictures travel in clear)")),
+            QStringLiteral("chkS3AllowPlainHttp"));
+  QLineEdit* txtS3Region = textBox("txtS3Region", "S3 region");
+  QLineEdit* txtS3Bucket = textBox("txtS3Bucket", "S3 bucket");
+  QLineEdit* txtS3AccessKey = textBox("txtS3AccessKey", "S3 access key");
+  QLineEdit* txtS3SecretKey = passwordBox("txtS3SecretKey", "S3 secret key");
+  QLineEdit* txtS3LatestKey = textBox("txtS3LatestKey", "S3 latest key");
+  txtS3LatestKey->setPlaceholderText(QStringLiteral("STATION/latest.jpg"));
+  QLineEdit* txtS3ArchiveKey = textBox("txtS3ArchiveKey", "S3 archive key");
+  txtS3ArchiveKey->setPlaceholderText(QStringLiteral("STATION/%Y-%m-%d/%H%M%S.jpg"));
+  auto* chkS3PublicRead = named(new QCheckBox(QStringLiteral("Objects readable by anyone")),
+                                QStringLiteral("chkS3PublicRead"));
+  txtS3CAFile_ = textBox("txtS3CAFile", "S3 CA file");
+  auto* btnBrowseS3CAFile =
+      named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowseS3CAFile"));
+  btnBrowseS3CAFile->setAutoDefault(false);
+  btnBrowseS3CAFile->setAccessibleName(QStringLiteral("Browse S3 CA file"));
+  auto* caFileRow = new QHBoxLayout;
+  caFileRow->addWidget(txtS3CAFile_, 1);
+  caFileRow->addWidget(btnBrowseS3CAFile);
+  QLineEdit* txtS3StationName = textBox("txtS3StationName", "S3 station name");
+
+  auto* form = new QFormLayout(tab);
+  form->addRow(chkS3Enabled);
+  form->addRow(label("lblS3Endpoint", "Endpoint:", txtS3Endpoint), txtS3Endpoint);
+  form->addRow(chkS3AllowPlainHttp);
+  form->addRow(label("lblS3Region", "Region:", txtS3Region), txtS3Region);
+  form->addRow(label("lblS3Bucket", "Bucket:", txtS3Bucket), txtS3Bucket);
+  form->addRow(label("lblS3AccessKey", "Access key:", txtS3AccessKey), txtS3AccessKey);
+  form->addRow(label("lblS3SecretKey", "Secret key:", txtS3SecretKey), txtS3SecretKey);
+  form->addRow(label("lblS3LatestKey", "Latest key:", txtS3LatestKey), txtS3LatestKey);
+  form->addRow(label("lblS3ArchiveKey", "Archive key (empty: none):", txtS3ArchiveKey),
+               txtS3ArchiveKey);
+  form->addRow(chkS3PublicRead);
+  form->addRow(label("lblS3CAFile", "CA file (empty: the system's):", txtS3CAFile_), caFileRow);
+  form->addRow(label("lblS3StationName", "Station name (STATION):", txtS3StationName),
+               txtS3StationName);
+
+  connectCheckBoxes({
+      {chkS3Enabled, &OptionsForm::chkS3Enabled},
+      {chkS3AllowPlainHttp, &OptionsForm::chkS3AllowPlainHttp},
+      {chkS3PublicRead, &OptionsForm::chkS3PublicRead},
+  });
+  connectTextBoxes({
+      {txtS3Endpoint, &OptionsForm::txtS3Endpoint},
+      {txtS3Region, &OptionsForm::txtS3Region},
+      {txtS3Bucket, &OptionsForm::txtS3Bucket},
+      {txtS3AccessKey, &OptionsForm::txtS3AccessKey},
+      {txtS3SecretKey, &OptionsForm::txtS3SecretKey},
+      {txtS3LatestKey, &OptionsForm::txtS3LatestKey},
+      {txtS3ArchiveKey, &OptionsForm::txtS3ArchiveKey},
+      {txtS3CAFile_, &OptionsForm::txtS3CAFile},
+      {txtS3StationName, &OptionsForm::txtS3StationName},
+  });
+  connect(btnBrowseS3CAFile, &QPushButton::clicked, this, [this] {
+    if (const auto file = choosers_.caFile(*this, txtS3CAFile_->text())) {
+      react([this, &file] {
+        form_.txtS3CAFile = *file;
+        EnableSave(form_);
+      });
+    }
+  });
+  return tab;
+}
+
 void frmOpts::showForm() {
   const QSignalBlocker blockers[] = {
       QSignalBlocker(sldCapRate_),      QSignalBlocker(sldCapQuality_),
@@ -690,6 +781,12 @@ void frmOpts::showForm() {
       QSignalBlocker(spnArchiveMaxMB_), QSignalBlocker(spnLiveFrameRate_),
       QSignalBlocker(spnLiveQuality_),  QSignalBlocker(spnLiveMaxViewers_)};
   const OptionsForm& f = form_;
+  for (const auto& [box, member] : shownTexts_) {
+    showText(box, f.*member);
+  }
+  for (const auto& [box, member] : shownSwitches_) {
+    box->setChecked(f.*member);
+  }
   sldCapRate_->setValue(f.sldCapRate);
   pnlCapRate_->setText(f.pnlCapRate);
   showPair({optScale_[1], optScale_[0]}, f.optScaleMinutes);
@@ -699,19 +796,13 @@ void frmOpts::showForm() {
   showPair(optLoadmode_, f.optLoadInTray);
   showPair(optAutoStart_, f.optAutoStart);
 
-  showText(txtOutFile_, f.txtOutFile);
   chkFTPStatus_->setChecked(f.chkFTPStatus);
   pnlFTP_->setEnabled(f.ftpBoxesEnabled);
-  showText(txtFTPUserID_, f.txtFTPUserID);
-  showText(txtFTPPassword_, f.txtFTPPassword);
-  showText(txtFTPRemoteHost_, f.txtFTPRemoteHost);
-  showText(txtFTPRemoteFile_, f.txtFTPRemoteFile);
   const std::optional<FtpProtocol> protocol = FtpProtocolFromSetting(f.cboFTPProtocol);
   cboFTPProtocol_->setCurrentIndex(
       protocol ? cboFTPProtocol_->findText(FtpProtocolSettingName(*protocol)) : -1);
   chkFTPAtomicUpload_->setChecked(f.chkFTPAtomicUpload);
   chkWebServer_->setChecked(f.chkWebServer);
-  showText(txtPort_, f.txtPort);
 
   showItems(cboVideoDevice_, f.cboVideoDevice, f.videoDeviceSelected);
   cmdSource_->setEnabled(f.cmdSourceEnabled);
@@ -724,9 +815,6 @@ void frmOpts::showForm() {
   chkRASStatus_->setEnabled(f.networkBoxesEnabled);
   pnlLogon_->setEnabled(f.logonEnabled);
   fraDialUp_->setEnabled(f.logonEnabled);
-  showText(txtLogonName_, f.txtLogonName);
-  showText(txtLogonPwd_, f.txtLogonPwd);
-  showText(txtLogonDomain_, f.txtLogonDomain);
   showItems(cboDialUpDevice_, f.cboDialUpDevice, f.dialUpSelected);
 
   chkAVESWT_->setChecked(f.chkAVESWT);
@@ -746,10 +834,7 @@ void frmOpts::showForm() {
   spnArchiveKeepDays_->setValue(f.spnArchiveKeepDays);
   spnArchiveMaxMB_->setValue(f.spnArchiveMaxMB);
   chkAlignToClock_->setChecked(f.chkAlignToClock);
-  chkLiveEnabled_->setChecked(f.chkLiveEnabled);
-  showText(txtLivePath_, f.txtLivePath);
   spnLiveFrameRate_->setValue(f.spnLiveFrameRate);
-  showText(txtLiveSize_, f.txtLiveSize);
   spnLiveQuality_->setValue(f.spnLiveQuality);
   spnLiveMaxViewers_->setValue(f.spnLiveMaxViewers);
 

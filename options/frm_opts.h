@@ -10,6 +10,8 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -28,11 +30,12 @@ namespace vantelo {
 struct StationContext;
 class SettingsStore;
 
-/// How the two browse buttons ask for a name: each gets the box's text and answers the chosen
+/// How the browse buttons ask for a name: each gets the box's text and answers the chosen
 /// name, or nothing when the user cancelled. The program asks with QFileDialog; tests answer.
 struct FileChoosers {
   std::function<std::optional<QString>(QWidget& parent, const QString& preset)> imageFile;
   std::function<std::optional<QString>(QWidget& parent, const QString& preset)> directory;
+  std::function<std::optional<QString>(QWidget& parent, const QString& preset)> caFile;
 
   static FileChoosers fileDialogs();
 };
@@ -59,11 +62,15 @@ private:
   QWidget* buildNetworkTab();
   QWidget* buildSwitchBoxTab();
   QWidget* buildPictureTab();
+  QWidget* buildS3Tab();
   /// The live view's group on the Picture tab, its changes reported through `changed`.
   QWidget* buildLiveFrame(const std::function<void(const std::function<void()>&)>& changed);
 
-  /// Every edit of one of these boxes writes its text into the form's member and enables saving.
+  /// Every edit of one of these boxes writes its text into the form's member and enables saving;
+  /// the boxes show their members.
   void connectTextBoxes(std::initializer_list<std::pair<QLineEdit*, QString OptionsForm::*>> boxes);
+  /// The same for check boxes and their members.
+  void connectCheckBoxes(std::initializer_list<std::pair<QCheckBox*, bool OptionsForm::*>> boxes);
   /// Runs a reaction and shows the form it left.
   void react(const std::function<void()>& reaction);
   /// Shows the form in the controls without their change signals.
@@ -75,6 +82,9 @@ private:
   FileChoosers choosers_;
   OptionsForm form_;
   bool closed_ = false;
+
+  std::vector<std::pair<QLineEdit*, QString OptionsForm::*>> shownTexts_;
+  std::vector<std::pair<QCheckBox*, bool OptionsForm::*>> shownSwitches_;
 
   QTabWidget* tabs_ = nullptr;
   QSlider* sldCapRate_ = nullptr;
@@ -133,6 +143,8 @@ private:
   QLineEdit* txtLiveSize_ = nullptr;
   QSpinBox* spnLiveQuality_ = nullptr;
   QSpinBox* spnLiveMaxViewers_ = nullptr;
+
+  QLineEdit* txtS3CAFile_ = nullptr;
 
   QPushButton* cmdOK_ = nullptr;
   QPushButton* cmdCancel_ = nullptr;

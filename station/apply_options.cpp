@@ -9,6 +9,7 @@
 #include "station/dialup_link.h"
 #include "station/ftp_transport.h"
 #include "station/picture_options.h"
+#include "station/s3_options.h"
 #include "station/startup.h"
 #include "station/station_context.h"
 #include "station/station_runtime.h"
@@ -94,6 +95,7 @@ void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port
 
   settings.WebServerPort = port;
   TakeOverPictureOptions(form, settings);
+  TakeOverS3Options(form, settings);
 }
 
 /// The port Apply and OK take over, or none after telling the user which ports are allowed.

@@ -9,6 +9,7 @@
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
 #include "station/picture_options.h"
+#include "station/s3_options.h"
 #include "station/station_context.h"
 #include "station/station_runtime.h"
 #include "station/station_view.h"
@@ -71,6 +72,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   form.chkAVESWT = settings.AVESWT;
   form.txtDirectory = settings.Directory;
   FillPictureOptions(settings, form);
+  FillS3Options(settings, form);
 
   form.sldCycle = Clamped(settings.Cycle, kCycleRange);
   form.txtCommPort = settings.CommPort;

@@ -90,6 +90,20 @@ struct OptionsForm {
   int spnLiveQuality = 70;
   int spnLiveMaxViewers = 20;
 
+  // S3 (station/s3_options.h)
+  bool chkS3Enabled = false;
+  QString txtS3Endpoint;
+  bool chkS3AllowPlainHttp = false;
+  QString txtS3Region;
+  QString txtS3Bucket;
+  QString txtS3AccessKey;
+  QString txtS3SecretKey; ///< shown masked only
+  QString txtS3LatestKey;
+  QString txtS3ArchiveKey;
+  bool chkS3PublicRead = false;
+  QString txtS3CAFile;
+  QString txtS3StationName;
+
   bool cmdOKEnabled = false;
   bool cmdApplyEnabled = false;
 };

@@ -3,6 +3,7 @@
 #include "picture/caption_painter.h"
 #include "settings/settings.h"
 #include "settings/value_conversion.h"
+#include "station/option_fields.h"
 
 #include <algorithm>
 
@@ -15,6 +16,18 @@ int InRange(int value, SliderRange range) {
   return std::clamp(value, range.minimum, range.maximum);
 }
 
+constexpr TextField kLiveTexts[] = {
+    {&OptionsForm::txtLivePath, &Settings::LivePath, true},
+    {&OptionsForm::txtLiveSize, &Settings::LiveSize, true},
+};
+constexpr SwitchField kLiveSwitches[] = {{&OptionsForm::chkLiveEnabled, &Settings::LiveEnabled}};
+constexpr NumberField kLiveNumbers[] = {
+    {&OptionsForm::spnLiveFrameRate, &Settings::LiveFrameRate, kLiveFrameRateRange},
+    {&OptionsForm::spnLiveQuality, &Settings::LiveQuality, kLiveQualityRange},
+    {&OptionsForm::spnLiveMaxViewers, &Settings::LiveMaxViewers, kLiveMaxViewersRange},
+};
+constexpr FieldGroup kLiveFields{kLiveTexts, kLiveSwitches, kLiveNumbers};
+
 } // namespace
 
 void FillPictureOptions(const Settings& settings, OptionsForm& form) {
@@ -25,12 +38,7 @@ void FillPictureOptions(const Settings& settings, OptionsForm& form) {
   form.spnArchiveKeepDays = InRange(settings.ArchiveKeepDays, kArchiveKeepDaysRange);
   form.spnArchiveMaxMB = InRange(settings.ArchiveMaxMB, kArchiveMaxMBRange);
   form.chkAlignToClock = settings.AlignToClock;
-  form.chkLiveEnabled = settings.LiveEnabled;
-  form.txtLivePath = settings.LivePath;
-  form.spnLiveFrameRate = InRange(settings.LiveFrameRate, kLiveFrameRateRange);
-  form.txtLiveSize = settings.LiveSize;
-  form.spnLiveQuality = InRange(settings.LiveQuality, kLiveQualityRange);
-  form.spnLiveMaxViewers = InRange(settings.LiveMaxViewers, kLiveMaxViewersRange);
+  FillFields(kLiveFields, settings, form);
 }
 
 void TakeOverPictureOptions(const OptionsForm& form, Settings& settings) {
@@ -41,12 +49,7 @@ void TakeOverPictureOptions(const OptionsForm& form, Settings& settings) {
   settings.ArchiveKeepDays = InRange(form.spnArchiveKeepDays, kArchiveKeepDaysRange);
   settings.ArchiveMaxMB = InRange(form.spnArchiveMaxMB, kArchiveMaxMBRange);
   settings.AlignToClock = form.chkAlignToClock;
-  settings.LiveEnabled = form.chkLiveEnabled;
-  settings.LivePath = TrimBlanks(form.txtLivePath);
-  settings.LiveFrameRate = InRange(form.spnLiveFrameRate, kLiveFrameRateRange);
-  settings.LiveSize = TrimBlanks(form.txtLiveSize);
-  settings.LiveQuality = InRange(form.spnLiveQuality, kLiveQualityRange);
-  settings.LiveMaxViewers = InRange(form.spnLiveMaxViewers, kLiveMaxViewersRange);
+  TakeOverFields(kLiveFields, form, settings);
 }
 
 } // namespace vantelo

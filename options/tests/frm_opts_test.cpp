@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -39,7 +40,7 @@ struct OpenWindow {
 
   static FileChoosers noChoice() {
     const auto none = [](QWidget&, const QString&) { return std::optional<QString>(); };
-    return {none, none};
+    return {none, none, none};
   }
   template <typename Control> Control& find(const char* name) const {
     auto* control = dialog.findChild<Control*>(QLatin1String(name));
@@ -84,8 +85,13 @@ private slots:
   void captionsTabsAndButtons() {
     OpenWindow open;
     QCOMPARE(open.dialog.windowTitle(), QStringLiteral(" Vantelo Options..."));
-    const QStringList tabs = {"General ",       "File Specification",  "Video ",
-                              "Network Setup ", "Switch Box Control ", "Picture"};
+    const QStringList tabs = {"General ",
+                              "File Specification",
+                              "Video ",
+                              "Network Setup ",
+                              "Switch Box Control ",
+                              "Picture",
+                              "S3"};
     QCOMPARE(open.dialog.tabs().count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i) {
       QCOMPARE(open.dialog.tabs().tabText(i), tabs[i]);
@@ -135,7 +141,7 @@ private slots:
       QCOMPARE(slider.maximum(), maximum);
       QCOMPARE(slider.tickInterval(), 10);
     }
-    for (const char* name : {"txtFTPPassword", "txtLogonPwd"}) {
+    for (const char* name : {"txtFTPPassword", "txtLogonPwd", "txtS3SecretKey"}) {
       QLineEdit& box = open.find<QLineEdit>(name);
       QCOMPARE(box.echoMode(), QLineEdit::Password);
       QCOMPARE(box.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &box),
@@ -169,6 +175,12 @@ private slots:
         << QStringList{"chkAVESWT",  "txtDirectory", "btnBrowse",  "txtCommPort", "VScrollCommPort",
                        "chkCamera0", "chkCamera1",   "chkCamera2", "chkCamera3",  "chkCamera4",
                        "chkCamera5", "chkCamera6",   "chkCamera7", "sldCycle"};
+    QTest::newRow("S3") << 6
+                        << QStringList{"chkS3Enabled",    "txtS3Endpoint",  "chkS3AllowPlainHttp",
+                                       "txtS3Region",     "txtS3Bucket",    "txtS3AccessKey",
+                                       "txtS3SecretKey",  "txtS3LatestKey", "txtS3ArchiveKey",
+                                       "chkS3PublicRead", "txtS3CAFile",    "btnBrowseS3CAFile",
+                                       "txtS3StationName"};
   }
   void tabOrderFollowsTheLayout() {
     QFETCH(int, tab);
@@ -270,6 +282,60 @@ private slots:
     QVERIFY(!stored.contains(QStringLiteral("Picture/CaptionSize"))); // untouched and never set
   }
 
+  void s3TabShowsAndAppliesTheS3Keys() {
+    FileChoosers choosers = OpenWindow::noChoice();
+    choosers.caFile = [](QWidget&, const QString&) {
+      return std::optional<QString>(QStringLiteral("/etc/vantelo/store-ca.pem"));
+    };
+    OpenWindow open({{QStringLiteral("S3/Bucket"), QStringLiteral("cameras")},
+                     {QStringLiteral("S3/SecretKey"), QStringLiteral("wJalrXUtnFEMI")}},
+                    choosers);
+    QCOMPARE(open.find<QLineEdit>("txtS3Bucket").text(), QStringLiteral("cameras"));
+    QCOMPARE(open.find<QLineEdit>("txtS3Region").text(), QStringLiteral("us-east-1"));
+    QCOMPARE(open.find<QLineEdit>("txtS3LatestKey").text(), QStringLiteral("STATION/latest.jpg"));
+    QCOMPARE(open.find<QLineEdit>("txtS3StationName").text(), QSysInfo::machineHostName());
+    QVERIFY(!open.find<QCheckBox>("chkS3Enabled").isChecked());
+    QLineEdit& secret = open.find<QLineEdit>("txtS3SecretKey");
+    QCOMPARE(secret.displayText(), QString(13, QLatin1Char('*')));
+    QCOMPARE(secret.accessibleName(), QStringLiteral("S3 secret key"));
+
+    open.click("chkS3Enabled");
+    open.click("chkS3PublicRead");
+    QTest::keyClicks(&open.find<QLineEdit>("txtS3Endpoint"), " https://s3.example.net ");
+    QTest::keyClicks(&open.find<QLineEdit>("txtS3ArchiveKey"), "STATION/%Y/%H:%M.jpg");
+    secret.selectAll();
+    QTest::keyClicks(&secret, "new secret");
+    open.click("btnBrowseS3CAFile");
+    QCOMPARE(open.find<QLineEdit>("txtS3CAFile").text(),
+             QStringLiteral("/etc/vantelo/store-ca.pem"));
+    QVERIFY(open.find<QPushButton>("cmdApply").isEnabled());
+    open.click("cmdApply");
+
+    const Settings& settings = open.station.settings;
+    QVERIFY(settings.S3Enabled);
+    QVERIFY(settings.S3PublicRead);
+    QVERIFY(!settings.S3AllowPlainHttp);
+    QCOMPARE(settings.S3Endpoint, QStringLiteral("https://s3.example.net"));
+    QCOMPARE(settings.S3ArchiveKey, QStringLiteral("STATION/%Y/%H:%M.jpg"));
+    QCOMPARE(settings.S3SecretKey, QStringLiteral("new secret"));
+    QCOMPARE(settings.S3CAFile, QStringLiteral("/etc/vantelo/store-ca.pem"));
+    const auto& stored = open.station.store.values;
+    QCOMPARE(stored.value(QStringLiteral("S3/Enabled")), QStringLiteral("True"));
+    QCOMPARE(stored.value(QStringLiteral("S3/SecretKey")), QStringLiteral("new secret"));
+    QVERIFY(!stored.contains(QStringLiteral("S3/StationName"))); // the host name, never set
+  }
+
+  void cancelLeavesTheS3KeysAlone() {
+    OpenWindow open({{QStringLiteral("S3/Bucket"), QStringLiteral("cameras")}});
+    open.find<QLineEdit>("txtS3Bucket").selectAll();
+    QTest::keyClicks(&open.find<QLineEdit>("txtS3Bucket"), "elsewhere");
+    open.click("chkS3Enabled");
+    open.click("cmdCancel");
+    QCOMPARE(open.station.settings.S3Bucket, QStringLiteral("cameras"));
+    QVERIFY(!open.station.settings.S3Enabled);
+    QVERIFY(!open.station.store.values.contains(QStringLiteral("S3/Enabled")));
+  }
+
   void okAppliesAndCloses() {
     OpenWindow open;
     open.click("chkCamera2");
@@ -301,7 +367,8 @@ private slots:
                             return presets.size() > 2
                                        ? std::optional<QString>(QStringLiteral("/srv/cams"))
                                        : std::optional<QString>();
-                          }};
+                          },
+                          {}};
     OpenWindow open({}, choosers);
     const QString directory = open.station.settings.Directory;
     open.click("cmdBrowse");
