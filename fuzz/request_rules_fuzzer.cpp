@@ -2,7 +2,8 @@
 // line holds, a Path that is not refused once decoded holds no ".." step and no byte that could
 // cut a file system call short (NUL) or end a line, the Location line built from it and from any
 // Host value stays one line that names no other place than the host, and no longer than a host
-// name may be. A name of any bytes links back to itself in an index.
+// name may be. A name of any bytes links back to itself in an index. A date read from the line is
+// written back as a date that reads the same.
 #include "webserver/request_rules.h"
 
 #include <algorithm>
@@ -67,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   checkPath(request.Path);
   checkHost(line);
   checkName(line);
+  if (const std::optional<qint64> date = vantelo::parseHttpDate(line)) {
+    check(vantelo::parseHttpDate(vantelo::httpDate(*date)) == date);
+  }
   const std::optional<QByteArray> decoded = vantelo::percentDecoded(request.Path);
   if (decoded && !vantelo::isRefusedPath(*decoded)) {
     const QByteArray location = "Location: http://" +

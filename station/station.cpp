@@ -232,6 +232,7 @@ void Station::loadWebServer() {
   }
   webServer_ = std::make_unique<StationWebServer>(settings_.TargetDirectoryOfImage,
                                                   settings_.WebServerPort, *parts_.messages);
+  webServer_->server().setRewrittenFiles(rewrittenPicturesOf(settings_));
   if (settings_.LiveEnabled) {
     LiveFeed& feed = webServer_->serveLive(settings_.LivePath, settings_.LiveMaxViewers);
     const QString hostName = webServer_->server().localHostName();

@@ -2,6 +2,7 @@
 
 #include "interfaces/message_box.h"
 #include "settings/settings.h"
+#include "station/grab_and_save.h"
 #include "webserver/request_rules.h"
 
 #include <QDir>
@@ -56,6 +57,16 @@ QByteArray linkBelow(const QString& home, const QString& path) {
 }
 
 } // namespace
+
+QStringList rewrittenPicturesOf(const Settings& settings) {
+  QStringList pictures{PicturePath(settings)};
+  if (settings.AVESWT) {
+    for (std::size_t camera = 1; camera <= settings.Camera.size(); ++camera) {
+      pictures.append(settings.Directory + QStringLiteral("/VTIMG%1.JPG").arg(camera));
+    }
+  }
+  return pictures;
+}
 
 LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName) {
   const QString home = homeDirectoryFromImagePath(settings.TargetDirectoryOfImage);

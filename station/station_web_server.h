@@ -4,6 +4,7 @@
 #include "webserver/web_server.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,9 @@ struct Settings;
 /// and the archive as links below the home directory (when they lie there) and the picture's
 /// time.
 LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName);
+
+/// The files the station writes over and over: the picture, and with a switch box each camera's.
+QStringList rewrittenPicturesOf(const Settings& settings);
 
 /// The station's web server: the HTTP core `WebServer` loaded with the image path's directory as
 /// its home directory, this machine's name as the host name, and the WebServerPort setting, and

@@ -14,7 +14,8 @@ namespace vantelo {
 /// end. The stretches of one file share it; it stays open until the last of them has gone out.
 class FileSource {
 public:
-  using FailureText = std::function<QByteArray(int error)>;
+  /// What goes out in place of the rest when the file fails after `reached` of its bytes.
+  using FailureText = std::function<QByteArray(int error, qint64 reached)>;
 
   FileSource(FileReader reader, FailureText failureText)
       : reader_(std::move(reader)), failureText_(std::move(failureText)) {}
@@ -22,9 +23,9 @@ public:
   FileReader& reader() { return reader_; }
   bool failed() const { return failed_; }
   /// The first failure ends every stretch of the file. @return what goes out in their place.
-  QByteArray fail(int error) {
+  QByteArray fail(int error, qint64 reached) {
     failed_ = true;
-    return failureText_(error);
+    return failureText_(error, reached);
   }
 
 private:

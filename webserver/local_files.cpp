@@ -151,7 +151,7 @@ std::pair<std::optional<OpenedPath>, int> OpenedPath::open(const QByteArray& hom
   if (::fstat(opened.get(), &status) != 0) {
     return {std::nullopt, errno};
   }
-  return {OpenedPath(std::move(opened), status.st_mode, status.st_size), 0};
+  return {OpenedPath(std::move(opened), status), 0};
 }
 
 PathKind OpenedPath::kind() const {
@@ -175,7 +175,7 @@ std::pair<std::optional<FileReader>, int> OpenedPath::openFile() const {
   if (!file.isOpen()) {
     return {std::nullopt, errno};
   }
-  return {FileReader(std::move(file), length_), 0};
+  return {FileReader(std::move(file), length_, modified_), 0};
 }
 
 std::pair<std::optional<DirectoryReader>, int> OpenedPath::openDirectory() const {

@@ -80,6 +80,8 @@ class FileReader {
 public:
   /// The file's length in bytes when it was opened.
   qint64 length() const { return length_; }
+  /// Its last change then, in seconds since the epoch.
+  qint64 modified() const { return modified_; }
   int descriptor() const { return fd_.get(); }
   /// Reads exactly `count` bytes and appends them to `into`; on a failure `into` is as it was.
   /// @return 0, or the errno of the failure (EIO for a file that ended early).
@@ -87,9 +89,11 @@ public:
 
 private:
   friend class OpenedPath;
-  FileReader(Descriptor fd, qint64 length) : fd_(std::move(fd)), length_(length) {}
+  FileReader(Descriptor fd, qint64 length, qint64 modified)
+      : fd_(std::move(fd)), length_(length), modified_(modified) {}
   Descriptor fd_;
   qint64 length_;
+  qint64 modified_;
 };
 
 /// What a requested path turned out to be once opened.
@@ -117,14 +121,16 @@ public:
   std::pair<std::optional<DirectoryReader>, int> openDirectory() const;
 
 private:
-  OpenedPath(Descriptor fd, mode_t mode, qint64 length)
-      : fd_(std::move(fd)), mode_(mode), length_(length) {}
+  OpenedPath(Descriptor fd, const struct stat& status)
+      : fd_(std::move(fd)), mode_(status.st_mode), length_(status.st_size),
+        modified_(status.st_mtim.tv_sec) {}
   /// Opens the object of `fd_` anew, for reading, without a lookup of any name.
   Descriptor reopen(int flags) const;
 
   Descriptor fd_;
   mode_t mode_;
   qint64 length_;
+  qint64 modified_;
 };
 
 } // namespace vantelo

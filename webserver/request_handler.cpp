@@ -8,6 +8,7 @@
 #include "webserver/response_bodies.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTimerEvent>
 
@@ -21,15 +22,41 @@ namespace {
 
 constexpr QByteArrayView kHostHeader = "host:";
 constexpr QByteArrayView kRangeHeader = "range:";
+constexpr QByteArrayView kIfModifiedSinceHeader = "if-modified-since:";
 
-/// The value of a header line of the field `name` (with its colon, in lower case), blanks around
-/// it removed; nothing for any other line.
+/// The value of a header line of that name (with its colon, in lower case), blanks around it
+/// removed; nothing for any other line.
 std::optional<QByteArray> headerValue(QByteArrayView line, QByteArrayView name) {
   if (line.size() < name.size() ||
       qstrnicmp(line.data(), name.data(), static_cast<std::size_t>(name.size())) != 0) {
     return std::nullopt;
   }
   return line.sliced(name.size()).trimmed().toByteArray();
+}
+
+/// The first value of a header: later lines of the same name do not replace it.
+void keepFirst(QByteArray& field, QByteArrayView line, QByteArrayView name) {
+  if (!field.isEmpty()) {
+    return;
+  }
+  if (std::optional<QByteArray> value = headerValue(line, name)) {
+    field = std::move(*value);
+  }
+}
+
+/// Whether the client's copy, of the time its If-Modified-Since names, is still the file: the
+/// file has not changed since, and the time is no later than now (a later one is no time this
+/// server gave, so it proves nothing).
+bool isUnchangedSince(const QByteArray& ifModifiedSince, qint64 modified, qint64 now) {
+  if (ifModifiedSince.isEmpty()) {
+    return false;
+  }
+  const std::optional<qint64> since = parseHttpDate(ifModifiedSince);
+  return since && modified <= *since && *since <= now;
+}
+
+QString lastName(const QString& path) {
+  return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 /// How often the server looks for connections that took too long over their request, at most;
@@ -68,6 +95,33 @@ const QString& RequestHandler::logTimestamp() {
              QDateTime::fromSecsSinceEpoch(now).toString(u"MM-dd-yyyy HH:mm:ss") + QLatin1Char(']');
   }
   return stamp_;
+}
+
+FileFacts RequestHandler::fileFacts(const QString& home, const QByteArray& path) {
+  // Responses within one second share the Date text.
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  if (now != dateSecond_) {
+    dateSecond_ = now;
+    date_ = httpDate(now);
+  }
+  return FileFacts{contentTypeFor(path), now, date_, isRewritten(home, path)};
+}
+
+void RequestHandler::setRewrittenFiles(const QStringList& paths) {
+  rewritten_.clear();
+  rewrittenNames_.clear();
+  for (const QString& path : paths) {
+    rewritten_.append(QDir::cleanPath(path));
+    rewrittenNames_.insert(QFile::encodeName(lastName(rewritten_.back())));
+  }
+}
+
+bool RequestHandler::isRewritten(const QString& home, const QByteArray& path) const {
+  // The last name alone rules out nearly every request, without building a path.
+  if (rewritten_.isEmpty() || !rewrittenNames_.contains(path.mid(path.lastIndexOf('/') + 1))) {
+    return false;
+  }
+  return rewritten_.contains(QDir::cleanPath(home + QLatin1Char('/') + QFile::decodeName(path)));
 }
 
 const ConnectionSlot& RequestHandler::slot(int connectionId) const {
@@ -136,6 +190,7 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   s.Path.clear();
   s.Host.clear();
   s.Range.clear();
+  s.IfModifiedSince.clear();
   s.response.reset();
   s.sinceConnected.start();
   // One sweep for all requests under way, rather than a timer each that nearly every request
@@ -175,12 +230,10 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, 
     if (text.isEmpty()) {
       s->State = SlotState::Done;
       ProcessRequest(connection);
-    } else if (std::optional<QByteArray> host = headerValue(text, kHostHeader);
-               host && eol && s->Host.isEmpty()) {
-      s->Host = std::move(*host);
-    } else if (std::optional<QByteArray> range = headerValue(text, kRangeHeader);
-               range && eol && s->Range.isEmpty()) {
-      s->Range = std::move(*range);
+    } else if (eol) {
+      keepFirst(s->Host, text, kHostHeader);
+      keepFirst(s->Range, text, kRangeHeader);
+      keepFirst(s->IfModifiedSince, text, kIfModifiedSinceHeader);
     }
     break;
   case SlotState::Done:
@@ -199,6 +252,7 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
   s->Path.clear();
   s->Host.clear();
   s->Range.clear();
+  s->IfModifiedSince.clear();
   std::erase_if(viewers_, [connection](const auto& viewer) {
     return viewer.first.id == connection.id && viewer.first.serial == connection.serial;
   });
@@ -255,7 +309,8 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
   if (liveFeed_ != nullptr && *decoded == LiveFeed::pagePath()) {
     return livePageResponse(*liveFeed_);
   }
-  const QByteArray home = QFile::encodeName(homeDir_());
+  const QString homeText = homeDir_();
+  const QByteArray home = QFile::encodeName(homeText);
   const auto [opened, error] = OpenedPath::open(home, *decoded);
   if (!opened) {
     return errorResponse(error);
@@ -268,11 +323,16 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
     if (!file) {
       return errorResponse(openError);
     }
+    // An unchanged file is not sent at all, not even a part of it.
+    const FileFacts facts = fileFacts(homeText, *decoded);
+    if (isUnchangedSince(request.IfModifiedSince, file->modified(), facts.now)) {
+      return notModifiedResponse(*file, facts);
+    }
     const ByteRange range = ByteRangeOf(request.Range, file->length());
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
       return rangeNotSatisfiableResponse(file->length());
     }
-    return std::make_unique<FileBody>(std::move(*file), contentTypeFor(*decoded), range);
+    return std::make_unique<FileBody>(std::move(*file), facts, range);
   }
   case PathKind::Directory:
     break;

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "webserver/response.h"
+#include "webserver/response_bodies.h"
 #include "webserver/tcp_listener.h"
 
 #include <QBasicTimer>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -31,6 +34,8 @@ struct ConnectionSlot {
   QByteArray Host;
   /// The value of its first Range header, for a part of a file.
   QByteArray Range;
+  /// The value of its first If-Modified-Since header.
+  QByteArray IfModifiedSince;
   /// The last piece of input did not end its line: the next one continues it.
   bool midLine = false;
   /// The request line was longer than the listener delivers in one piece.
@@ -59,6 +64,10 @@ public:
   /// of those names. Null: none. The feed must outlive the handler.
   void setLiveFeed(LiveFeed* feed);
 
+  /// The files that are rewritten over and over (the station's pictures), by their paths as the
+  /// home directory's text begins them; their responses tell caches to check before each use.
+  void setRewrittenFiles(const QStringList& paths);
+
 protected:
   void timerEvent(QTimerEvent* event) override;
 
@@ -83,6 +92,9 @@ private:
   ConnectionSlot* slotOf(ConnectionRef connection);
   /// "[mm-dd-yyyy hh:mm:ss]" of the current local time.
   const QString& logTimestamp();
+  /// The facts of a file response for the decoded Path, the time of the response among them.
+  FileFacts fileFacts(const QString& home, const QByteArray& path);
+  bool isRewritten(const QString& home, const QByteArray& path) const;
 
   TcpListener& listener_;
   AccessLog& log_;
@@ -98,6 +110,11 @@ private:
   QBasicTimer viewerSweep_;
   qint64 stampSecond_ = -1;
   QString stamp_;
+  qint64 dateSecond_ = -1;
+  QByteArray date_;
+  /// Cleaned paths of the rewritten files, and their last names to look at first.
+  QStringList rewritten_;
+  QSet<QByteArray> rewrittenNames_;
 };
 
 } // namespace vantelo

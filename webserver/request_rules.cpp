@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace vantelo {
@@ -50,6 +52,96 @@ constexpr std::array kHtmlReferences{
     Reference{'&', "&amp;"},  Reference{'<', "&lt;"},   Reference{'>', "&gt;"},
     Reference{'"', "&quot;"}, Reference{'\'', "&#39;"},
 };
+
+constexpr std::array<const char*, 7> kWeekdays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<const char*, 7> kLongWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                   "Thursday", "Friday", "Saturday"};
+constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+/// A two-digit year that would lie further ahead than this is one of the century before.
+constexpr int kTwoDigitYearsAhead = 50;
+
+/// Reads an HTTP date from left to right; every step fails once one has failed.
+class DateReader {
+public:
+  explicit DateReader(QByteArrayView text) : text_(text) {}
+
+  bool ok() const { return ok_; }
+  bool atEnd() const { return ok_ && at_ == text_.size(); }
+
+  void literal(QByteArrayView expected) {
+    ok_ = ok_ && text_.sliced(at_).startsWith(expected);
+    at_ += ok_ ? expected.size() : 0;
+  }
+  /// Exactly `count` digits; a leading blank stands for a zero where `blankFirst` allows it.
+  int number(int count, bool blankFirst = false) {
+    int value = 0;
+    for (int i = 0; i < count && ok_; ++i, ++at_) {
+      const char c = at_ < text_.size() ? text_[at_] : '\0';
+      if (c >= '0' && c <= '9') {
+        value = value * 10 + (c - '0');
+      } else {
+        ok_ = blankFirst && i == 0 && c == ' ';
+      }
+    }
+    return value;
+  }
+  /// Which of the names comes next (case matters), as its index.
+  template <std::size_t N> int name(const std::array<const char*, N>& names) {
+    for (std::size_t i = 0; i < N && ok_; ++i) {
+      if (text_.sliced(at_).startsWith(QByteArrayView(names[i]))) {
+        at_ += QByteArrayView(names[i]).size();
+        return static_cast<int>(i);
+      }
+    }
+    ok_ = false;
+    return 0;
+  }
+  void time(std::tm& into) {
+    into.tm_hour = number(2);
+    literal(":");
+    into.tm_min = number(2);
+    literal(":");
+    into.tm_sec = number(2);
+  }
+
+private:
+  QByteArrayView text_;
+  qsizetype at_ = 0;
+  bool ok_ = true;
+};
+
+/// An HTTP date of any of its forms read into `into`, its year as it is written; tells whether
+/// that year has two digits only.
+bool readHttpDate(QByteArrayView text, std::tm& into, bool& twoDigitYear) {
+  const bool asctime = text.size() > 3 && text[3] == ' ';
+  twoDigitYear = !asctime && text.size() > 3 && text[3] != ',';
+  DateReader reader(text);
+  if (asctime) {
+    reader.name(kWeekdays);
+    reader.literal(" ");
+    into.tm_mon = reader.name(kMonths);
+    reader.literal(" ");
+    into.tm_mday = reader.number(2, true);
+    reader.literal(" ");
+    reader.time(into);
+    reader.literal(" ");
+    into.tm_year = reader.number(4);
+  } else {
+    reader.name(twoDigitYear ? kLongWeekdays : kWeekdays);
+    reader.literal(", ");
+    into.tm_mday = reader.number(2);
+    const QByteArrayView separator = twoDigitYear ? "-" : " ";
+    reader.literal(separator);
+    into.tm_mon = reader.name(kMonths);
+    reader.literal(separator);
+    into.tm_year = reader.number(twoDigitYear ? 2 : 4);
+    reader.literal(" ");
+    reader.time(into);
+    reader.literal(" GMT");
+  }
+  return reader.atEnd();
+}
 
 bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -197,6 +289,46 @@ QByteArray redirectAuthority(const QByteArray& hostHeader, const QByteArray& loc
     return hostHeader;
   }
   return port == 80 ? localHost : localHost + ':' + QByteArray::number(port);
+}
+
+QByteArray httpDate(qint64 secondsSinceEpoch) {
+  const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  const int length = std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT",
+                                   kWeekdays[static_cast<std::size_t>(utc.tm_wday)], utc.tm_mday,
+                                   kMonths[static_cast<std::size_t>(utc.tm_mon)],
+                                   utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return QByteArray(text, length);
+}
+
+std::optional<qint64> parseHttpDate(QByteArrayView text) {
+  std::tm date{};
+  bool twoDigitYear = false;
+  if (!readHttpDate(text, date, twoDigitYear) || date.tm_mday < 1 || date.tm_hour > 23 ||
+      date.tm_min > 59 || date.tm_sec > 60) {
+    return std::nullopt;
+  }
+  if (twoDigitYear) {
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    gmtime_r(&now, &today);
+    const int thisYear = today.tm_year + 1900;
+    int year = thisYear - thisYear % 100 + date.tm_year;
+    if (year > thisYear + kTwoDigitYearsAhead) {
+      year -= 100;
+    }
+    date.tm_year = year;
+  }
+  const int day = date.tm_mday;
+  date.tm_year -= 1900;
+  const std::time_t seconds = timegm(&date);
+  // timegm carries a day beyond the month's last into the next month; such a date is no date.
+  if (seconds == static_cast<std::time_t>(-1) || date.tm_mday != day) {
+    return std::nullopt;
+  }
+  return static_cast<qint64>(seconds);
 }
 
 QString homeDirectoryFromImagePath(const QString& targetDirectoryOfImage) {

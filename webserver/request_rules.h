@@ -57,6 +57,15 @@ bool isWellFormedHost(const QByteArray& host);
 QByteArray redirectAuthority(const QByteArray& hostHeader, const QByteArray& localHost,
                              quint16 port);
 
+/// Seconds since the epoch as an HTTP date in its preferred form (IMF-fixdate), always in GMT:
+/// "Sun, 06 Nov 1994 08:49:37 GMT".
+QByteArray httpDate(qint64 secondsSinceEpoch);
+
+/// An HTTP date in any of the three forms a client may send (IMF-fixdate, the obsolete RFC 850
+/// form with a two-digit year, and asctime's), as seconds since the epoch; nothing for anything
+/// else, which a conditional request then ignores.
+std::optional<qint64> parseHttpDate(QByteArrayView text);
+
 /// The home directory served for an image path: everything up to and including its last "/",
 /// or the whole path when it has none.
 QString homeDirectoryFromImagePath(const QString& targetDirectoryOfImage);

@@ -105,27 +105,58 @@ std::unique_ptr<ResponseBody> headOnly(const ResponseBody& response) {
 
 namespace {
 
+/// What tells caches about the file: its time (never later than the response's own), the time
+/// of the response, and for a rewritten file that a cached copy is checked before each use.
+QList<QByteArray> cacheFields(const FileReader& reader, const FileFacts& facts) {
+  QList<QByteArray> fields{"Last-Modified: " + httpDate(std::min(reader.modified(), facts.now)),
+                           "Date: " + facts.date};
+  if (facts.rewritten) {
+    fields.append("Cache-Control: no-cache");
+  }
+  return fields;
+}
+
 /// A file's head: 200 with the whole file, 206 with one part of it; both say that parts may be
 /// asked for, so that a browser can seek in a film.
-ResponseHead FileHead(const QByteArray& contentType, const ByteRange& range, qint64 length) {
-  ResponseHead head{kOk, {"Content-Type: " + contentType, "Accept-Ranges: bytes"}};
-  if (range.kind == ByteRange::Kind::Part) {
-    head.status = "HTTP/1.0 206 Partial Content";
-    head.fields.append(ContentRangeField(range, length));
-    head.fields.append("Content-Length: " + QByteArray::number(range.count));
+ResponseHead fileHead(const FileReader& reader, const FileFacts& facts, const ByteRange& range) {
+  const bool part = range.kind == ByteRange::Kind::Part;
+  ResponseHead head{part ? QByteArray("HTTP/1.0 206 Partial Content") : kOk,
+                    {"Content-Type: " + facts.contentType, "Accept-Ranges: bytes"}};
+  if (part) {
+    head.fields.append(ContentRangeField(range, reader.length()));
   }
+  head.fields.append("Content-Length: " + QByteArray::number(part ? range.count : reader.length()));
+  head.fields.append(cacheFields(reader, facts));
   return head;
+}
+
+/// What follows a file's bytes when the file fails at the offset `reached` of a body that would
+/// have ended at `end`: the error response, unless with it the body would reach its
+/// Content-Length and look complete.
+QByteArray cutFileText(int error, qint64 reached, qint64 end) {
+  QByteArray text = errorText(error);
+  return reached + text.size() < end ? text : QByteArray();
 }
 
 } // namespace
 
-FileBody::FileBody(FileReader reader, const QByteArray& contentType, const ByteRange& range)
-    : ResponseBody(FileHead(contentType, range, reader.length())), headBytes_(head().bytes()),
-      source_(std::make_shared<FileSource>(std::move(reader), errorText)) {
+std::unique_ptr<ResponseBody> notModifiedResponse(const FileReader& reader,
+                                                  const FileFacts& facts) {
+  return std::make_unique<FixedResponse>(
+      ResponseHead{"HTTP/1.0 304 Not Modified", cacheFields(reader, facts)},
+      std::initializer_list<QByteArray>{});
+}
+
+FileBody::FileBody(FileReader reader, const FileFacts& facts, const ByteRange& range)
+    : ResponseBody(fileHead(reader, facts, range)), headBytes_(head().bytes()) {
   const bool part = range.kind == ByteRange::Kind::Part;
-  end_ = part ? range.first + range.count : source_->reader().length();
+  end_ = part ? range.first + range.count : reader.length();
   remaining_ = part ? range.count : end_;
   fromTheStart_ = !part || range.first == 0;
+  source_ =
+      std::make_shared<FileSource>(std::move(reader), [end = end_](int error, qint64 reached) {
+        return cutFileText(error, reached, end);
+      });
 }
 
 std::optional<ResponsePiece> FileBody::next() {
@@ -137,7 +168,7 @@ std::optional<ResponsePiece> FileBody::next() {
     // A small file goes out with its head in one buffer, from one read.
     const auto count = static_cast<qsizetype>(std::exchange(remaining_, 0));
     if (const int readError = source_->reader().appendTo(head, count); readError != 0) {
-      failWith(readError);
+      failWith(readError, 0);
       return ResponsePiece{std::move(head), false, {}};
     }
     return ResponsePiece{std::move(head), true, {}};
@@ -157,13 +188,16 @@ std::optional<ResponsePiece> FileBody::next() {
 }
 
 void FileBody::chunkFailed() {
-  failWith(ENOTCONN);
+  // Counted as gone out: the text follows only where it leaves the body short even so.
+  failWith(ENOTCONN, end_ - remaining_);
 }
 
-void FileBody::failWith(int error) {
+void FileBody::failWith(int error, qint64 reached) {
   source_.reset();
   lines_ = PendingLines();
-  lines_.addBytes(errorText(error));
+  if (QByteArray text = cutFileText(error, reached, end_); !text.isEmpty()) {
+    lines_.addBytes(std::move(text));
+  }
 }
 
 IndexBody::IndexBody(DirectoryReader reader, const QByteArray& path)

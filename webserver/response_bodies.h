@@ -41,20 +41,39 @@ std::unique_ptr<ResponseBody> rangeNotSatisfiableResponse(qint64 length);
 /// The head of `response` alone, as HEAD asks for.
 std::unique_ptr<ResponseBody> headOnly(const ResponseBody& response);
 
-/// The status line and Content-Type line, then the file's bytes: a small file read with its head
-/// into one piece, a larger one in stretches of 16384 bytes that the system sends from the file.
-/// A failure to read or to hand over a chunk ends the body with the error response.
+/// What a file's response says besides the file's own length and time.
+struct FileFacts {
+  /// Chosen by the Path.
+  QByteArray contentType;
+  /// The time of the response, in seconds since the epoch and as the Date line's value.
+  qint64 now = 0;
+  QByteArray date;
+  /// The file is rewritten over and over (the station's picture): caches ask before each use.
+  bool rewritten = false;
+};
+
+/// "304 Not Modified" for a file that has not changed since the client's copy: the head alone,
+/// with the lines that tell caches about the file.
+std::unique_ptr<ResponseBody> notModifiedResponse(const FileReader& reader, const FileFacts& facts);
+
+/// The status line, Content-Type, Accept-Ranges, for a part its Content-Range, Content-Length,
+/// Last-Modified and Date (and Cache-Control for a rewritten file), then the file's bytes: a
+/// small file read with its head into one piece, a larger one in stretches of 16384 bytes that
+/// the system sends from the file. A failure to read or to hand over a chunk ends the body with
+/// the error response, when the body stays shorter than its Content-Length with it; else the
+/// connection closes after what went out. Either way a client sees the cut.
 class FileBody : public ResponseBody {
 public:
   /// @param reader the file, opened before anything went out, so that a file that cannot be
-  ///        opened gets the error response alone. @param contentType chosen by the Path.
+  ///        opened gets the error response alone.
   /// @param range the whole file (200), or one Part of it (206 with its Content-Range).
-  FileBody(FileReader reader, const QByteArray& contentType, const ByteRange& range = {});
+  FileBody(FileReader reader, const FileFacts& facts, const ByteRange& range = {});
   std::optional<ResponsePiece> next() override;
   void chunkFailed() override;
 
 private:
-  void failWith(int error);
+  /// Ends the body where the file failed, at the offset `reached`.
+  void failWith(int error, qint64 reached);
 
   /// The head until it is handed over.
   QByteArray headBytes_;

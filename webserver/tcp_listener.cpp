@@ -332,7 +332,7 @@ private:
     }
     if (sent <= 0) {
       // A file that ends early (cut short while it is sent) or cannot be read.
-      replaceFrontFile(sent == 0 ? EIO : errno);
+      replaceFrontFile(sent == 0 ? EIO : errno, stretch.offset);
       return Sent::All;
     }
     progressed = true;
@@ -346,10 +346,11 @@ private:
     return Sent::All;
   }
 
-  /// The file of the front stretch failed: its failure text takes the place of its stretches.
-  void replaceFrontFile(int error) {
+  /// The file of the front stretch failed after `reached` of its bytes: its failure text, if it
+  /// has one, takes the place of its stretches.
+  void replaceFrontFile(int error, qint64 reached) {
     const std::shared_ptr<FileSource> source = queue_.front().stretch.source;
-    const QByteArray text = source->fail(error);
+    const QByteArray text = source->fail(error, reached);
     dropFront();
     for (auto piece = queue_.begin(); piece != queue_.end();) {
       if (piece->stretch.source == source) {
@@ -359,8 +360,10 @@ private:
         ++piece;
       }
     }
-    queuedBytes_ += text.size();
-    queue_.push_front({text, {}});
+    if (!text.isEmpty()) {
+      queuedBytes_ += text.size();
+      queue_.push_front({text, {}});
+    }
   }
 
   void dropFront() {

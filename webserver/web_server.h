@@ -35,6 +35,9 @@ public:
   /// Stops listening; open connections finish their responses.
   void stop();
 
+  /// The files rewritten over and over, whose responses tell caches to check before each use.
+  void setRewrittenFiles(const QStringList& paths) { handler_.setRewrittenFiles(paths); }
+
   /// The live view served from now on (null: none); it must outlive the server.
   void setLiveFeed(LiveFeed* feed) { handler_.setLiveFeed(feed); }
 

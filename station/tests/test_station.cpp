@@ -86,7 +86,10 @@ private slots:
     QVERIFY(browser.waitForConnected(2000));
     browser.write("GET /tarnix.jpg HTTP/1.0\r\n\r\n");
     QTRY_VERIFY(browser.state() != QAbstractSocket::ConnectedState);
-    QVERIFY(browser.readAll().startsWith("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg"));
+    const QByteArray picture = browser.readAll();
+    QVERIFY(picture.startsWith("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg"));
+    // The station's web server knows the picture as the file the station keeps rewriting.
+    QVERIFY(picture.contains("\r\nCache-Control: no-cache\r\n"));
 
     station.toggleCapture();
     QVERIFY(!station.tickTimer().isActive());

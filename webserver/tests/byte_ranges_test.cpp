@@ -23,7 +23,8 @@ QByteArray partHead(qint64 first, qint64 last, qint64 length) {
          "Content-Range: bytes " +
          QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
          QByteArray::number(length) +
-         "\r\nContent-Length: " + QByteArray::number(last - first + 1) + "\r\n\r\n";
+         "\r\nContent-Length: " + QByteArray::number(last - first + 1) +
+         "\r\nLast-Modified: <date>\r\nDate: <date>\r\n\r\n";
 }
 
 QByteArray notSatisfiable(qint64 length) {
@@ -32,8 +33,7 @@ QByteArray notSatisfiable(qint64 length) {
          "\r\n\r\nServer Error: The range lies beyond the end of the file.\r\n";
 }
 
-const QByteArray kWholeHead =
-    "HTTP/1.0 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\n\r\n";
+const QByteArray kWholeHead = fileHead("video/mp4", kLength);
 
 } // namespace
 
@@ -114,19 +114,20 @@ private slots:
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, expected);
     writeFile(server_.path("film.mp4"), patternBytes(kLength));
-    QCOMPARE(fetch(server_.port, request), expected);
+    QCOMPARE(datesMasked(fetch(server_.port, request)), expected);
   }
 
   void fileThatChangesIsJudgedAsItIsNow() {
     writeFile(server_.path("film.mp4"), patternBytes(kLength));
-    QCOMPARE(fetch(server_.port, rangeRequest("GET", "bytes=0-9")),
+    QCOMPARE(datesMasked(fetch(server_.port, rangeRequest("GET", "bytes=0-9"))),
              partHead(0, 9, kLength) + patternBytes(10));
     // The film is made again, shorter: a part past its new end is beyond it, a part within it
     // has the new bytes and the new length.
     const QByteArray shorter(5000, 'n');
     writeFile(server_.path("film.mp4"), shorter);
-    QCOMPARE(fetch(server_.port, rangeRequest("GET", "bytes=90000-")), notSatisfiable(5000));
-    QCOMPARE(fetch(server_.port, rangeRequest("GET", "bytes=4990-")),
+    QCOMPARE(datesMasked(fetch(server_.port, rangeRequest("GET", "bytes=90000-"))),
+             notSatisfiable(5000));
+    QCOMPARE(datesMasked(fetch(server_.port, rangeRequest("GET", "bytes=4990-"))),
              partHead(4990, 4999, 5000) + shorter.right(10));
   }
 

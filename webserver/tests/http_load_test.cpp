@@ -29,10 +29,6 @@ using namespace vantelo::test;
 
 namespace {
 
-QByteArray ok(const QByteArray& type, const QByteArray& body) {
-  return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nAccept-Ranges: bytes\r\n\r\n" + body;
-}
-
 QByteArray get(const QByteArray& path) {
   return "GET " + path + " HTTP/1.0\r\n\r\n";
 }
@@ -154,8 +150,9 @@ void HttpLoadTest::halfClosedClientGetsWholeResponse() {
     client.hangUp();
     reader.join();
     QVERIFY(done);
-    QCOMPARE(received.size(), ok("application/octet-stream", body).size());
-    QVERIFY(received == ok("application/octet-stream", body));
+    received = datesMasked(received);
+    QCOMPARE(received.size(), fileOk("application/octet-stream", body).size());
+    QVERIFY(received == fileOk("application/octet-stream", body));
   }
 }
 
@@ -163,7 +160,7 @@ void HttpLoadTest::slowReadersDoNotHoldAFastOne() {
   TestServer server;
   const QByteArray big = patternBytes(qsizetype{8} * 1024 * 1024);
   writeFile(server.path("big.bin"), big);
-  const QByteArray whole = ok("application/octet-stream", big);
+  const QByteArray whole = fileOk("application/octet-stream", big);
 
   // The fast reader's response is the oldest: it starts, fills its buffers, and only reads once
   // every slow reader's response is running too.
@@ -199,7 +196,7 @@ void HttpLoadTest::slowReadersDoNotHoldAFastOne() {
   fast.hangUp();
   reader.join();
   QVERIFY(done);
-  QVERIFY(fastReceived == whole);
+  QVERIFY(datesMasked(fastReceived) == whole);
   QVERIFY(std::all_of(slowReceived.begin(), slowReceived.end(),
                       [&](qsizetype got) { return got < whole.size(); }));
   // Every slow reader gets well beyond what the buffers held when it began.
@@ -236,8 +233,9 @@ void HttpLoadTest::oneAddressCannotTakeEverySlot() {
   }
   std::vector<QByteArray> received;
   QVERIFY(readAllToEnd(others, received));
-  QVERIFY(std::all_of(received.begin(), received.end(),
-                      [](const QByteArray& r) { return r == ok("image/jpeg", "picture"); }));
+  QVERIFY(std::all_of(received.begin(), received.end(), [](const QByteArray& r) {
+    return datesMasked(r) == fileOk("image/jpeg", "picture");
+  }));
   // The refused connections left no log line.
   QCOMPARE(server.log.lines().size(), std::size_t{kMostConnectionsPerAddress + 200});
 }
@@ -262,7 +260,7 @@ void HttpLoadTest::crowdedServerCutsUnfinishedRequestsSooner() {
                        [](const auto& i) { return i->closedWithoutData(); });
   }));
   QCOMPARE(server.listener.connectionCount(), 1);
-  QCOMPARE(fetch(server.port, get("/cam.jpg")), ok("image/jpeg", "picture"));
+  QCOMPARE(datesMasked(fetch(server.port, get("/cam.jpg"))), fileOk("image/jpeg", "picture"));
 }
 
 void HttpLoadTest::acceptingResumesOnceDescriptorsAreFree() {
@@ -278,14 +276,14 @@ void HttpLoadTest::acceptingResumesOnceDescriptorsAreFree() {
     client->send(get("/cam.jpg"));
     QVERIFY(!pollUntil([&] { return server.listener.connectionCount() > 0; }, 300ms));
   }
-  QCOMPARE(client->readUntilClosed(), ok("image/jpeg", "picture"));
+  QCOMPARE(datesMasked(client->readUntilClosed()), fileOk("image/jpeg", "picture"));
 }
 
 void HttpLoadTest::nonReadingFloodKeepsStackAndHeapBounded() {
   TestServer server;
   writeFile(server.path("big.bin"), patternBytes(qsizetype{8} * 1024 * 1024));
   writeFile(server.path("cam.jpg"), "picture");
-  QCOMPARE(fetch(server.port, get("/cam.jpg")), ok("image/jpeg", "picture"));
+  QCOMPARE(datesMasked(fetch(server.port, get("/cam.jpg"))), fileOk("image/jpeg", "picture"));
   QVERIFY(pollUntil([&] { return server.listener.connectionCount() == 0; }));
   const qint64 stackBefore = statusKb("VmStk");
   const qint64 heapBefore = heapInUse();
@@ -342,7 +340,7 @@ void HttpLoadTest::nonReadingFloodKeepsStackAndHeapBounded() {
 #else
   Q_UNUSED(rssBefore);
 #endif
-  QCOMPARE(fetch(server.port, get("/cam.jpg")), ok("image/jpeg", "picture"));
+  QCOMPARE(datesMasked(fetch(server.port, get("/cam.jpg"))), fileOk("image/jpeg", "picture"));
 }
 
 QTEST_GUILESS_MAIN(HttpLoadTest)

@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -27,14 +29,9 @@ const QByteArray kCam = "\xff\xd8\xff\xe0 a small picture \xff\xd9";
 const QByteArray kRefusal =
     "HTTP/1.0 500 Server Error\r\n\r\nServer Error: \"..\"'s not accepted in path.\r\n";
 
-/// A file: parts of it may be asked for.
-QByteArray ok(const QByteArray& type, const QByteArray& body) {
-  return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nAccept-Ranges: bytes\r\n\r\n" + body;
-}
-
-/// A directory's index, which is made as it goes out.
-QByteArray indexOk(const QByteArray& body) {
-  return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + body;
+/// A whole exchange, the dates of its head masked.
+QByteArray fetched(quint16 port, const QByteArray& request) {
+  return datesMasked(fetch(port, request));
 }
 
 QByteArray serverError(const QByteArray& description) {
@@ -44,6 +41,8 @@ QByteArray serverError(const QByteArray& description) {
 const QByteArray kNotFound =
     "HTTP/1.0 404 Not Found\r\n\r\nServer Error: No such file or directory\r\n";
 const QByteArray kHtml = "text/html; charset=utf-8";
+/// Tue, 07 May 2024 16:42:16 GMT.
+constexpr qint64 kTaken = 1715100136;
 const QByteArray kNotImplemented = "HTTP/1.0 501 Not Implemented\r\nAllow: GET, HEAD\r\n\r\n"
                                    "Server Error: Only GET and HEAD are implemented.\r\n";
 const QByteArray kBadRequest = "HTTP/1.0 400 Bad Request\r\n\r\n"
@@ -63,6 +62,10 @@ QByteArray getWithHost(const QByteArray& path, const QByteArray& host) {
   return "GET " + path + " HTTP/1.0\r\nAccept: */*\r\nHost: " + host + "\r\n\r\n";
 }
 
+QByteArray indexOk(const QByteArray& body) {
+  return "HTTP/1.0 200 OK\r\nContent-Type: " + kHtml + "\r\n\r\n" + body;
+}
+
 /// The lines of an index response between its heading and "</pre>", sorted, since entries come
 /// in the file system's order.
 QList<QByteArray> indexEntries(const QByteArray& response) {
@@ -78,6 +81,12 @@ QList<QByteArray> indexEntries(const QByteArray& response) {
   return entries;
 }
 
+/// Sets the last change of a file or directory.
+bool setModified(const QString& path, qint64 secondsSinceEpoch) {
+  const timespec times[2]{{secondsSinceEpoch, 0}, {secondsSinceEpoch, 0}};
+  return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
 } // namespace
 
 class HttpServerTest : public QObject {
@@ -90,6 +99,9 @@ private slots:
   void responses();
   void redirectNamesWhatTheClientReached_data();
   void redirectNamesWhatTheClientReached();
+  void fileHeadTellsCachesAboutTheFile();
+  void conditionalRequest_data();
+  void conditionalRequest();
   void directoryIndex();
   void indexEntryAttributes();
   void deviceNode();
@@ -200,14 +212,14 @@ void HttpServerTest::responses_data() {
   QTest::addColumn<QByteArray>("request");
   QTest::addColumn<QByteArray>("expected");
 
-  const QByteArray camOk = ok("image/jpeg", kCam);
+  const QByteArray camOk = fileOk("image/jpeg", kCam);
   const QByteArray port = QByteArray::number(server_.port);
   QTest::newRow("file") << get("/cam.jpg") << camOk;
   QTest::newRow("query cut") << QByteArray("GET /cam.jpg?x=1 HTTP/1.0\r\nHost: a\r\n\r\n") << camOk;
   QTest::newRow("HEAD: the head alone")
-      << QByteArray("HEAD /cam.jpg HTTP/1.0\r\n\r\n") << ok("image/jpeg", {});
-  QTest::newRow("HEAD of a large file")
-      << QByteArray("HEAD /big.bin HTTP/1.0\r\n\r\n") << ok("application/octet-stream", {});
+      << QByteArray("HEAD /cam.jpg HTTP/1.0\r\n\r\n") << fileHead("image/jpeg", kCam.size());
+  QTest::newRow("HEAD of a large file") << QByteArray("HEAD /big.bin HTTP/1.0\r\n\r\n")
+                                        << fileHead("application/octet-stream", big_.size());
   QTest::newRow("HEAD of an index") << QByteArray("HEAD /idx/ HTTP/1.0\r\n\r\n") << indexOk({});
   QTest::newRow("HEAD of a missing file") << QByteArray("HEAD /missing.jpg HTTP/1.0\r\n\r\n")
                                           << QByteArray("HTTP/1.0 404 Not Found\r\n\r\n");
@@ -240,29 +252,30 @@ void HttpServerTest::responses_data() {
   QTest::newRow("socket") << get("/socket.jpg") << kNotServed;
   QTest::newRow("no version") << QByteArray("GET /cam.jpg\r\n\r\n") << camOk;
   QTest::newRow("bare LF line ends") << QByteArray("GET /cam.jpg HTTP/1.0\nHost: a\n\n") << camOk;
-  QTest::newRow("hidden file by name") << get("/.hidden.jpg") << ok("image/jpeg", "hidden");
-  QTest::newRow("percent-decoded") << get("/my%20pic.jpg") << ok("image/jpeg", "space");
-  QTest::newRow("encoded percent") << get("/my%2520pic.jpg") << ok("image/jpeg", "percent");
+  QTest::newRow("hidden file by name") << get("/.hidden.jpg") << fileOk("image/jpeg", "hidden");
+  QTest::newRow("percent-decoded") << get("/my%20pic.jpg") << fileOk("image/jpeg", "space");
+  QTest::newRow("encoded percent") << get("/my%2520pic.jpg") << fileOk("image/jpeg", "percent");
   QTest::newRow("encoded UTF-8, lower-case hex")
-      << get("/%c3%a9t%C3%A9.txt") << ok("text/plain; charset=utf-8", "summer");
+      << get("/%c3%a9t%C3%A9.txt") << fileOk("text/plain; charset=utf-8", "summer");
   QTest::newRow("encoded separator") << get("/idx%2Fcam.jpg") << camOk;
-  QTest::newRow(".html") << get("/index.html") << ok(kHtml, "<html>");
-  QTest::newRow("HTM any case") << get("/INDEX.HTM") << ok(kHtml, "<HTML>");
-  QTest::newRow("txt") << get("/notes.txt") << ok("text/plain; charset=utf-8", "notes");
-  QTest::newRow("gif") << get("/anim.gif") << ok("image/gif", "GIF89a");
-  QTest::newRow("jpeg") << get("/page.jpeg") << ok("image/jpeg", "jpeg");
-  QTest::newRow("PNG any case") << get("/shot.PNG") << ok("image/png", "png");
-  QTest::newRow("svg") << get("/logo.svg") << ok("image/svg+xml", "<svg/>");
-  QTest::newRow("js") << get("/app.js") << ok("text/javascript", "js");
+  QTest::newRow(".html") << get("/index.html") << fileOk(kHtml, "<html>");
+  QTest::newRow("HTM any case") << get("/INDEX.HTM") << fileOk(kHtml, "<HTML>");
+  QTest::newRow("txt") << get("/notes.txt") << fileOk("text/plain; charset=utf-8", "notes");
+  QTest::newRow("gif") << get("/anim.gif") << fileOk("image/gif", "GIF89a");
+  QTest::newRow("jpeg") << get("/page.jpeg") << fileOk("image/jpeg", "jpeg");
+  QTest::newRow("PNG any case") << get("/shot.PNG") << fileOk("image/png", "png");
+  QTest::newRow("svg") << get("/logo.svg") << fileOk("image/svg+xml", "<svg/>");
+  QTest::newRow("js") << get("/app.js") << fileOk("text/javascript", "js");
   QTest::newRow("only the last extension")
-      << get("/backup.tar.gz") << ok("application/octet-stream", "gz");
-  QTest::newRow("no extension") << get("/nohtm") << ok("application/octet-stream", "no extension");
-  QTest::newRow("other") << get("/data.bin") << ok("application/octet-stream", "\x01\x02");
-  QTest::newRow("empty file") << get("/empty.jpg") << ok("image/jpeg", "");
+      << get("/backup.tar.gz") << fileOk("application/octet-stream", "gz");
+  QTest::newRow("no extension") << get("/nohtm")
+                                << fileOk("application/octet-stream", "no extension");
+  QTest::newRow("other") << get("/data.bin") << fileOk("application/octet-stream", "\x01\x02");
+  QTest::newRow("empty file") << get("/empty.jpg") << fileOk("image/jpeg", "");
   QTest::newRow("one chunk") << get("/f16384.bin")
-                             << ok("application/octet-stream", patternBytes(16384));
+                             << fileOk("application/octet-stream", patternBytes(16384));
   QTest::newRow("chunk and a byte")
-      << get("/f16385.bin") << ok("application/octet-stream", patternBytes(16385));
+      << get("/f16385.bin") << fileOk("application/octet-stream", patternBytes(16385));
   QTest::newRow("directory redirect")
       << get("/old") << movedTo("http://station.test:" + port + "/old/");
   QTest::newRow("doubled separators kept in Location")
@@ -304,7 +317,7 @@ void HttpServerTest::responses_data() {
 void HttpServerTest::responses() {
   QFETCH(QByteArray, request);
   QFETCH(QByteArray, expected);
-  QCOMPARE(fetch(server_.port, request), expected);
+  QCOMPARE(fetched(server_.port, request), expected);
 }
 
 void HttpServerTest::redirectNamesWhatTheClientReached_data() {
@@ -333,15 +346,82 @@ void HttpServerTest::redirectNamesWhatTheClientReached_data() {
 void HttpServerTest::redirectNamesWhatTheClientReached() {
   QFETCH(QByteArray, host);
   QFETCH(QByteArray, authority);
-  QCOMPARE(fetch(server_.port, getWithHost("/old", host)),
+  QCOMPARE(fetched(server_.port, getWithHost("/old", host)),
            movedTo("http://" + authority + "/old/"));
+}
+
+void HttpServerTest::fileHeadTellsCachesAboutTheFile() {
+  writeFile(server_.path("dated.jpg"), "dated");
+  QVERIFY(setModified(server_.path("dated.jpg"), kTaken));
+  const QByteArray response = fetch(server_.port, get("/dated.jpg"));
+  QVERIFY2(response.contains("\r\nLast-Modified: Tue, 07 May 2024 16:42:16 GMT\r\n"),
+           response.constData());
+  static const QRegularExpression dateLine(R"(\r\nDate: ([^\r]*)\r\n)");
+  QDateTime date =
+      QLocale::c().toDateTime(dateLine.match(QString::fromLatin1(response)).captured(1),
+                              QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+  date.setTimeZone(QTimeZone::utc());
+  QVERIFY(date.isValid() && qAbs(date.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+  // A file dated ahead of the clock is dated no later than the response.
+  writeFile(server_.path("ahead.jpg"), "ahead");
+  QVERIFY(setModified(server_.path("ahead.jpg"), QDateTime::currentSecsSinceEpoch() + 86400));
+  const QByteArray ahead = fetch(server_.port, get("/ahead.jpg"));
+  const qsizetype dateAt = ahead.indexOf("\r\nDate: ") + 8;
+  QVERIFY(ahead.contains("Last-Modified: " + ahead.mid(dateAt, 29) + "\r\n"));
+
+  // The picture the station rewrites is checked again before each use, whatever the Path
+  // that names it; other files are not marked.
+  server_.handler.setRewrittenFiles({server_.path("dated.jpg")});
+  const QByteArray noCache = "\r\nCache-Control: no-cache\r\n\r\n";
+  QVERIFY(fetch(server_.port, get("/dated.jpg")).contains(noCache + "dated"));
+  QVERIFY(fetch(server_.port, get("//./dated.jpg")).contains(noCache));
+  QVERIFY(fetch(server_.port, "GET /dated.jpg HTTP/1.0\r\nIf-Modified-Since: Tue, 07 May 2024 "
+                              "16:42:16 GMT\r\n\r\n")
+              .endsWith(noCache));
+  QVERIFY(!fetch(server_.port, get("/cam.jpg")).contains("Cache-Control"));
+  server_.handler.setRewrittenFiles({});
+  QVERIFY(!fetch(server_.port, get("/dated.jpg")).contains("Cache-Control"));
+}
+
+void HttpServerTest::conditionalRequest_data() {
+  QTest::addColumn<QByteArray>("header");
+  QTest::addColumn<bool>("notModified");
+  QTest::newRow("the file's own date")
+      << QByteArray("If-Modified-Since: Tue, 07 May 2024 16:42:16 GMT") << true;
+  QTest::newRow("later") << QByteArray("if-modified-since:Wed, 08 May 2024 00:00:00 GMT") << true;
+  QTest::newRow("a second earlier")
+      << QByteArray("If-Modified-Since: Tue, 07 May 2024 16:42:15 GMT") << false;
+  QTest::newRow("ahead of the clock")
+      << QByteArray("If-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT") << false;
+  QTest::newRow("a part of an unchanged file")
+      << QByteArray("Range: bytes=0-1\r\nIf-Modified-Since: Tue, 07 May 2024 16:42:16 GMT") << true;
+  QTest::newRow("no date") << QByteArray("If-Modified-Since: yesterday") << false;
+  QTest::newRow("another header") << QByteArray(
+                                         "If-Unmodified-Since: Tue, 07 May 2024 16:42:16 GMT")
+                                  << false;
+}
+
+void HttpServerTest::conditionalRequest() {
+  QFETCH(QByteArray, header);
+  QFETCH(bool, notModified);
+  writeFile(server_.path("cond.jpg"), "cond");
+  QVERIFY(setModified(server_.path("cond.jpg"), kTaken));
+  for (const QByteArray method : {"GET", "HEAD"}) {
+    const QByteArray response =
+        fetched(server_.port, method + " /cond.jpg HTTP/1.0\r\n" + header + "\r\n\r\n");
+    const QByteArray expected =
+        notModified ? QByteArray("HTTP/1.0 304 Not Modified\r\nLast-Modified: <date>\r\n"
+                                 "Date: <date>\r\n\r\n")
+                    : fileHead("image/jpeg", 4) + (method == "GET" ? "cond" : "");
+    QCOMPARE(response, expected);
+  }
 }
 
 void HttpServerTest::directoryIndex() {
   const QByteArray head = indexOk("<pre>\r\n\r\n  <b>Index of: /idx/</b><hr size=0>\r\n");
   const QByteArray dir = "    <b><a href=\"old\">[old]</a></b>\r\n";
   const QByteArray file = "    <a href=\"cam.jpg\">cam.jpg</a>\r\n";
-  const QByteArray response = fetch(server_.port, get("/idx/"));
+  const QByteArray response = fetched(server_.port, get("/idx/"));
   QVERIFY2(response == head + dir + file + "</pre>\r\n" ||
                response == head + file + dir + "</pre>\r\n",
            response.constData());
@@ -363,9 +443,9 @@ void HttpServerTest::indexEntryAttributes() {
       "    <b><a href=\"plain\">[plain]</a></b>\r",
       "    <b><a href=\"sub%20dir\">[sub dir]</a></b>\r",
   };
-  QCOMPARE(indexEntries(fetch(server_.port, get("/special/"))), expected);
+  QCOMPARE(indexEntries(fetched(server_.port, get("/special/"))), expected);
   // The heading shows the decoded Path.
-  QVERIFY(fetch(server_.port, get("/odd%3C&%3Edir/"))
+  QVERIFY(fetched(server_.port, get("/odd%3C&%3Edir/"))
               .contains("  <b>Index of: /odd&lt;&amp;&gt;dir/</b><hr size=0>\r\n"));
 }
 
@@ -376,8 +456,8 @@ void HttpServerTest::deviceNode() {
   // /dev/null's numbers: opening it would succeed, and say nothing.
   const QByteArray name = QFile::encodeName(server_.path("null.jpg"));
   QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  QCOMPARE(fetch(server_.port, get("/null.jpg")), kNotServed);
-  QCOMPARE(fetch(server_.port, get("/null.jpg/")),
+  QCOMPARE(fetched(server_.port, get("/null.jpg")), kNotServed);
+  QCOMPARE(fetched(server_.port, get("/null.jpg/")),
            QByteArray("HTTP/1.0 404 Not Found\r\n\r\nServer Error: Not a directory\r\n"));
 }
 
@@ -388,10 +468,10 @@ void HttpServerTest::unreadableDirectory() {
   QVERIFY(QDir().mkpath(server_.path("locked")));
   QVERIFY(QFile::setPermissions(server_.path("locked"), {}));
   const QByteArray denied = "HTTP/1.0 403 Forbidden\r\n\r\nServer Error: Permission denied\r\n";
-  QCOMPARE(fetch(server_.port, get("/locked/")), denied);
+  QCOMPARE(fetched(server_.port, get("/locked/")), denied);
   writeFile(server_.path("locked.jpg"), "x");
   QVERIFY(QFile::setPermissions(server_.path("locked.jpg"), {}));
-  QCOMPARE(fetch(server_.port, get("/locked.jpg")), denied);
+  QCOMPARE(fetched(server_.port, get("/locked.jpg")), denied);
 }
 
 void HttpServerTest::directoryThatCannotBeOpened() {
@@ -414,7 +494,7 @@ void HttpServerTest::directoryThatCannotBeOpened() {
 }
 
 void HttpServerTest::accessLogLine() {
-  fetch(server_.port, get("/cam.jpg?x=1"));
+  fetched(server_.port, get("/cam.jpg?x=1"));
   static const QRegularExpression line(
       R"(^ 127\.0\.0\.1 \[(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d)\] "GET /cam\.jpg"$)");
   const QRegularExpressionMatch match = line.match(server_.newestLogLine());
@@ -431,8 +511,8 @@ void HttpServerTest::twoClientsInterleaved() {
   first.send(get("/cam.jpg"));
   QTRY_VERIFY(server_.newestLogLine().contains("GET /cam.jpg"));
   second.send(get("/notes.txt"));
-  QCOMPARE(first.readUntilClosed(), ok("image/jpeg", kCam));
-  QCOMPARE(second.readUntilClosed(), ok("text/plain; charset=utf-8", "notes"));
+  QCOMPARE(datesMasked(first.readUntilClosed()), fileOk("image/jpeg", kCam));
+  QCOMPARE(datesMasked(second.readUntilClosed()), fileOk("text/plain; charset=utf-8", "notes"));
   // Both request parts land on the newest line, whichever connection it belongs to.
   const auto& lines = server_.log.lines();
   QVERIFY(lines[lines.size() - 2].endsWith(QLatin1Char(']')));
@@ -448,7 +528,7 @@ void HttpServerTest::slotStatesAndReusedIdentifiers() {
   QCOMPARE(server_.handler.slot(1).Method, QByteArray("GET"));
   QCOMPARE(server_.handler.slot(1).Path, QByteArray("/cam.jpg"));
   client.send("\r\n");
-  QCOMPARE(client.readUntilClosed(), ok("image/jpeg", kCam));
+  QCOMPARE(datesMasked(client.readUntilClosed()), fileOk("image/jpeg", kCam));
   QTRY_COMPARE(server_.handler.slot(1).State, SlotState::Idle);
   QVERIFY(server_.handler.slot(1).Path.isEmpty());
 
@@ -460,14 +540,14 @@ void HttpServerTest::slotStatesAndReusedIdentifiers() {
 void HttpServerTest::longHeaderLine() {
   const QByteArray request =
       "GET /cam.jpg HTTP/1.0\r\nCookie: " + QByteArray(20000, 'a') + "\r\n\r\n";
-  QCOMPARE(fetch(server_.port, request), ok("image/jpeg", kCam));
+  QCOMPARE(fetched(server_.port, request), fileOk("image/jpeg", kCam));
   // The rest of a long line is no header of its own, even where it reads like one, nor the end
   // of the headers where only its CR is left.
   const QByteArray local = "http://station.test:" + QByteArray::number(server_.port);
   const QByteArray cut = "Cookie: " + QByteArray(4096 - 8, 'a');
-  QCOMPARE(fetch(server_.port, "GET /old HTTP/1.0\r\n" + cut + "Host: evil.example\r\n\r\n"),
+  QCOMPARE(fetched(server_.port, "GET /old HTTP/1.0\r\n" + cut + "Host: evil.example\r\n\r\n"),
            movedTo(local + "/old/"));
-  QCOMPARE(fetch(server_.port, "GET /old HTTP/1.0\r\n" + cut + "\r\nHost: cam.example\r\n\r\n"),
+  QCOMPARE(fetched(server_.port, "GET /old HTTP/1.0\r\n" + cut + "\r\nHost: cam.example\r\n\r\n"),
            movedTo("http://cam.example/old/"));
 }
 
@@ -477,7 +557,7 @@ void HttpServerTest::clientLeavingMidResponse() {
   leaving.send(get("/big.bin"));
   QVERIFY(leaving.waitClosed());
   QTRY_COMPARE(server_.handler.slot(1).State, SlotState::Idle);
-  QCOMPARE(fetch(server_.port, get("/cam.jpg")), ok("image/jpeg", kCam));
+  QCOMPARE(fetched(server_.port, get("/cam.jpg")), fileOk("image/jpeg", kCam));
 }
 
 void HttpServerTest::stalledReaderIsCut() {
@@ -488,7 +568,8 @@ void HttpServerTest::stalledReaderIsCut() {
   SlowReader reader(quick.port, get("/big.bin"));
   QTRY_COMPARE_WITH_TIMEOUT(quick.log.lines().size(), std::size_t{1}, 10000);
   QTRY_COMPARE_WITH_TIMEOUT(quick.handler.slot(1).State, SlotState::Idle, 10000);
-  QCOMPARE(fetch(quick.port, get("/big.bin")).size(), ok("application/octet-stream", big_).size());
+  QCOMPARE(fetched(quick.port, get("/big.bin")).size(),
+           fileOk("application/octet-stream", big_).size());
 }
 
 void HttpServerTest::requestTimeout() {
@@ -513,9 +594,9 @@ void HttpServerTest::connectionBeyondLimit() {
   QCOMPARE(small.log.lines().size(), std::size_t{2});
   first.send(get("/cam.jpg"));
   second.send(get("/cam.jpg"));
-  QCOMPARE(first.readUntilClosed(), ok("image/jpeg", kCam));
-  QCOMPARE(second.readUntilClosed(), ok("image/jpeg", kCam));
-  QCOMPARE(fetch(small.port, get("/cam.jpg")), ok("image/jpeg", kCam));
+  QCOMPARE(datesMasked(first.readUntilClosed()), fileOk("image/jpeg", kCam));
+  QCOMPARE(datesMasked(second.readUntilClosed()), fileOk("image/jpeg", kCam));
+  QCOMPARE(fetched(small.port, get("/cam.jpg")), fileOk("image/jpeg", kCam));
 }
 
 void HttpServerTest::newcomerTakesASlotOfTheBusiestAddress() {
@@ -544,7 +625,7 @@ void HttpServerTest::newcomerTakesASlotOfTheBusiestAddress() {
   seventh.send(get("/cam.jpg"));
   QByteArray response;
   QVERIFY(pollUntil([&] { return !seventh.readSome(response, 65536); }));
-  QCOMPARE(response, ok("image/jpeg", kCam));
+  QCOMPARE(datesMasked(response), fileOk("image/jpeg", kCam));
 }
 
 void HttpServerTest::linkSwappedWhileServed() {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +62,7 @@ class RealClientsTest : public QObject {
 private slots:
   void initTestCase();
   void curlFetchesThePicture();
+  void curlAsksWhetherThePictureChanged();
   void pythonHttpClientFetchesThePicture();
   void socatShuttingItsSendingSideGetsThePicture();
   void curlFollowsTheRedirectToTheIndex_data();
@@ -130,11 +132,37 @@ void RealClientsTest::curlFetchesThePicture() {
                                                        "-w", "%{http_code} %{content_type}", url});
   QCOMPARE(type, QByteArray("200 image/jpeg"));
   QCOMPARE(run(QStringLiteral("curl"), {"-sS", "--noproxy", "*", url}), picture_);
-  const QByteArray large = run(
-      QStringLiteral("curl"),
-      {"-sS", "--noproxy", "*", this->url(QStringLiteral("/tree/sub%20dir/clip%20300%20KB.bin"))});
+  const QString largeUrl = this->url(QStringLiteral("/tree/sub%20dir/clip%20300%20KB.bin"));
+  const QByteArray large = run(QStringLiteral("curl"), {"-sS", "--noproxy", "*", largeUrl});
   QCOMPARE(large.size(), qsizetype{300} * 1024 + 123);
   QVERIFY(large == patternBytes(large.size()));
+  // The length announced is the length sent, for a picture sent with its head and for a file
+  // the system sends in stretches.
+  for (const QString& fetched : {url, largeUrl}) {
+    const QByteArray lengths =
+        run(QStringLiteral("curl"), {"-sS", "--noproxy", "*", "-o", "/dev/null", "-w",
+                                     "%{size_download} %header{content-length}", fetched});
+    const QByteArray size = QByteArray::number(fetched == url ? picture_.size() : large.size());
+    QCOMPARE(lengths, size + ' ' + size);
+  }
+}
+
+void RealClientsTest::curlAsksWhetherThePictureChanged() {
+  // curl -z sends the time of the file it names as If-Modified-Since.
+  const QString url = QStringLiteral("http://127.0.0.1:%1/pic.jpg").arg(server_.port);
+  const QStringList ask{"-sS", "--noproxy", "*", "-w", "%{http_code}", "-z"};
+  QCOMPARE(run(QStringLiteral("curl"), ask + QStringList{server_.path("pic.jpg"), url}),
+           QByteArray("304"));
+  // A copy older than the picture is brought up to date.
+  QTemporaryDir copies;
+  const QString older = copies.filePath("pic.jpg");
+  QVERIFY(QFile::copy(server_.path("pic.jpg"), older));
+  QFile copy(older);
+  QVERIFY(copy.open(QIODevice::ReadWrite));
+  QVERIFY(copy.setFileTime(QFileInfo(server_.path("pic.jpg")).lastModified().addSecs(-3600),
+                           QFileDevice::FileModificationTime));
+  copy.close();
+  QCOMPARE(run(QStringLiteral("curl"), ask + QStringList{older, url}), picture_ + "200");
 }
 
 void RealClientsTest::pythonHttpClientFetchesThePicture() {
@@ -144,11 +172,13 @@ void RealClientsTest::pythonHttpClientFetchesThePicture() {
       "c.request('GET', '/pic.jpg')\n"
       "r = c.getresponse()\n"
       "body = r.read()\n"
-      "sys.stdout.buffer.write(b'%d %s\\n' % (r.status, r.getheader('Content-Type').encode()))\n"
+      "sys.stdout.buffer.write(b'%d %s %s %d\\n' % (r.status, r.getheader('Content-Type')"
+      ".encode(), r.getheader('Content-Length').encode(), len(body)))\n"
       "sys.stdout.buffer.write(body)\n");
   const QByteArray output =
       run(QStringLiteral("/usr/bin/python3"), {"-c", script.arg(server_.port)});
-  QCOMPARE(output, "200 image/jpeg\n" + picture_);
+  const QByteArray size = QByteArray::number(picture_.size());
+  QCOMPARE(output, "200 image/jpeg " + size + ' ' + size + '\n' + picture_);
 }
 
 void RealClientsTest::socatShuttingItsSendingSideGetsThePicture() {
@@ -157,8 +187,7 @@ void RealClientsTest::socatShuttingItsSendingSideGetsThePicture() {
       run(QStringLiteral("socat"),
           {"-t", "10", "-", QStringLiteral("TCP:127.0.0.1:%1").arg(server_.port)},
           "GET /pic.jpg HTTP/1.0\r\n\r\n");
-  QCOMPARE(response, "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nAccept-Ranges: bytes\r\n\r\n" +
-                         picture_);
+  QCOMPARE(datesMasked(response), fileOk("image/jpeg", picture_));
 }
 
 QString RealClientsTest::url(const QString& path) const {

@@ -11,6 +11,8 @@ class RequestRulesTest : public QObject {
 private slots:
   void requestLine_data();
   void requestLine();
+  void httpDates_data();
+  void httpDates();
   void homeDirectoryFromImagePath_data();
   void homeDirectoryFromImagePath();
   void accessLogKeepsTheNewestLines();
@@ -38,6 +40,37 @@ void RequestRulesTest::requestLine() {
   const RequestLine parsed = parseRequestLine(line);
   QCOMPARE(parsed.Method, method);
   QCOMPARE(parsed.Path, path);
+}
+
+void RequestRulesTest::httpDates_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<qint64>("seconds"); // -1: no date
+  // Tue, 07 May 2024 16:42:16 GMT in each of the forms a client may send.
+  constexpr qint64 taken = 1715100136;
+  QTest::newRow("IMF-fixdate") << QByteArray("Tue, 07 May 2024 16:42:16 GMT") << taken;
+  QTest::newRow("RFC 850") << QByteArray("Tuesday, 07-May-24 16:42:16 GMT") << taken;
+  QTest::newRow("asctime") << QByteArray("Tue May  7 16:42:16 2024") << taken;
+  QTest::newRow("epoch") << QByteArray("Thu, 01 Jan 1970 00:00:00 GMT") << qint64{0};
+  QTest::newRow("two digits far ahead are the century before")
+      << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << qint64{784111777};
+  QTest::newRow("month in lower case") << QByteArray("Tue, 07 may 2024 16:42:16 GMT") << qint64{-1};
+  QTest::newRow("another zone") << QByteArray("Tue, 07 May 2024 16:42:16 UTC") << qint64{-1};
+  QTest::newRow("a day the month lacks")
+      << QByteArray("Mon, 31 Jun 2024 16:42:16 GMT") << qint64{-1};
+  QTest::newRow("hour 24") << QByteArray("Tue, 07 May 2024 24:00:00 GMT") << qint64{-1};
+  QTest::newRow("cut short") << QByteArray("Tue, 07 May 2024 16:42") << qint64{-1};
+  QTest::newRow("more after it") << QByteArray("Tue, 07 May 2024 16:42:16 GMT; x") << qint64{-1};
+  QTest::newRow("empty") << QByteArray() << qint64{-1};
+}
+
+void RequestRulesTest::httpDates() {
+  QFETCH(QByteArray, text);
+  QFETCH(qint64, seconds);
+  QCOMPARE(parseHttpDate(text).value_or(-1), seconds);
+  if (seconds >= 0) {
+    QCOMPARE(parseHttpDate(httpDate(seconds)), std::optional<qint64>(seconds));
+  }
+  QCOMPARE(httpDate(1715100136), QByteArray("Tue, 07 May 2024 16:42:16 GMT"));
 }
 
 void RequestRulesTest::homeDirectoryFromImagePath_data() {

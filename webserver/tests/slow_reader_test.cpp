@@ -14,9 +14,7 @@ using namespace vantelo::test;
 
 namespace {
 
-QByteArray ok(const QByteArray& type, const QByteArray& body) {
-  return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nAccept-Ranges: bytes\r\n\r\n" + body;
-}
+constexpr qint64 kBigSize = qint64{8} * 1024 * 1024;
 
 struct SlowRead {
   bool finished = false;
@@ -70,6 +68,7 @@ class SlowReaderTest : public QObject {
 
 private slots:
   void slowReaderGetsWholeFileWithBoundedBuffer();
+  void fileCutShortWhileSentEndsWithTheErrorResponse_data();
   void fileCutShortWhileSentEndsWithTheErrorResponse();
 };
 
@@ -90,28 +89,39 @@ void SlowReaderTest::slowReaderGetsWholeFileWithBoundedBuffer() {
   QVERIFY(read.finished);
   QVERIFY(read.mostPending > limit - 16384);
   QVERIFY(read.mostPending <= limit);
-  QCOMPARE(otherResponse, ok("text/plain; charset=utf-8", "notes"));
-  QCOMPARE(read.received.size(), ok("application/octet-stream", big).size());
-  QVERIFY(read.received == ok("application/octet-stream", big));
+  QCOMPARE(datesMasked(otherResponse), fileOk("text/plain; charset=utf-8", "notes"));
+  const QByteArray received = datesMasked(read.received);
+  QCOMPARE(received.size(), fileOk("application/octet-stream", big).size());
+  QVERIFY(received == fileOk("application/octet-stream", big));
+}
+
+void SlowReaderTest::fileCutShortWhileSentEndsWithTheErrorResponse_data() {
+  QTest::addColumn<qint64>("kept");
+  QTest::addColumn<bool>("withText");
+  // Far beyond what the buffers hold when the file is cut, and at a chunk's end.
+  QTest::newRow("error response after the bytes") << qint64{64} * 16384 << true;
+  // With the error response the body would reach its Content-Length and look whole.
+  QTest::newRow("cut close to the end") << kBigSize - 10 << false;
 }
 
 void SlowReaderTest::fileCutShortWhileSentEndsWithTheErrorResponse() {
+  QFETCH(qint64, kept);
+  QFETCH(bool, withText);
   TestServer server;
-  const QByteArray big = patternBytes(qsizetype{8} * 1024 * 1024);
+  const QByteArray big = patternBytes(kBigSize);
   writeFile(server.path("big.bin"), big);
-  // Far beyond what the buffers hold when the file is cut, and at a chunk's end.
-  constexpr qint64 kKept = qint64{64} * 16384;
 
   SlowReader reader(server.port, "GET /big.bin HTTP/1.0\r\n\r\n");
   const SlowRead read = readAfterFilling(
-      server, reader, [&] { QVERIFY(QFile::resize(server.path("big.bin"), kKept)); });
+      server, reader, [&] { QVERIFY(QFile::resize(server.path("big.bin"), kept)); });
 
   QVERIFY(read.finished);
   const QByteArray expected =
-      ok("application/octet-stream", big.left(kKept)) +
-      "HTTP/1.0 500 Server Error\r\n\r\nServer Error: Input/output error\r\n";
-  QCOMPARE(read.received.size(), expected.size());
-  QVERIFY(read.received == expected);
+      fileHead("application/octet-stream", big.size()) + big.left(kept) +
+      (withText ? "HTTP/1.0 500 Server Error\r\n\r\nServer Error: Input/output error\r\n" : "");
+  const QByteArray received = datesMasked(read.received);
+  QCOMPARE(received.size(), expected.size());
+  QVERIFY(received == expected);
 }
 
 QTEST_GUILESS_MAIN(SlowReaderTest)

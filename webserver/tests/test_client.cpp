@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -53,6 +54,29 @@ QByteArray fetch(quint16 port, const QByteArray& request) {
   RawClient client(port);
   client.send(request);
   return client.readUntilClosed();
+}
+
+QByteArray datesMasked(const QByteArray& response) {
+  static const QRegularExpression date(
+      R"(\r\n(Date|Last-Modified): (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d )"
+      R"((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT(?=\r\n|$))");
+  const qsizetype headEnd = response.indexOf("\r\n\r\n");
+  if (headEnd < 0) {
+    return response;
+  }
+  QString head = QString::fromLatin1(response.left(headEnd));
+  head.replace(date, QStringLiteral("\r\n\\1: ") + QLatin1String(kMaskedDate));
+  return head.toLatin1() + response.mid(headEnd);
+}
+
+QByteArray fileHead(const QByteArray& type, qsizetype length) {
+  return "HTTP/1.0 200 OK\r\nContent-Type: " + type +
+         "\r\nAccept-Ranges: bytes\r\nContent-Length: " + QByteArray::number(length) +
+         "\r\nLast-Modified: " + kMaskedDate + "\r\nDate: " + kMaskedDate + "\r\n\r\n";
+}
+
+QByteArray fileOk(const QByteArray& type, const QByteArray& body) {
+  return fileHead(type, body.size()) + body;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {

@@ -76,6 +76,17 @@ private:
 /// One whole exchange: the request bytes out, the response bytes back.
 QByteArray fetch(quint16 port, const QByteArray& request);
 
+/// What stands for a date in the head of a response seen through `datesMasked`.
+inline constexpr const char* kMaskedDate = "<date>";
+/// The response with the values of its head's Date and Last-Modified lines replaced by
+/// kMaskedDate where each is an HTTP date in its preferred form; anything else stays, and so
+/// fails a comparison.
+QByteArray datesMasked(const QByteArray& response);
+/// The head of the response to a file of `length` bytes, its dates masked.
+QByteArray fileHead(const QByteArray& type, qsizetype length);
+/// The whole response to a file, its dates masked: its type, its length, its dates, its bytes.
+QByteArray fileOk(const QByteArray& type, const QByteArray& body);
+
 /// Writes a file of the given bytes (creating directories on the way).
 void writeFile(const QString& path, const QByteArray& bytes);
 

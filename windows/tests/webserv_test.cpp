@@ -203,10 +203,8 @@ void WebservTest::servesAndLogsInTheWindow() {
   const Webserv& window = loaded.window;
   QCOMPARE(window.windowTitle(), QStringLiteral("Web Server Demo"));
   QCOMPARE(text(window, "tHostName"), QHostInfo::localHostName());
-  QCOMPARE(
-      fetch(window.listeningPort(), "GET /pic.jpg HTTP/1.0\r\n\r\n"),
-      QByteArray(
-          "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nAccept-Ranges: bytes\r\n\r\npicture"));
+  QCOMPARE(datesMasked(fetch(window.listeningPort(), "GET /pic.jpg HTTP/1.0\r\n\r\n")),
+           fileOk("image/jpeg", "picture"));
   QCOMPARE(fetch(window.listeningPort(), "GET / HTTP/1.0\r\n\r\n").left(15),
            QByteArray("HTTP/1.0 200 OK"));
   const auto* lLog = window.findChild<QListWidget*>(QStringLiteral("lLog"));
