@@ -1,6 +1,7 @@
 #include "options/frm_opts.h"
 
 #include "station/ftp_transport.h"
+#include "station/motion_options.h"
 #include "station/picture_options.h"
 #include "station/station_context.h"
 #include "windows/center_form.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -147,6 +149,38 @@ void showItems(QComboBox* list, const QStringList& items, int selected) {
   list->setCurrentIndex(selected);
 }
 
+/// Asks for an existing file.
+std::function<std::optional<QString>(QWidget&, const QString&)>
+openFileDialog(const QString& title, const QString& filter) {
+  return [title, filter](QWidget& parent, const QString& preset) -> std::optional<QString> {
+    const QString file = QFileDialog::getOpenFileName(&parent, title, preset, filter);
+    return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+  };
+}
+
+/// Setting a box's own value again would lay its text out anew under the user's typing.
+template <typename Box, typename Value> void showNumber(Box* box, Value value) {
+  if (box->value() != value) {
+    box->setValue(value);
+  }
+}
+
+/// A list of a setting's words, each shown by its description; the word is the item's data.
+QComboBox* wordList(const char* name, const char* accessibleName,
+                    std::initializer_list<std::pair<const char*, const char*>> words) {
+  auto* list = named(new QComboBox, QLatin1String(name));
+  list->setAccessibleName(QLatin1String(accessibleName));
+  for (const auto& [word, description] : words) {
+    list->addItem(QLatin1String(description), QLatin1String(word));
+  }
+  return list;
+}
+
+/// Settings' words are read in any case; one the list does not know shows no item.
+void showWord(QComboBox* list, const QString& word) {
+  list->setCurrentIndex(list->findData(word, Qt::UserRole, Qt::MatchFixedString));
+}
+
 } // namespace
 
 FileChoosers FileChoosers::fileDialogs() {
@@ -162,12 +196,9 @@ FileChoosers FileChoosers::fileDialogs() {
             QFileDialog::getExistingDirectory(&parent, QStringLiteral("Directory"), preset);
         return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
       },
-      [](QWidget& parent, const QString& preset) -> std::optional<QString> {
-        const QString file =
-            QFileDialog::getOpenFileName(&parent, QStringLiteral("CA File"), preset,
-                                         QStringLiteral("PEM Files (*.pem *.crt);;All Files (*)"));
-        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
-      },
+      openFileDialog(QStringLiteral("CA File"),
+                     QStringLiteral("PEM Files (*.pem *.crt);;All Files (*)")),
+      openFileDialog(QStringLiteral("Motion Mask"), QStringLiteral("Masks (*.pgm *.png)")),
   };
 }
 
@@ -188,6 +219,7 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
   tabs_->addTab(buildSwitchBoxTab(), QStringLiteral("Switch Box Control "));
   tabs_->addTab(buildPictureTab(), QStringLiteral("Picture"));
   tabs_->addTab(buildS3Tab(), QStringLiteral("S3"));
+  tabs_->addTab(buildMotionTab(), QStringLiteral("Motion"));
 
   cmdOK_ = named(new QPushButton(QStringLiteral("OK")), QStringLiteral("cmdOK"));
   cmdCancel_ = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cmdCancel"));
@@ -551,10 +583,7 @@ void frmOpts::connectTextBoxes(
     // Copied: a structured binding is captured by name only from Clang 16 on.
     QString OptionsForm::*member = field;
     connect(box, &QLineEdit::textEdited, this, [this, member](const QString& text) {
-      react([this, member, &text] {
-        form_.*member = text;
-        EnableSave(form_);
-      });
+      changeField([this, member, &text] { form_.*member = text; });
     });
     shownTexts_.emplace_back(box, member);
   }
@@ -564,14 +593,28 @@ void frmOpts::connectCheckBoxes(
     std::initializer_list<std::pair<QCheckBox*, bool OptionsForm::*>> boxes) {
   for (const auto& [box, field] : boxes) {
     bool OptionsForm::*member = field;
-    connect(box, &QCheckBox::clicked, this, [this, member](bool on) {
-      react([this, member, on] {
-        form_.*member = on;
-        EnableSave(form_);
-      });
-    });
+    connect(box, &QCheckBox::clicked, this,
+            [this, member](bool on) { changeField([this, member, on] { form_.*member = on; }); });
     shownSwitches_.emplace_back(box, member);
   }
+}
+
+void frmOpts::connectSpinBoxes(
+    std::initializer_list<std::pair<QSpinBox*, int OptionsForm::*>> boxes) {
+  for (const auto& [box, field] : boxes) {
+    int OptionsForm::*member = field;
+    connect(box, &QSpinBox::valueChanged, this, [this, member](int value) {
+      changeField([this, member, value] { form_.*member = value; });
+    });
+    shownNumbers_.emplace_back(box, member);
+  }
+}
+
+void frmOpts::changeField(const std::function<void()>& write) {
+  react([this, &write] {
+    write();
+    EnableSave(form_);
+  });
 }
 
 void frmOpts::react(const std::function<void()>& reaction) {
@@ -620,50 +663,39 @@ QWidget* frmOpts::buildPictureTab() {
   chkAlignToClock_ = named(new QCheckBox(QStringLiteral("Capture on the clock (:00, :05, ...)")),
                            QStringLiteral("chkAlignToClock"));
 
-  // Every change is taken over by Apply; until then it only enables OK and Apply.
-  const auto changed = [this](const std::function<void()>& write) {
-    react([this, &write] {
-      write();
-      EnableSave(form_);
-    });
-  };
-
   auto* layout = new QVBoxLayout(tab);
   layout->addWidget(captionFrame);
   layout->addWidget(archiveFrame);
   layout->addWidget(chkAlignToClock_);
-  layout->addWidget(buildLiveFrame(changed));
+  layout->addWidget(buildLiveFrame());
   layout->addStretch();
 
-  connect(txtCaption_, &QLineEdit::textEdited, this, [changed, this](const QString& text) {
-    changed([this, &text] { form_.txtCaption = text; });
-  });
+  connect(txtCaption_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { changeField([this, &text] { form_.txtCaption = text; }); });
   for (size_t i = 0; i < optCaptionPosition_.size(); ++i) {
     connect(optCaptionPosition_[i], &QRadioButton::clicked, this,
-            [changed, this, i] { changed([this, i] { form_.optCaptionTop = i == 0; }); });
+            [this, i] { changeField([this, i] { form_.optCaptionTop = i == 0; }); });
   }
   connect(spnCaptionSize_, &QSpinBox::valueChanged, this,
-          [changed, this](int value) { changed([this, value] { form_.spnCaptionSize = value; }); });
-  connect(txtArchiveDirectory_, &QLineEdit::textEdited, this, [changed, this](const QString& text) {
-    changed([this, &text] { form_.txtArchiveDirectory = text; });
+          [this](int value) { changeField([this, value] { form_.spnCaptionSize = value; }); });
+  connect(txtArchiveDirectory_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    changeField([this, &text] { form_.txtArchiveDirectory = text; });
   });
-  connect(btnBrowseArchive, &QPushButton::clicked, this, [changed, this] {
+  connect(btnBrowseArchive, &QPushButton::clicked, this, [this] {
     if (const auto directory = choosers_.directory(*this, txtArchiveDirectory_->text())) {
-      changed([this, &directory] { form_.txtArchiveDirectory = *directory; });
+      changeField([this, &directory] { form_.txtArchiveDirectory = *directory; });
     }
   });
-  connect(spnArchiveKeepDays_, &QSpinBox::valueChanged, this, [changed, this](int value) {
-    changed([this, value] { form_.spnArchiveKeepDays = value; });
-  });
-  connect(spnArchiveMaxMB_, &QSpinBox::valueChanged, this, [changed, this](int value) {
-    changed([this, value] { form_.spnArchiveMaxMB = value; });
-  });
+  connect(spnArchiveKeepDays_, &QSpinBox::valueChanged, this,
+          [this](int value) { changeField([this, value] { form_.spnArchiveKeepDays = value; }); });
+  connect(spnArchiveMaxMB_, &QSpinBox::valueChanged, this,
+          [this](int value) { changeField([this, value] { form_.spnArchiveMaxMB = value; }); });
   connect(chkAlignToClock_, &QCheckBox::clicked, this,
-          [changed, this](bool on) { changed([this, on] { form_.chkAlignToClock = on; }); });
+          [this](bool on) { changeField([this, on] { form_.chkAlignToClock = on; }); });
   return tab;
 }
 
-QWidget* frmOpts::buildLiveFrame(const std::function<void(const std::function<void()>&)>& changed) {
+QWidget* frmOpts::buildLiveFrame() {
   auto* frame = named(new QGroupBox(QStringLiteral("Live View")), QStringLiteral("fraLive"));
   chkLiveEnabled_ = named(new QCheckBox(QStringLiteral("Serve the live view (/live.html)")),
                           QStringLiteral("chkLiveEnabled"));
@@ -689,15 +721,91 @@ QWidget* frmOpts::buildLiveFrame(const std::function<void(const std::function<vo
       {txtLivePath_, &OptionsForm::txtLivePath},
       {txtLiveSize_, &OptionsForm::txtLiveSize},
   });
-  connect(spnLiveFrameRate_, &QSpinBox::valueChanged, this, [changed, this](int value) {
-    changed([this, value] { form_.spnLiveFrameRate = value; });
-  });
-  connect(spnLiveQuality_, &QSpinBox::valueChanged, this,
-          [changed, this](int value) { changed([this, value] { form_.spnLiveQuality = value; }); });
-  connect(spnLiveMaxViewers_, &QSpinBox::valueChanged, this, [changed, this](int value) {
-    changed([this, value] { form_.spnLiveMaxViewers = value; });
+  connectSpinBoxes({
+      {spnLiveFrameRate_, &OptionsForm::spnLiveFrameRate},
+      {spnLiveQuality_, &OptionsForm::spnLiveQuality},
+      {spnLiveMaxViewers_, &OptionsForm::spnLiveMaxViewers},
   });
   return frame;
+}
+
+QWidget* frmOpts::buildMotionTab() {
+  auto* tab = named(new QWidget, QStringLiteral("tabMotion"));
+  auto* frame =
+      named(new QGroupBox(QStringLiteral("Motion Detection")), QStringLiteral("fraMotion"));
+  chkMotionEnabled_ = named(new QCheckBox(QStringLiteral("Watch the camera for motion")),
+                            QStringLiteral("chkMotionEnabled"));
+  spnMotionThreshold_ = named(new QDoubleSpinBox, QStringLiteral("spnMotionThreshold"));
+  spnMotionThreshold_->setRange(kMotionThresholdMinimum, kMotionThresholdMaximum);
+  spnMotionThreshold_->setDecimals(2);
+  spnMotionThreshold_->setSingleStep(0.1);
+  spnMotionThreshold_->setSuffix(QStringLiteral(" %"));
+  spnMotionThreshold_->setAccessibleName(QStringLiteral("Motion threshold"));
+  txtMotionMask_ = textBox("txtMotionMask", "Motion mask");
+  auto* btnBrowseMask =
+      named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowseMask"));
+  btnBrowseMask->setAutoDefault(false);
+  btnBrowseMask->setAccessibleName(QStringLiteral("Browse motion mask"));
+  auto* maskRow = new QHBoxLayout;
+  maskRow->addWidget(txtMotionMask_, 1);
+  maskRow->addWidget(btnBrowseMask);
+  spnMotionMinimumGap_ =
+      spinBox("spnMotionMinimumGap", "Motion minimum gap", kMotionMinimumGapRange, "", " seconds");
+  cboMotionPictures_ = wordList("cboMotionPictures", "Motion pictures",
+                                {{"extra", "Interval pictures and motion pictures"},
+                                 {"only", "Motion pictures and heartbeats only"}});
+  spnMotionHeartbeatMinutes_ = spinBox("spnMotionHeartbeatMinutes", "Heartbeat interval",
+                                       kMotionHeartbeatRange, "", " minutes");
+  cboMotionPublish_ =
+      wordList("cboMotionPublish", "Motion publishing",
+               {{"every", "Every picture"}, {"motion", "Motion pictures and heartbeats"}});
+  txtMotionOnMotion_ = textBox("txtMotionOnMotion", "Program on motion");
+  txtMotionOnMotion_->setPlaceholderText(QStringLiteral("/usr/local/bin/notify --camera yard"));
+
+  auto* form = new QFormLayout(frame);
+  form->addRow(chkMotionEnabled_);
+  form->addRow(label("lblMotionThreshold", "Changed share:", spnMotionThreshold_),
+               spnMotionThreshold_);
+  form->addRow(label("lblMotionMask", "Mask (black is ignored):", txtMotionMask_), maskRow);
+  form->addRow(label("lblMotionMinimumGap", "Between pictures:", spnMotionMinimumGap_),
+               spnMotionMinimumGap_);
+  form->addRow(label("lblMotionPictures", "Pictures:", cboMotionPictures_), cboMotionPictures_);
+  form->addRow(label("lblMotionHeartbeatMinutes", "Heartbeat every:", spnMotionHeartbeatMinutes_),
+               spnMotionHeartbeatMinutes_);
+  form->addRow(label("lblMotionPublish", "Upload:", cboMotionPublish_), cboMotionPublish_);
+  form->addRow(label("lblMotionOnMotion", "Run on motion:", txtMotionOnMotion_),
+               txtMotionOnMotion_);
+  auto* layout = new QVBoxLayout(tab);
+  layout->addWidget(frame);
+  layout->addStretch();
+
+  connectCheckBoxes({{chkMotionEnabled_, &OptionsForm::chkMotionEnabled}});
+  connectTextBoxes({
+      {txtMotionMask_, &OptionsForm::txtMotionMask},
+      {txtMotionOnMotion_, &OptionsForm::txtMotionOnMotion},
+  });
+  connectSpinBoxes({
+      {spnMotionMinimumGap_, &OptionsForm::spnMotionMinimumGap},
+      {spnMotionHeartbeatMinutes_, &OptionsForm::spnMotionHeartbeatMinutes},
+  });
+  for (const auto& [list, member] :
+       {std::pair{cboMotionPictures_, &OptionsForm::cboMotionPictures},
+        std::pair{cboMotionPublish_, &OptionsForm::cboMotionPublish}}) {
+    QComboBox* words = list;
+    QString OptionsForm::*word = member;
+    connect(words, &QComboBox::activated, this, [this, words, word](int index) {
+      changeField([this, words, word, index] { form_.*word = words->itemData(index).toString(); });
+    });
+  }
+  connect(spnMotionThreshold_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+    changeField([this, value] { form_.spnMotionThreshold = value; });
+  });
+  connect(btnBrowseMask, &QPushButton::clicked, this, [this] {
+    if (const auto file = choosers_.maskFile(*this, txtMotionMask_->text())) {
+      changeField([this, &file] { form_.txtMotionMask = *file; });
+    }
+  });
+  return tab;
 }
 
 QWidget* frmOpts::buildS3Tab() {
@@ -778,14 +886,17 @@ void frmOpts::showForm() {
       QSignalBlocker(sldCycle_),        QSignalBlocker(VScrollCommPort_),
       QSignalBlocker(cboVideoDevice_),  QSignalBlocker(cboDialUpDevice_),
       QSignalBlocker(spnCaptionSize_),  QSignalBlocker(spnArchiveKeepDays_),
-      QSignalBlocker(spnArchiveMaxMB_), QSignalBlocker(spnLiveFrameRate_),
-      QSignalBlocker(spnLiveQuality_),  QSignalBlocker(spnLiveMaxViewers_)};
+      QSignalBlocker(spnArchiveMaxMB_), QSignalBlocker(spnMotionThreshold_)};
   const OptionsForm& f = form_;
   for (const auto& [box, member] : shownTexts_) {
     showText(box, f.*member);
   }
   for (const auto& [box, member] : shownSwitches_) {
     box->setChecked(f.*member);
+  }
+  for (const auto& [box, member] : shownNumbers_) {
+    const QSignalBlocker quiet(box);
+    showNumber(box, f.*member);
   }
   sldCapRate_->setValue(f.sldCapRate);
   pnlCapRate_->setText(f.pnlCapRate);
@@ -834,9 +945,9 @@ void frmOpts::showForm() {
   spnArchiveKeepDays_->setValue(f.spnArchiveKeepDays);
   spnArchiveMaxMB_->setValue(f.spnArchiveMaxMB);
   chkAlignToClock_->setChecked(f.chkAlignToClock);
-  spnLiveFrameRate_->setValue(f.spnLiveFrameRate);
-  spnLiveQuality_->setValue(f.spnLiveQuality);
-  spnLiveMaxViewers_->setValue(f.spnLiveMaxViewers);
+  showNumber(spnMotionThreshold_, f.spnMotionThreshold);
+  showWord(cboMotionPictures_, f.cboMotionPictures);
+  showWord(cboMotionPublish_, f.cboMotionPublish);
 
   cmdOK_->setEnabled(f.cmdOKEnabled);
   cmdApply_->setEnabled(f.cmdApplyEnabled);

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,7 @@ struct FileChoosers {
   std::function<std::optional<QString>(QWidget& parent, const QString& preset)> imageFile;
   std::function<std::optional<QString>(QWidget& parent, const QString& preset)> directory;
   std::function<std::optional<QString>(QWidget& parent, const QString& preset)> caFile;
+  std::function<std::optional<QString>(QWidget& parent, const QString& preset)> maskFile;
 
   static FileChoosers fileDialogs();
 };
@@ -63,14 +65,19 @@ private:
   QWidget* buildSwitchBoxTab();
   QWidget* buildPictureTab();
   QWidget* buildS3Tab();
-  /// The live view's group on the Picture tab, its changes reported through `changed`.
-  QWidget* buildLiveFrame(const std::function<void(const std::function<void()>&)>& changed);
+  /// The live view's group on the Picture tab.
+  QWidget* buildLiveFrame();
+  QWidget* buildMotionTab();
 
   /// Every edit of one of these boxes writes its text into the form's member and enables saving;
   /// the boxes show their members.
   void connectTextBoxes(std::initializer_list<std::pair<QLineEdit*, QString OptionsForm::*>> boxes);
   /// The same for check boxes and their members.
   void connectCheckBoxes(std::initializer_list<std::pair<QCheckBox*, bool OptionsForm::*>> boxes);
+  /// The same for number boxes and their members.
+  void connectSpinBoxes(std::initializer_list<std::pair<QSpinBox*, int OptionsForm::*>> boxes);
+  /// A change that Apply takes over: it writes the form and, until Apply, only enables saving.
+  void changeField(const std::function<void()>& write);
   /// Runs a reaction and shows the form it left.
   void react(const std::function<void()>& reaction);
   /// Shows the form in the controls without their change signals.
@@ -85,6 +92,7 @@ private:
 
   std::vector<std::pair<QLineEdit*, QString OptionsForm::*>> shownTexts_;
   std::vector<std::pair<QCheckBox*, bool OptionsForm::*>> shownSwitches_;
+  std::vector<std::pair<QSpinBox*, int OptionsForm::*>> shownNumbers_;
 
   QTabWidget* tabs_ = nullptr;
   QSlider* sldCapRate_ = nullptr;
@@ -145,6 +153,15 @@ private:
   QSpinBox* spnLiveMaxViewers_ = nullptr;
 
   QLineEdit* txtS3CAFile_ = nullptr;
+
+  QCheckBox* chkMotionEnabled_ = nullptr;
+  QDoubleSpinBox* spnMotionThreshold_ = nullptr;
+  QLineEdit* txtMotionMask_ = nullptr;
+  QSpinBox* spnMotionMinimumGap_ = nullptr;
+  QComboBox* cboMotionPictures_ = nullptr;
+  QSpinBox* spnMotionHeartbeatMinutes_ = nullptr;
+  QComboBox* cboMotionPublish_ = nullptr;
+  QLineEdit* txtMotionOnMotion_ = nullptr;
 
   QPushButton* cmdOK_ = nullptr;
   QPushButton* cmdCancel_ = nullptr;

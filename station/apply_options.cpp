@@ -8,6 +8,7 @@
 #include "settings/value_conversion.h"
 #include "station/dialup_link.h"
 #include "station/ftp_transport.h"
+#include "station/motion_options.h"
 #include "station/picture_options.h"
 #include "station/s3_options.h"
 #include "station/startup.h"
@@ -96,6 +97,7 @@ void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port
   settings.WebServerPort = port;
   TakeOverPictureOptions(form, settings);
   TakeOverS3Options(form, settings);
+  TakeOverMotionOptions(form, settings);
 }
 
 /// The port Apply and OK take over, or none after telling the user which ports are allowed.

@@ -8,6 +8,7 @@
 #include "settings/value_conversion.h"
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
+#include "station/motion_options.h"
 #include "station/picture_options.h"
 #include "station/s3_options.h"
 #include "station/station_context.h"
@@ -73,6 +74,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   form.txtDirectory = settings.Directory;
   FillPictureOptions(settings, form);
   FillS3Options(settings, form);
+  FillMotionOptions(settings, form);
 
   form.sldCycle = Clamped(settings.Cycle, kCycleRange);
   form.txtCommPort = settings.CommPort;

@@ -89,6 +89,15 @@ struct OptionsForm {
   QString txtLiveSize; ///< empty: the picture's size, at most 1280 x 720
   int spnLiveQuality = 70;
   int spnLiveMaxViewers = 20;
+  // Motion (station/motion_options.h)
+  bool chkMotionEnabled = false;
+  double spnMotionThreshold = 1.0; ///< percent of the picture
+  QString txtMotionMask;
+  int spnMotionMinimumGap = 2;
+  QString cboMotionPictures; ///< the Pictures word; the list shows none for an unknown one
+  int spnMotionHeartbeatMinutes = 60;
+  QString cboMotionPublish; ///< the Publish word; the list shows none for an unknown one
+  QString txtMotionOnMotion;
 
   // S3 (station/s3_options.h)
   bool chkS3Enabled = false;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,7 +41,7 @@ struct OpenWindow {
 
   static FileChoosers noChoice() {
     const auto none = [](QWidget&, const QString&) { return std::optional<QString>(); };
-    return {none, none, none};
+    return {none, none, none, none};
   }
   template <typename Control> Control& find(const char* name) const {
     auto* control = dialog.findChild<Control*>(QLatin1String(name));
@@ -91,7 +92,8 @@ private slots:
                               "Network Setup ",
                               "Switch Box Control ",
                               "Picture",
-                              "S3"};
+                              "S3",
+                              "Motion"};
     QCOMPARE(open.dialog.tabs().count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i) {
       QCOMPARE(open.dialog.tabs().tabText(i), tabs[i]);
@@ -336,6 +338,73 @@ private slots:
     QVERIFY(!open.station.store.values.contains(QStringLiteral("S3/Enabled")));
   }
 
+  void motionTabShowsAppliesAndCancelKeepsTheMotionKeys() {
+    const QString mask = QStringLiteral("/srv/masks/yard.pgm");
+    FileChoosers choosers = OpenWindow::noChoice();
+    choosers.maskFile = [&mask](QWidget&, const QString&) { return std::optional<QString>(mask); };
+    OpenWindow open({{QStringLiteral("Motion/Threshold"), QStringLiteral("2.5")},
+                     {QStringLiteral("Motion/Pictures"), QStringLiteral("ONLY")},
+                     {QStringLiteral("Motion/Publish"), QStringLiteral("sometimes")}},
+                    std::move(choosers));
+    QVERIFY(!open.find<QCheckBox>("chkMotionEnabled").isChecked());
+    QCOMPARE(open.find<QDoubleSpinBox>("spnMotionThreshold").value(), 2.5);
+    QCOMPARE(open.find<QSpinBox>("spnMotionMinimumGap").value(), 2);
+    QCOMPARE(open.find<QComboBox>("cboMotionPictures").currentData().toString(),
+             QStringLiteral("only"));
+    QCOMPARE(open.find<QSpinBox>("spnMotionHeartbeatMinutes").value(), 60);
+    QCOMPARE(open.find<QComboBox>("cboMotionPublish").currentIndex(), -1); // unknown word
+    QVERIFY(!open.find<QPushButton>("cmdApply").isEnabled());
+    for (const char* name :
+         {"chkMotionEnabled", "spnMotionThreshold", "txtMotionMask", "btnBrowseMask",
+          "spnMotionMinimumGap", "cboMotionPictures", "spnMotionHeartbeatMinutes",
+          "cboMotionPublish", "txtMotionOnMotion"}) {
+      auto& control = open.find<QWidget>(name);
+      QVERIFY2(!control.accessibleName().isEmpty() || qobject_cast<QCheckBox*>(&control), name);
+    }
+
+    // Cancel leaves the settings as they were.
+    {
+      OpenWindow cancelled;
+      cancelled.click("chkMotionEnabled");
+      cancelled.find<QSpinBox>("spnMotionMinimumGap").setValue(9);
+      cancelled.click("cmdCancel");
+      QVERIFY(!cancelled.station.settings.MotionEnabled);
+      QCOMPARE(cancelled.station.settings.MotionMinimumGap, 2);
+      QVERIFY(!cancelled.station.store.values.contains(QStringLiteral("Motion/Enabled")));
+    }
+
+    open.click("chkMotionEnabled");
+    open.click("btnBrowseMask");
+    QCOMPARE(open.find<QLineEdit>("txtMotionMask").text(), mask);
+    QDoubleSpinBox& threshold = open.find<QDoubleSpinBox>("spnMotionThreshold");
+    threshold.selectAll();
+    QTest::keyClicks(&threshold, "0.75");
+    QSpinBox& gap = open.find<QSpinBox>("spnMotionMinimumGap");
+    gap.selectAll();
+    QTest::keyClicks(&gap, "5");
+    open.find<QSpinBox>("spnMotionHeartbeatMinutes").setValue(15);
+    QComboBox& publish = open.find<QComboBox>("cboMotionPublish");
+    QTest::keyClick(&publish, Qt::Key_Down); // a list with no item takes the first
+    QTest::keyClick(&publish, Qt::Key_Down);
+    QTest::keyClicks(&open.find<QLineEdit>("txtMotionOnMotion"), " notify --camera 'yard' ");
+    QVERIFY(open.find<QPushButton>("cmdApply").isEnabled());
+    open.click("cmdApply");
+
+    const Settings& settings = open.station.settings;
+    QVERIFY(settings.MotionEnabled);
+    QCOMPARE(settings.MotionThreshold, QStringLiteral("0.75"));
+    QCOMPARE(settings.MotionMask, mask);
+    QCOMPARE(settings.MotionMinimumGap, 5);
+    QCOMPARE(settings.MotionPictures, QStringLiteral("ONLY")); // untouched: kept as written
+    QCOMPARE(settings.MotionHeartbeatMinutes, 15);
+    QCOMPARE(settings.MotionPublish, QStringLiteral("motion"));
+    QCOMPARE(settings.MotionOnMotion, QStringLiteral("notify --camera 'yard'"));
+    const auto& stored = open.station.store.values;
+    QCOMPARE(stored.value(QStringLiteral("Motion/Enabled")), QStringLiteral("True"));
+    QCOMPARE(stored.value(QStringLiteral("Motion/Publish")), QStringLiteral("motion"));
+    QCOMPARE(stored.value(QStringLiteral("Motion/HeartbeatMinutes")), QStringLiteral("15"));
+  }
+
   void okAppliesAndCloses() {
     OpenWindow open;
     open.click("chkCamera2");
@@ -368,6 +437,7 @@ private slots:
                                        ? std::optional<QString>(QStringLiteral("/srv/cams"))
                                        : std::optional<QString>();
                           },
+                          {},
                           {}};
     OpenWindow open({}, choosers);
     const QString directory = open.station.settings.Directory;
