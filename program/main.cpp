@@ -23,6 +23,14 @@
 
 #include <unistd.h>
 
+namespace {
+
+/// The exit status of a station that finds another one on its settings file; the units do not
+/// restart on it (RestartPreventExitStatus), since the next try would find the same.
+constexpr int kExitAlreadyRunning = 3;
+
+} // namespace
+
 int main(int argc, char** argv) {
   const vantelo::CommandLine command = vantelo::ParseCommandLine(vantelo::ArgumentsOf(argc, argv));
   if (vantelo::IsConsoleAction(command)) {
@@ -49,7 +57,14 @@ int main(int argc, char** argv) {
                     .arg(command.configFile));
       return 1;
     }
-    return 0;
+    // Said at error level: under a service manager a silent exit reads as a protocol failure
+    // and the unit is restarted for ever without a word why.
+    log.write(
+        vantelo::LogLevel::Error,
+        QStringLiteral("Another station is running on the settings file %1 (it holds the "
+                       "lock %2); this one stops.")
+            .arg(command.configFile, vantelo::SingleInstance::lockFilePath(command.configFile)));
+    return kExitAlreadyRunning;
   }
 
   std::unique_ptr<vantelo::SettingsStore> store =

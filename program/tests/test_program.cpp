@@ -1,9 +1,9 @@
-// The program vantelo as a process: a second start exits at once with status 0 and leaves the
-// first alone; SIGTERM ends the first like File Exit, with its settings saved and a JPEG written;
-// a SIGTERM during the splash ends the program once its start-up is over. Its command line: usage
-// errors start nothing, --print-config masks the passwords, stations on two settings files run
-// side by side, --snapshot writes one picture; headless, it tells systemd it is ready, beats the
-// watchdog and says it stops, and writes its lines with the journal's levels.
+// The program vantelo as a process: a second start exits at once with status 3, says why, and
+// leaves the first alone; SIGTERM ends the first like File Exit, with its settings saved and a JPEG
+// written; a SIGTERM during the splash ends the program once its start-up is over. Its command
+// line: usage errors start nothing, --print-config masks the passwords, stations on two settings
+// files run side by side, --snapshot writes one picture; headless, it tells systemd it is ready,
+// beats the watchdog and says it stops, and writes its lines with the journal's levels.
 #include "station/tests/notify_socket.h"
 #include "webserver/tests/slow_reader.h"
 
@@ -152,7 +152,15 @@ private slots:
     home.start(second);
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 3);
+    // Standard error is a pipe here, as under the journal: the line carries the error level.
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(said.startsWith(QStringLiteral("<3>Another station is running on the settings file ") +
+                             home.store),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("/run/vantelo-")) &&
+                 said.contains(QStringLiteral(".lock")),
+             qPrintable(said));
     QCOMPARE(first.state(), QProcess::Running);
 
     StopAndExpectSettingsSaved(first, home);
@@ -390,7 +398,7 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.image) && QFile::exists(otherImage), 20000);
 
     QProcess again;
-    QCOMPARE(home.run(again, {"--headless", "--config", otherStore}), 0);
+    QCOMPARE(home.run(again, {"--headless", "--config", otherStore}), 3);
     QCOMPARE(second.state(), QProcess::Running);
 
     QProcess besideRunning;
