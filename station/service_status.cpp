@@ -25,6 +25,10 @@ bool IsErrorStatus(const QString& text) {
   return false;
 }
 
+bool IsWarningStatus(const QString& text) {
+  return text.trimmed().startsWith(QLatin1String("Switch box:"));
+}
+
 std::optional<QString> ServiceStatus::update(const QString& statusLine, int intervalSeconds,
                                              QTime now) {
   const QString line = statusLine.trimmed();

@@ -9,6 +9,9 @@ namespace vantelo {
 
 /// Status texts that report a failure: an error in the journal, and the service's status.
 bool IsErrorStatus(const QString& text);
+/// Status texts that tell of a part that stopped working, or works again, while the pictures go
+/// on (the switch box): a warning in the journal.
+bool IsWarningStatus(const QString& text);
 
 /// The one line a service manager shows for the station (`systemctl status`), made from its
 /// status lines: "Capturing every 10 s, last picture 12:00:03" after each written picture,

@@ -77,7 +77,13 @@ void StationLog::status(const QString& text) {
   }
   lastStatusShape_ = shape;
   const QString line = text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text;
-  write(IsErrorStatus(line) ? LogLevel::Error : LogLevel::Info, line);
+  LogLevel level = LogLevel::Info;
+  if (IsErrorStatus(line)) {
+    level = LogLevel::Error;
+  } else if (IsWarningStatus(line)) {
+    level = LogLevel::Warning;
+  }
+  write(level, line);
 }
 
 void StationLog::captureQtMessages() {

@@ -58,7 +58,7 @@ struct StationState {
   bool ImagePending = false;            ///< a JPEG has been written and waits for upload
   /// The capture tick found the FTP control still busy: the newest picture goes once it is free.
   bool UploadWaiting = false;
-  int16_t Countdown = 0;                ///< timer ticks left until the next capture
+  int16_t Countdown = 0; ///< timer ticks left until the next capture
   /// With AlignToClock: the clock moment the next capture is due (invalid until the cycle sets
   /// it), and the interval in seconds it was set for.
   QDateTime AlignedCaptureDue;
@@ -77,6 +77,7 @@ struct StationState {
   int32_t LastFrameNumber = -1;               ///< frame counter at the last accepted grab
   bool GrabBusy = false;                      ///< re-entrancy guard of the frame grab
   int16_t CurrentCamera = 1;                  ///< switch-box camera 1..8, 0 when none is active
+  bool SwitchBoxFailing = false;              ///< the last command could not be sent
   bool SoundOpen = false;                     ///< the shutter sound device is open
 };
 

@@ -18,8 +18,10 @@ QByteArray SwitchCommand(int16_t camera);
 int16_t NextActiveCamera(StationContext& ctx);
 
 /// Switches the box to `camera` over the CommPort line, then waits the Cycle dwell interval with
-/// the event loop running. A port that cannot be opened or written is not reported; the dwell
-/// wait happens all the same. Nothing is sent for a camera outside 1..8.
+/// the event loop running. A port that cannot be opened or written is said in the status line
+/// (a warning in the journal) with its reason once when the sends start failing and once when
+/// one works again; the dwell wait happens all the same. Nothing is sent for a camera outside
+/// 1..8.
 void SelectCamera(StationContext& ctx, int16_t camera);
 
 } // namespace vantelo

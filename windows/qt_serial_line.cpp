@@ -11,7 +11,7 @@ constexpr int kWriteTimeoutMs = 2000;
 } // namespace
 
 QString QtSerialLine::devicePath(const QString& commPort) {
-  const QString text = commPort.trimmed();
+  QString text = commPort.trimmed();
   if (text.startsWith(QLatin1Char('/'))) {
     return text;
   }
@@ -33,16 +33,23 @@ bool QtSerialLine::openForSwitchBox(QSerialPort& port) {
 }
 
 bool QtSerialLine::send(const QString& commPort, const QByteArray& bytes) {
+  error_.clear();
   const QString device = devicePath(commPort);
   if (device.isEmpty()) {
+    error_ = QStringLiteral("names no serial device");
     return false;
   }
   QSerialPort port(device);
   if (!openForSwitchBox(port)) {
+    error_ = port.errorString();
     return false;
   }
   const bool written =
       port.write(bytes) == bytes.size() && port.waitForBytesWritten(kWriteTimeoutMs);
+  if (!written) {
+    error_ = port.error() == QSerialPort::TimeoutError ? QStringLiteral("write timed out")
+                                                       : port.errorString();
+  }
   port.close();
   return written;
 }

@@ -12,11 +12,15 @@ namespace vantelo {
 class QtSerialLine final : public SerialLine {
 public:
   bool send(const QString& commPort, const QByteArray& bytes) override;
+  QString lastError() const override { return error_; }
 
   /// The device a CommPort text names; empty when it names none.
   static QString devicePath(const QString& commPort);
   /// Opens `port` for writing with the switch box's line settings.
   static bool openForSwitchBox(QSerialPort& port);
+
+private:
+  QString error_;
 };
 
 } // namespace vantelo

@@ -82,9 +82,12 @@ class RecordingSerial final : public SerialLine {
 public:
   bool send(const QString& commPort, const QByteArray& bytes) override {
     sent.emplace_back(commPort, bytes);
-    return true;
+    return failure.isEmpty();
   }
+  QString lastError() const override { return failure; }
   std::vector<std::pair<QString, QByteArray>> sent;
+  /// While set, every send fails with it as the reason.
+  QString failure;
 };
 
 class RecordingShell final : public Shell {

@@ -69,12 +69,13 @@ private slots:
     QCOMPARE(journal.written(), QByteArray("<6>login ********, ******** ********\n<6>********\n"));
   }
 
-  void statusLinesAreInformationOrErrorsWithoutTheirBlankAndTheCountdownIsWrittenOnce() {
+  void statusLinesHaveTheirLevelWithoutTheirBlankAndTheCountdownIsWrittenOnce() {
     PipeLog journal(StationLog::Style::Journal);
     for (const char* text :
          {" Next capture in 3 seconds", " Next capture in 2 seconds", " Next capture in 1 seconds",
           " Writing captured image to disk...", " Next capture in 3 seconds",
-          " Unable to write image file /x/tarnix.jpg (error -1)", "Error: Unknown Image Format!"}) {
+          " Unable to write image file /x/tarnix.jpg (error -1)", "Error: Unknown Image Format!",
+          " Switch box: port 1 works again"}) {
       journal.log.status(QString::fromLatin1(text));
     }
     QCOMPARE(journal.written(),
@@ -82,7 +83,8 @@ private slots:
                         "<6>Writing captured image to disk...\n"
                         "<6>Next capture in 3 seconds\n"
                         "<3>Unable to write image file /x/tarnix.jpg (error -1)\n"
-                        "<3>Error: Unknown Image Format!\n"));
+                        "<3>Error: Unknown Image Format!\n"
+                        "<4>Switch box: port 1 works again\n"));
   }
 };
 

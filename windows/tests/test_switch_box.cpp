@@ -1,5 +1,5 @@
-// The switch box: the rotation order over the camera settings, and the real serial line over a
-// socat pseudo-terminal pair (the three command bytes, 2400 baud 8N1).
+// The switch box: the rotation order over the camera settings, the real serial line over a
+// socat pseudo-terminal pair (the three command bytes, 2400 baud 8N1), and a port that fails.
 #include "station/switch_box.h"
 
 #include "station/tests/station_fakes.h"
@@ -155,12 +155,46 @@ private slots:
     QCOMPARE(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t{0});
   }
 
+  // An operator learns that the cameras stopped switching, and that they switch again, from one
+  // line each with the reason; a port that stays broken does not say it at every picture.
+  void aFailingPortIsSaidOnceWhenItFailsAndOnceWhenItWorksAgain() {
+    TestStation station;
+    station.settings.CommPort = QStringLiteral("/dev/ttyUSB0");
+    const auto switchBoxLines = [&station] {
+      QStringList lines;
+      for (const QString& caption : station.view.captions) {
+        if (caption.contains(QStringLiteral("Switch box"))) {
+          lines << caption;
+        }
+      }
+      return lines;
+    };
+    SelectCamera(*station.ctx, 1);
+    QCOMPARE(switchBoxLines(), QStringList());
+    station.serial.failure = QStringLiteral("Permission denied");
+    SelectCamera(*station.ctx, 2);
+    SelectCamera(*station.ctx, 3);
+    QCOMPARE(switchBoxLines(),
+             QStringList{QStringLiteral(" Switch box: port /dev/ttyUSB0 cannot be written "
+                                        "(Permission denied); cameras are not switched")});
+    QCOMPARE(station.ctx->state.StatusText, switchBoxLines().constLast());
+    station.serial.failure.clear();
+    SelectCamera(*station.ctx, 4);
+    SelectCamera(*station.ctx, 5);
+    QCOMPARE(switchBoxLines().size(), 2);
+    QCOMPARE(switchBoxLines().constLast(),
+             QStringLiteral(" Switch box: port /dev/ttyUSB0 works again"));
+  }
+
   void missingPortStillWaitsTheDwell() {
     TestStation station;
     station.settings.Cycle = 25;
     station.settings.CommPort = QStringLiteral("/nonexistent/tty");
     QtSerialLine line;
     QVERIFY(!line.send(station.settings.CommPort, SwitchCommand(1)));
+    // The system's reason, for the status line.
+    QVERIFY2(line.lastError().contains(QStringLiteral("No such file")),
+             qPrintable(line.lastError()));
     SelectCamera(*station.ctx, 1);
     QCOMPARE(station.view.waits, std::vector<int>{25});
     SelectCamera(*station.ctx, 0);
