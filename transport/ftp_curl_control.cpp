@@ -182,6 +182,14 @@ void CurlFtpControl::start(FtpAction action, const std::function<void(FtpError)>
   }
   Running = true;
   Abandon = false;
+  if (action == FtpAction::Upload) {
+    // Opened here, when the upload is asked for: a capture that renames its picture over the
+    // file meanwhile must not change what goes out, which may be a picture that is to be
+    // published while the next one is not. A file that does not open is said by the upload.
+    Upload.close();
+    Upload.setFileName(LocalFile);
+    (void)Upload.open(QIODevice::ReadOnly);
+  }
   Worker.post([this, action, done] {
     const FtpError result = act(action);
     QMetaObject::invokeMethod(
@@ -207,8 +215,11 @@ FtpError CurlFtpControl::act(FtpAction action) {
     return logon();
   case FtpAction::DeleteFile:
     return deleteFile();
-  case FtpAction::Upload:
-    return upload();
+  case FtpAction::Upload: {
+    const FtpError error = upload();
+    Upload.close();
+    return error;
+  }
   case FtpAction::Logoff:
     break;
   }
@@ -301,8 +312,11 @@ FtpError CurlFtpControl::store(const QString& remoteFile,
   if (!url) {
     return fail(FtpError::NoRemoteHost, QStringLiteral("No valid server or remote file given"));
   }
-  Upload.setFileName(LocalFile);
-  if (!Upload.open(QIODevice::ReadOnly)) {
+  if (!Upload.isOpen()) {
+    Upload.setFileName(LocalFile);
+    (void)Upload.open(QIODevice::ReadOnly);
+  }
+  if (!Upload.isOpen()) {
     return fail(FtpError::LocalFileError,
                 QStringLiteral("Cannot read %1: %2").arg(LocalFile, Upload.errorString()));
   }

@@ -208,12 +208,8 @@ private slots:
       QCOMPARE(deleteNotes, 0);
       QCOMPARE(reader.missing(), 0);
     }
-    // The last upload runs beside the capture that follows it, so it reads the picture it was
-    // started for or, when that capture's rename came first, the newer one; either is whole.
-    const QByteArray published =
-        readAll(root + QLatin1Char('/') + QString::fromLatin1(kRemoteName));
-    QVERIFY(published == TransportStation::image(station.imagesWritten - 1) ||
-            published == TransportStation::image(station.imagesWritten));
+    QCOMPARE(readAll(root + QLatin1Char('/') + QString::fromLatin1(kRemoteName)),
+             TransportStation::image(station.imagesWritten - 1));
     QVERIFY(!QFile::exists(root + QLatin1Char('/') + station.temporaryName()));
     qInfo("%d uploads, %d reads, missing in %d", uploads, reader.reads(), reader.missing());
   }
