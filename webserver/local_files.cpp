@@ -120,7 +120,7 @@ EntryAttributes DirectoryReader::entry(const QByteArray& name) const {
   const bool furtherAttribute = S_ISLNK(link.st_mode) || (target.st_mode & S_IWUSR) == 0;
   return {S_ISDIR(target.st_mode) && !furtherAttribute ? EntryLook::PlainDirectory
                                                        : EntryLook::Listed,
-          0};
+          0, S_ISREG(target.st_mode) ? static_cast<qint64>(target.st_size) : 0};
 }
 
 std::pair<std::optional<OpenedPath>, int> OpenedPath::open(const QByteArray& homeDir,

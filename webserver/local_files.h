@@ -53,6 +53,8 @@ enum class EntryLook { LeftOut, PlainDirectory, Listed, Failed };
 struct EntryAttributes {
   EntryLook look = EntryLook::LeftOut;
   int error = 0;
+  /// The bytes of a listed regular file.
+  qint64 size = 0;
 };
 
 /// An open directory stream; entries come in the order the file system gives them.

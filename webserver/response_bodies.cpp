@@ -61,6 +61,16 @@ QByteArray errorText(int error) {
   return ResponseHead{errorStatusLine(error), {}}.bytes() + joinedLines({errorDescription(error)});
 }
 
+/// A film's size after its link in an index, so that a viewer sees what a day's film will cost
+/// before fetching it; nothing for other files, whose lines stay as they always were.
+QByteArray filmSize(const QByteArray& name, qint64 bytes) {
+  if (!name.toLower().endsWith(".mp4")) {
+    return {};
+  }
+  constexpr double kBytesPerMB = 1e6;
+  return "  " + QByteArray::number(static_cast<double>(bytes) / kBytesPerMB, 'f', 1) + " MB";
+}
+
 QByteArray indexErrorText(int error) {
   return joinedLines({kServerError, kHtml, {}, "Error: " + describeError(error)});
 }
@@ -244,8 +254,10 @@ std::optional<ResponsePiece> IndexBody::next() {
                          false,
                          {}};
   case EntryLook::Listed:
-    return ResponsePiece{
-        "    <a href=\"" + hrefFor(*name) + "\">" + shownName(*name) + "</a>\r\n", false, {}};
+    return ResponsePiece{"    <a href=\"" + hrefFor(*name) + "\">" + shownName(*name) + "</a>" +
+                             filmSize(*name, entry.size) + "\r\n",
+                         false,
+                         {}};
   }
   return ResponsePiece{};
 }

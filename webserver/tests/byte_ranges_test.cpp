@@ -1,6 +1,7 @@
-// Parts of files: the Range header's forms judged against a length, and a server that answers
-// the first, a middle, the last bytes, a suffix, a range beyond the end and several ranges, on
-// a file of several chunks and on a file that changes between requests.
+// Films over the web server: the Range header's forms judged against a length; a server that
+// answers the first, a middle, the last bytes, a suffix, a range beyond the end and several
+// ranges, on a file of several chunks and on a file that changes between requests; and the
+// index that shows films with their size.
 #include "webserver/byte_ranges.h"
 
 #include "test_client.h"
@@ -129,6 +130,15 @@ private slots:
              notSatisfiable(5000));
     QCOMPARE(datesMasked(fetch(server_.port, rangeRequest("GET", "bytes=4990-"))),
              partHead(4990, 4999, 5000) + shorter.right(10));
+  }
+
+  void filmsAreListedWithTheirSize() {
+    writeFile(server_.path("films/2026-03-14.mp4"), QByteArray(1'500'000, 'f'));
+    writeFile(server_.path("films/120000.jpg"), "picture");
+    const QByteArray index = fetch(server_.port, "GET /films/ HTTP/1.0\r\n\r\n");
+    QVERIFY2(index.contains("    <a href=\"2026-03-14.mp4\">2026-03-14.mp4</a>  1.5 MB\r\n"),
+             index.constData());
+    QVERIFY2(index.contains("    <a href=\"120000.jpg\">120000.jpg</a>\r\n"), index.constData());
   }
 
 private:
