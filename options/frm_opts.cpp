@@ -221,13 +221,14 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
   tabs_->addTab(buildS3Tab(), QStringLiteral("S3"));
   tabs_->addTab(buildMotionTab(), QStringLiteral("Motion"));
 
-  cmdOK_ = named(new QPushButton(QStringLiteral("OK")), QStringLiteral("cmdOK"));
+  cmdOK_ = named(new QPushButton(QStringLiteral("&OK")), QStringLiteral("cmdOK"));
   cmdCancel_ = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cmdCancel"));
   cmdApply_ = named(new QPushButton(QStringLiteral("&Apply")), QStringLiteral("cmdApply"));
-  // Enter in a text box must not press OK behind the user's back.
+  // Enter presses OK, or the button that has the focus; Escape cancels.
   for (QPushButton* button : {cmdOK_, cmdCancel_, cmdApply_}) {
-    button->setAutoDefault(false);
+    button->setAutoDefault(true);
   }
+  cmdOK_->setDefault(true);
   connect(cmdOK_, &QPushButton::clicked, this, [this] {
     if (ConfirmOptions(ctx_, store_, form_, *this)) {
       accept();
@@ -236,8 +237,14 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
     }
   });
   connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(cmdApply_, &QPushButton::clicked, this,
-          [this] { react([this] { ApplyOptions(ctx_, store_, form_, *this); }); });
+  connect(cmdApply_, &QPushButton::clicked, this, [this] {
+    const bool hadFocus = cmdApply_->hasFocus();
+    react([this] { ApplyOptions(ctx_, store_, form_, *this); });
+    // Apply disables itself: the focus must not stay on a button that takes no input.
+    if (hadFocus && !cmdApply_->isEnabled()) {
+      cmdOK_->setFocus();
+    }
+  });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -965,7 +972,10 @@ void frmOpts::setBusy(bool busy) {
 void frmOpts::done(int result) {
   if (!closed_) {
     closed_ = true;
-    CloseOptionsForm(ctx_);
+    if (result != QDialog::Accepted) {
+      CancelOptions(ctx_, form_);
+    }
+    CloseOptionsForm(ctx_, form_);
   }
   QDialog::done(result);
 }

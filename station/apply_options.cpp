@@ -9,6 +9,7 @@
 #include "station/dialup_link.h"
 #include "station/ftp_transport.h"
 #include "station/motion_options.h"
+#include "station/options_dialog.h"
 #include "station/picture_options.h"
 #include "station/s3_options.h"
 #include "station/startup.h"
@@ -150,6 +151,7 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   } else {
     ctx.runtime.unloadWebServer();
   }
+  KeepBaseline(ctx, form);
   return true;
 }
 

@@ -23,6 +23,12 @@ bool IsQuickCamKind(int32_t kind) {
   return kind == kCameraKindQuickCam || kind == kCameraKindColorQuickCam;
 }
 
+/// The tick of the cycle: a second, or the QuickCam kinds' preview rate.
+int CycleTickMs(const StationState& state) {
+  const bool fastTicks = IsQuickCamKind(state.CameraKind) && state.PreviewRate > 0;
+  return fastTicks ? kOrdinaryTickMs / state.PreviewRate : kOrdinaryTickMs;
+}
+
 void TurnOn(StationContext& ctx) {
   StationState& state = ctx.state;
   state.CapturePaused = false;
@@ -31,8 +37,7 @@ void TurnOn(StationContext& ctx) {
   ShowVideoFace(ctx, VideoFace::CamButDn);
   ctx.runtime.setTimerEnabled(true);
   ctx.view.setSnapshotButtonEnabled(true);
-  const bool fastTicks = IsQuickCamKind(state.CameraKind) && state.PreviewRate > 0;
-  ctx.runtime.setTimerInterval(fastTicks ? kOrdinaryTickMs / state.PreviewRate : kOrdinaryTickMs);
+  ctx.runtime.setTimerInterval(CycleTickMs(state));
   state.Countdown = 0;
   state.AlignedCaptureDue = QDateTime();
   SetStatus(ctx, QStringLiteral(" Initializing..."));
@@ -51,7 +56,10 @@ void TurnOff(StationContext& ctx) {
 /// The tick's capture: restarts the countdown, plays the shutter sound and grabs the picture.
 void Capture(StationContext& ctx) {
   StationState& state = ctx.state;
-  state.Countdown = CaptureTicks(ctx.settings.CaptureRate, ctx.settings.Scale);
+  // The capture tick is the first of the interval: the next capture is the interval's ticks
+  // later, not one more.
+  state.Countdown = static_cast<int16_t>(
+      std::max(0, CaptureTicks(ctx.settings.CaptureRate, ctx.settings.Scale) - 1));
   const QDateTime now = ctx.now();
   const std::optional<PictureKind> kind =
       IntervalPicture(ReadMotionRules(ctx.settings), state.LastHeartbeat, now);
@@ -93,9 +101,16 @@ std::optional<int32_t> SecondsToCaptureOnTheClock(StationContext& ctx) {
     state.AlignedCaptureDue = NextAlignedMoment(now, interval);
   }
   const qint64 msecondsLeft = now.msecsTo(state.AlignedCaptureDue);
+  const int tickMs = CycleTickMs(state);
   if (msecondsLeft > 0) {
+    // The tick runs at whatever phase the timer was started in: the last one before the mark
+    // is shortened to fall on it, and the ticks after the capture keep the mark's phase.
+    if (msecondsLeft < tickMs) {
+      ctx.runtime.setTimerInterval(static_cast<int>(msecondsLeft));
+    }
     return static_cast<int32_t>((msecondsLeft + 999) / 1000);
   }
+  ctx.runtime.setTimerInterval(tickMs);
   state.AlignedCaptureDue = NextAlignedMoment(now, interval);
   return 0;
 }

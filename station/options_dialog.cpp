@@ -34,7 +34,8 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   const Settings& settings = ctx.settings;
   form = OptionsForm{};
 
-  if (ctx.state.VideoButtonFace != VideoFace::VideoOn) {
+  const bool captureWasOn = ctx.state.VideoButtonFace != VideoFace::VideoOn;
+  if (captureWasOn) {
     ToggleCapture(ctx);
   }
   ctx.view.setVideoButtonEnabled(false);
@@ -112,21 +113,37 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
 
   form.cmdOKEnabled = false;
   form.cmdApplyEnabled = false;
+  KeepBaseline(ctx, form);
+  form.baseline.captureWasOn = captureWasOn;
 }
 
-void CloseOptionsForm(StationContext& ctx) {
+void CloseOptionsForm(StationContext& ctx, const OptionsForm& form) {
   ctx.view.setVideoButtonEnabled(true);
   ShowVideoFace(ctx, VideoFace::VideoOn);
-  if (ctx.settings.AutoStart) {
+  if (ctx.settings.AutoStart || form.baseline.captureWasOn) {
     ToggleCapture(ctx);
   }
 }
 
-void EnableSave(OptionsForm& form) {
-  if (!form.cmdOKEnabled) {
-    form.cmdOKEnabled = true;
-    form.cmdApplyEnabled = true;
+void KeepBaseline(const StationContext& ctx, OptionsForm& form) {
+  form.baseline.settings = ctx.settings;
+  form.baseline.videoDevice = ctx.state.VideoDevice;
+  form.baseline.dialUpEntryName = ctx.state.DialUpEntryName;
+}
+
+void CancelOptions(StationContext& ctx, const OptionsForm& form) {
+  ctx.settings = form.baseline.settings;
+  ctx.state.VideoDevice = form.baseline.videoDevice;
+  ctx.state.DialUpEntryName = form.baseline.dialUpEntryName;
+  // The LAN is always up; a dial-up link a control hung up is dialled again by the cycle.
+  if (!ctx.settings.RASStatus) {
+    ctx.state.LinkUp = true;
   }
+}
+
+void EnableSave(OptionsForm& form) {
+  form.cmdOKEnabled = true;
+  form.cmdApplyEnabled = true;
 }
 
 void LoadEntries(StationContext& ctx, OptionsForm& form) {

@@ -22,10 +22,18 @@ class SettingsStore;
 void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsForm& form);
 
 /// Closing, by OK, Cancel or the close box: VideoButton back on its VideoOn face, and the cycle
-/// on again when AutoStart is set. Nothing the dialog changed is undone.
-void CloseOptionsForm(StationContext& ctx);
+/// on again when it ran before the dialog opened or AutoStart is set.
+void CloseOptionsForm(StationContext& ctx, const OptionsForm& form);
 
-/// The first change enables OK and Apply; once Apply has disabled itself, only OK stays on.
+/// Cancel (and the close box, and Escape): every setting the controls wrote at once goes back to
+/// what it was when the dialog opened or the last Apply took over; a link the controls hung up
+/// stays down and is dialled again by the cycle.
+void CancelOptions(StationContext& ctx, const OptionsForm& form);
+
+/// Remembers the station as Cancel is to put it back (at opening, and after each Apply).
+void KeepBaseline(const StationContext& ctx, OptionsForm& form);
+
+/// Every change enables OK and Apply, also after an Apply has disabled Apply.
 void EnableSave(OptionsForm& form);
 
 /// Fills the dial-up list with the dialler's entries and selects RASDialUpNumber's.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,15 @@ inline constexpr SliderRange kCycleRange{1, 60};
 inline constexpr SliderRange kCommPortSpinner{1, 4};
 /// The web server ports Apply accepts.
 inline constexpr SliderRange kWebServerPortRange{1, 32767};
+
+/// What Cancel puts back: the settings and the station's choices as the dialog found them, or as
+/// the last Apply left them.
+struct OptionsBaseline {
+  Settings settings;
+  int32_t videoDevice = 0;
+  QString dialUpEntryName;
+  bool captureWasOn = false; ///< the cycle ran when the dialog opened: it runs again after it
+};
 
 /// The options dialog's controls as its procedures see them: what each shows, whether it takes
 /// input, and the state of OK and Apply. The window shows this after every procedure and writes
@@ -115,6 +126,8 @@ struct OptionsForm {
 
   bool cmdOKEnabled = false;
   bool cmdApplyEnabled = false;
+
+  OptionsBaseline baseline;
 };
 
 } // namespace vantelo

@@ -37,6 +37,8 @@ Station::Station(StationParts parts, QObject* parent)
   setObjectName(QStringLiteral("Station"));
   tmrMain_.setObjectName(QStringLiteral("tmrMain"));
   tmrMain_.setInterval(kOrdinaryTickMs);
+  // A coarse timer may be 5 % off: too far for a capture on the clock's mark.
+  tmrMain_.setTimerType(Qt::PreciseTimer);
   connect(&tmrMain_, &QTimer::timeout, this, [this] { TmrMainTick(ctx_, parts_.transportSteps); });
   if (parts_.publisher != nullptr) {
     ctx_.publisher = parts_.publisher.get();

@@ -4,6 +4,7 @@
 #include "options/frm_opts.h"
 
 #include "options_station.h"
+#include "station/capture_cycle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,11 +33,18 @@ namespace {
 /// The station with the provider of the drivers' dialogs in place before it connects, and the
 /// options window open over it.
 struct OpenWindow {
-  explicit OpenWindow(QMap<QString, QString> stored = {}, FileChoosers choosers = {})
+  explicit OpenWindow(QMap<QString, QString> stored = {}, FileChoosers choosers = {},
+                      bool capturing = false)
       : provider(std::make_unique<DriverDialogProvider>()),
         station("virtual:rgb24-160x120", std::move(stored)),
+        capturingBefore(capturing && startCapture(station)),
         dialog(*station.ctx, station.store, choosers.imageFile ? std::move(choosers) : noChoice()) {
     dialog.show();
+  }
+
+  static bool startCapture(OptionsStation& station) {
+    ToggleCapture(*station.ctx);
+    return !station.ctx->state.CapturePaused;
   }
 
   static FileChoosers noChoice() {
@@ -64,6 +72,7 @@ struct OpenWindow {
 
   std::unique_ptr<DriverDialogProvider> provider;
   OptionsStation station;
+  bool capturingBefore;
   frmOpts dialog;
 };
 
@@ -99,7 +108,7 @@ private slots:
       QCOMPARE(open.dialog.tabs().tabText(i), tabs[i]);
     }
     const std::pair<const char*, const char*> captions[] = {
-        {"cmdOK", "OK"},
+        {"cmdOK", "&OK"},
         {"cmdCancel", "Cancel"},
         {"cmdApply", "&Apply"},
         {"optScale0", "Seconds"},
@@ -197,7 +206,7 @@ private slots:
     QTEST(order, "order");
   }
 
-  void clicksReachTheStationAndCancelKeepsThem() {
+  void clicksReachTheStationAndCancelPutsThemBack() {
     OpenWindow open;
     open.click("optScale1");
     QCOMPARE(open.station.settings.Scale, int16_t{60});
@@ -212,10 +221,78 @@ private slots:
 
     open.click("cmdCancel");
     QCOMPARE(open.dialog.result(), int{QDialog::Rejected});
-    QCOMPARE(open.station.settings.Scale, int16_t{60});
-    QCOMPARE(open.station.settings.CommPort, QStringLiteral("2"));
+    QCOMPARE(open.station.settings.Scale, int16_t{1});
+    QCOMPARE(open.station.settings.CommPort, QStringLiteral("1"));
+    QVERIFY(!open.station.settings.FTPStatus);
     QCOMPARE(open.station.settings.CaptureRate, int16_t{30});
     QVERIFY(open.station.view.videoEnabled);
+  }
+
+  void cancelKeepsWhatApplyTookOver() {
+    OpenWindow open;
+    open.click("optScale1");
+    open.click("cmdApply");
+    open.click("chkWebServer");
+    QTest::keyClick(&open.dialog, Qt::Key_Escape);
+    QCOMPARE(open.dialog.result(), int{QDialog::Rejected});
+    QCOMPARE(open.station.settings.Scale, int16_t{60});
+    QVERIFY(!open.station.settings.WebServer);
+  }
+
+  void captureRunsAgainAfterTheDialog_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+  }
+  void captureRunsAgainAfterTheDialog() {
+    QFETCH(bool, ok);
+    OpenWindow open({}, {}, true);
+    QVERIFY(open.capturingBefore);
+    QVERIFY(open.station.ctx->state.CapturePaused); // held while the dialog is open
+    open.click("chkCamera2");
+    open.click(ok ? "cmdOK" : "cmdCancel");
+    QVERIFY(!open.station.ctx->state.CapturePaused);
+    QVERIFY(open.station.view.timer);
+  }
+
+  void applyTakesEveryLaterChangeToo() {
+    OpenWindow open;
+    auto& apply = open.find<QPushButton>("cmdApply");
+    open.click("optScale1");
+    open.click("cmdApply");
+    QVERIFY(!apply.isEnabled());
+    open.click("optScale0");
+    QVERIFY(apply.isEnabled());
+    open.click("cmdApply");
+    QCOMPARE(open.station.settings.Scale, int16_t{1});
+  }
+
+  void theKeyboardDrivesTheButtons() {
+    OpenWindow open;
+    open.dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&open.dialog));
+    auto& ok = open.find<QPushButton>("cmdOK");
+    QVERIFY(ok.isDefault());
+    QCOMPARE(QKeySequence::mnemonic(ok.text()), QKeySequence(Qt::ALT | Qt::Key_O));
+    // Apply pressed from the keyboard applies; the focus then moves on from the disabled Apply
+    // to OK.
+    QLineEdit& port = open.find<QLineEdit>("txtPort");
+    QTest::keyClick(&port, Qt::Key_End);
+    QTest::keyClicks(&port, "81");
+    auto& apply = open.find<QPushButton>("cmdApply");
+    apply.setFocus();
+    QTest::keyClick(&apply, Qt::Key_Space);
+    QCOMPARE(open.station.settings.WebServerPort, int16_t{8081});
+    QTRY_VERIFY(ok.hasFocus());
+    // Enter in a text box presses the default button.
+    QLineEdit& host = open.find<QLineEdit>("txtFTPRemoteHost");
+    open.dialog.tabs().setCurrentIndex(1);
+    open.click("chkFTPStatus");
+    host.setFocus();
+    QTest::keyClicks(&host, "cam.example.org");
+    QTest::keyClick(&host, Qt::Key_Return);
+    QCOMPARE(open.dialog.result(), int{QDialog::Accepted});
+    QCOMPARE(open.station.settings.FTPRemoteHost, QStringLiteral("cam.example.org"));
   }
 
   void editingThePortAloneEnablesApply() {

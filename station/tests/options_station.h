@@ -42,7 +42,7 @@ struct OptionsStation : StationRecorders {
     if (!ConfirmOptions(*ctx, store, form, window)) {
       return false;
     }
-    CloseOptionsForm(*ctx);
+    CloseOptionsForm(*ctx, form);
     return true;
   }
   StationState& state() { return ctx->state; }

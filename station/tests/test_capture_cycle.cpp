@@ -44,21 +44,23 @@ struct RunningStation : TestStation {
   }
 };
 
-/// A running station on the clock: each tick comes one second after the last on a clock of the
-/// test's own, 0.4 s past the second, as a 1000 ms timer started at an odd moment would.
+/// A running station on the clock: each tick comes the timer's interval after the last on a
+/// clock of the test's own, starting 0.4 s past the second, as a timer started at an odd moment
+/// would.
 struct ClockStation : RunningStation {
   ClockStation(int16_t rate, int16_t scale, const QDateTime& start)
       : RunningStation(rate, scale), clock(start) {
     settings.AlignToClock = true;
     ctx->now = [this] { return clock; };
   }
-  /// Ticks, a second apart, up to and including the tick at `last`; records each capture's time.
+  /// Ticks, the timer's interval apart, up to and including the tick at `last`; records each
+  /// capture's time.
   void tickUntil(const QDateTime& last) {
     while (clock <= last) {
       if (tick()) {
-        captures << clock.toString(QStringLiteral("hh:mm:ss"));
+        captures << clock.toString(QStringLiteral("hh:mm:ss.zzz"));
       }
-      clock = clock.addSecs(1);
+      clock = clock.addMSecs(view.interval);
     }
   }
   QDateTime clock;
@@ -122,20 +124,22 @@ private slots:
     QTest::addColumn<int>("ticks");
     QTest::addColumn<QList<int>>("captureTicks");
     QTest::addColumn<StatusByTick>("statusAtTick");
-    QTest::newRow("30 seconds: 31 ticks apart")
-        << 30 << 1 << 0 << 63 << QList<int>{1, 32, 63}
+    QTest::newRow("30 seconds: 30 ticks apart")
+        << 30 << 1 << 0 << 62 << QList<int>{1, 31, 61}
         << StatusByTick{{1, QStringLiteral(" Writing captured image to disk...")},
-                        {2, QStringLiteral(" Next capture in 30 seconds")},
-                        {31, QStringLiteral(" Next capture in 1 seconds")},
-                        {32, QStringLiteral(" Writing captured image to disk...")}};
-    QTest::newRow("2 minutes: 121 ticks apart")
-        << 2 << 60 << 0 << 122 << QList<int>{1, 122}
-        << StatusByTick{{2, QStringLiteral(" Next capture in 120 seconds")},
-                        {121, QStringLiteral(" Next capture in 1 seconds")}};
+                        {2, QStringLiteral(" Next capture in 29 seconds")},
+                        {30, QStringLiteral(" Next capture in 1 seconds")},
+                        {31, QStringLiteral(" Writing captured image to disk...")}};
+    QTest::newRow("2 minutes: 120 ticks apart")
+        << 2 << 60 << 0 << 122 << QList<int>{1, 121}
+        << StatusByTick{{2, QStringLiteral(" Next capture in 119 seconds")},
+                        {120, QStringLiteral(" Next capture in 1 seconds")}};
+    QTest::newRow("every second")
+        << 1 << 1 << 0 << 3 << QList<int>{1, 2, 3} << StatusByTick{};
     QTest::newRow("snapshot while counting")
         << 30 << 1 << 6 << 8 << QList<int>{1, 6}
-        << StatusByTick{{5, QStringLiteral(" Next capture in 27 seconds")},
-                        {7, QStringLiteral(" Next capture in 30 seconds")}};
+        << StatusByTick{{5, QStringLiteral(" Next capture in 26 seconds")},
+                        {7, QStringLiteral(" Next capture in 29 seconds")}};
   }
   void countdownSequences() {
     QFETCH(int, rate);
@@ -170,12 +174,11 @@ private slots:
     station.view.captions.clear();
     station.tick();
     QCOMPARE(station.view.captions,
-             (QStringList{" Image transfer in progress...", " Next capture in 30 seconds"}));
+             (QStringList{" Image transfer in progress...", " Next capture in 29 seconds"}));
   }
 
   void soundCommandsPerCapture() {
     RunningStation station(1, 1);
-    station.tick();
     station.tick();
     station.tick();
     const QString file = QStringLiteral("file ") + ShutterSoundPath(*station.ctx);
@@ -303,23 +306,23 @@ private slots:
     QTest::addColumn<StatusByTick>("statusAtTick");
     QTest::newRow("every 5 minutes from 12:03:17")
         << 5 << 60 << At(12, 3, 17) << At(12, 14, 59)
-        << QStringList{QStringLiteral("12:05:00"), QStringLiteral("12:10:00")}
+        << QStringList{QStringLiteral("12:05:00.000"), QStringLiteral("12:10:00.000")}
         << StatusByTick{{1, QStringLiteral(" Next capture in 103 seconds")},
                         {103, QStringLiteral(" Next capture in 1 seconds")},
                         {104, QStringLiteral(" Writing captured image to disk...")},
                         {105, QStringLiteral(" Next capture in 299 seconds")}};
     QTest::newRow("every 15 seconds across midnight")
         << 15 << 1 << At(23, 59, 51) << At(23, 59, 51).addSecs(39)
-        << QStringList{QStringLiteral("00:00:00"), QStringLiteral("00:00:15"),
-                       QStringLiteral("00:00:30")}
+        << QStringList{QStringLiteral("00:00:00.000"), QStringLiteral("00:00:15.000"),
+                       QStringLiteral("00:00:30.000")}
         << StatusByTick{{1, QStringLiteral(" Next capture in 9 seconds")}};
     QTest::newRow("every 2 hours, a divisor of the day")
-        << 120 << 60 << At(10, 30, 0) << At(12, 0, 0) << QStringList{QStringLiteral("12:00:00")}
+        << 120 << 60 << At(10, 30, 0) << At(12, 0, 0) << QStringList{QStringLiteral("12:00:00.000")}
         << StatusByTick{{1, QStringLiteral(" Next capture in 5400 seconds")}};
     QTest::newRow("7 minutes divide no hour: ticks are counted")
         << 7 << 60 << At(12, 3, 17) << At(12, 10, 18)
-        << QStringList{QStringLiteral("12:03:17"), QStringLiteral("12:10:18")}
-        << StatusByTick{{2, QStringLiteral(" Next capture in 420 seconds")}};
+        << QStringList{QStringLiteral("12:03:17.400"), QStringLiteral("12:10:17.400")}
+        << StatusByTick{{2, QStringLiteral(" Next capture in 419 seconds")}};
   }
   void capturesFallOnTheClockFromAnyStart() {
     QFETCH(int, rate);
@@ -351,9 +354,9 @@ private slots:
     station.settings.CaptureRate = 5;
     station.tickUntil(At(12, 10, 0));
     QCOMPARE(station.captures,
-             QStringList({QStringLiteral("12:01:25"), QStringLiteral("12:02:00"),
-                          QStringLiteral("12:02:11"), QStringLiteral("12:03:00"),
-                          QStringLiteral("12:05:00"), QStringLiteral("12:10:00")}));
+             QStringList({QStringLiteral("12:01:25.400"), QStringLiteral("12:02:00.000"),
+                          QStringLiteral("12:02:11.000"), QStringLiteral("12:03:00.000"),
+                          QStringLiteral("12:05:00.000"), QStringLiteral("12:10:00.000")}));
   }
 };
 

@@ -23,7 +23,7 @@ class OptionsDialogTest : public QObject {
   Q_OBJECT
 
 private slots:
-  void openingStopsTheCycleAndClosingFollowsAutoStart_data() {
+  void openingStopsTheCycleAndClosingResumesIt_data() {
     QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("autoStart");
     QTest::newRow("off, manual") << false << false;
@@ -31,7 +31,7 @@ private slots:
     QTest::newRow("on, manual") << true << false;
     QTest::newRow("on, auto-start") << true << true;
   }
-  void openingStopsTheCycleAndClosingFollowsAutoStart() {
+  void openingStopsTheCycleAndClosingResumesIt() {
     QFETCH(bool, running);
     QFETCH(bool, autoStart);
     OptionsStation station("virtual:rgb24-160x120");
@@ -45,10 +45,11 @@ private slots:
     QVERIFY(!station.view.timer);
     QVERIFY(!station.form.cmdOKEnabled && !station.form.cmdApplyEnabled);
 
-    CloseOptionsForm(*station.ctx);
+    CloseOptionsForm(*station.ctx, station.form);
     QVERIFY(station.view.videoEnabled);
-    QCOMPARE(station.state().CapturePaused, !autoStart);
-    QCOMPARE(station.view.videoFace, autoStart ? VideoFace::CamButDn : VideoFace::VideoOn);
+    const bool resumed = running || autoStart;
+    QCOMPARE(station.state().CapturePaused, !resumed);
+    QCOMPARE(station.view.videoFace, resumed ? VideoFace::CamButDn : VideoFace::VideoOn);
   }
 
   void openingFillsTheControlsFromTheStation() {
@@ -124,17 +125,22 @@ private slots:
     QVERIFY(station.form.cboDialUpDevice.isEmpty());
   }
 
-  void cancelKeepsWhatTheControlsWroteAtOnce() {
+  void cancelPutsBackWhatTheControlsWroteAtOnce() {
     OptionsStation station("virtual:rgb24-160x120");
+    const int cycle = station.settings.Cycle;
     station.open();
     ScaleClicked(*station.ctx, station.form, true);
     CapRateMoved(station.form, 45);
     CycleMoved(*station.ctx, station.form, 12);
+    WebServerClicked(*station.ctx, station.form, !station.settings.WebServer);
+    const bool webServer = station.settings.WebServer;
     station.form.chkCamera[0] = true;
     EnableSave(station.form);
-    CloseOptionsForm(*station.ctx);
-    QCOMPARE(station.settings.Scale, int16_t{60});
-    QCOMPARE(station.settings.Cycle, 12);
+    CancelOptions(*station.ctx, station.form);
+    CloseOptionsForm(*station.ctx, station.form);
+    QCOMPARE(station.settings.Scale, int16_t{1});
+    QCOMPARE(station.settings.Cycle, cycle);
+    QCOMPARE(station.settings.WebServer, !webServer);
     QCOMPARE(station.settings.CaptureRate, int16_t{30});
     QCOMPARE(station.settings.Camera[0], int16_t{0});
     QCOMPARE(station.store.changes, 0);
@@ -230,10 +236,10 @@ private slots:
     QVERIFY(station.settings.AutoStart);
     QCOMPARE(station.settings.SoundSetting, int16_t{0});
 
-    // Apply turned itself off; a further change turns only OK on, and OK applies it.
+    // Apply turned itself off; a further change turns it on again, and OK applies it.
     QVERIFY(!station.form.cmdApplyEnabled && station.form.cmdOKEnabled);
     CapRateMoved(station.form, 50);
-    QVERIFY(!station.form.cmdApplyEnabled);
+    QVERIFY(station.form.cmdApplyEnabled);
     QVERIFY(station.ok());
     QCOMPARE(station.settings.CaptureRate, int16_t{50});
   }
@@ -353,7 +359,7 @@ private slots:
     station.open();
     LanStatusClicked(*station.ctx, station.form, true);
     QVERIFY(station.apply());
-    CloseOptionsForm(*station.ctx);
+    CloseOptionsForm(*station.ctx, station.form);
     QVERIFY(!station.state().LinkUp);
     QVERIFY(station.settings.LANStatus);
 
