@@ -17,6 +17,7 @@
 #include "station/station_runtime.h"
 #include "station/station_settings.h"
 #include "station/video_device.h"
+#include "webserver/request_rules.h"
 
 #include <algorithm>
 #include <limits>
@@ -127,6 +128,8 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   Settings& settings = ctx.settings;
   StationState& state = ctx.state;
 
+  const int16_t servedPort = settings.WebServerPort;
+  const QString servedHome = homeDirectoryFromImagePath(settings.TargetDirectoryOfImage);
   TakeOverControls(ctx, form, *port);
   store.write(QStringLiteral("Settings"), QStringLiteral("WebServerPort"),
               QString::number(settings.WebServerPort));
@@ -147,6 +150,11 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
     ctx.messages.show(DriverName(state, state.VideoDevice) + QStringLiteral(" is not available!"));
   }
   if (settings.WebServer) {
+    // A running server keeps its port and home directory: a new one takes the server there.
+    if (settings.WebServerPort != servedPort ||
+        homeDirectoryFromImagePath(settings.TargetDirectoryOfImage) != servedHome) {
+      ctx.runtime.unloadWebServer();
+    }
     ctx.runtime.loadWebServer();
   } else {
     ctx.runtime.unloadWebServer();

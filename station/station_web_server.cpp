@@ -7,8 +7,30 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
 
 namespace vantelo {
+
+namespace {
+
+/// Whether another program holds the port, as a listen of our own on it finds.
+bool PortHeldElsewhere(int32_t port) {
+  if (port < 1 || port > UINT16_MAX) {
+    return false;
+  }
+  QTcpServer probe;
+  return !probe.listen(QHostAddress::Any, static_cast<quint16>(port)) &&
+         probe.serverError() == QAbstractSocket::AddressInUseError;
+}
+
+} // namespace
+
+QString PortInUseMessage(int32_t port) {
+  return QStringLiteral("The web server cannot start: port %1 is in use by another program. "
+                        "Stop that program, or choose another Web Server Port in the options "
+                        "(File Specification).")
+      .arg(port);
+}
 
 StationWebServer::StationWebServer(const QString& imagePath, int32_t port, MessageBox& messages,
                                    const ListenerLimits& limits)
@@ -26,7 +48,8 @@ StationWebServer::~StationWebServer() {
 bool StationWebServer::start() {
   const QString failure = server_.start(port_);
   if (!failure.isEmpty()) {
-    messages_.show(failure);
+    // Qt's "The bound address is already in use" names neither the server nor the port.
+    messages_.show(PortHeldElsewhere(port_) ? PortInUseMessage(port_) : failure);
     return false;
   }
   return true;

@@ -22,6 +22,9 @@ LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName)
 /// The files the station writes over and over: the picture, and with a switch box each camera's.
 QStringList rewrittenPicturesOf(const Settings& settings);
 
+/// What a start says when another program listens on the port.
+QString PortInUseMessage(int32_t port);
+
 /// The station's web server: the HTTP core `WebServer` loaded with the image path's directory as
 /// its home directory, this machine's name as the host name, and the WebServerPort setting, and
 /// started at once. A start it refuses is told through the message box. Destroying it stops the

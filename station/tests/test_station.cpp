@@ -4,7 +4,10 @@
 #include "station/station.h"
 
 #include "korrin32.h"
+#include "station/apply_options.h"
+#include "station/options_dialog.h"
 #include "station/station_log.h"
+#include "station/station_web_server.h"
 #include "station_fakes.h"
 
 #include <QSignalSpy>
@@ -60,6 +63,21 @@ struct HeadlessStation {
   std::unique_ptr<Station> station;
 };
 
+/// Options applied as the dialog's Apply does, with a new web server port.
+struct NoBusyPointer : OptionsWindow {
+  void setBusy(bool) override {}
+};
+void ApplyPort(Station& station, quint16 port) {
+  station.applyOptions([port](StationContext& ctx, SettingsStore& store) {
+    OptionsForm form;
+    OpenOptionsForm(ctx, store, form);
+    form.txtPort = QString::number(port);
+    NoBusyPointer window;
+    QVERIFY(ApplyOptions(ctx, store, form, window));
+    CloseOptionsForm(ctx, form);
+  });
+}
+
 } // namespace
 
 class StationTest : public QObject {
@@ -102,6 +120,25 @@ private slots:
              QStringLiteral("1"));
     QVERIFY(headless.messages->texts.isEmpty());
     QVERIFY(station.settingsNotSaved().isEmpty());
+  }
+
+  void applyMovesTheWebServerAndNamesAPortInUse() {
+    HeadlessStation headless({{"Settings/WebServer", "True"},
+                              {"Settings/WebServerPort", QString::number(FreePort())}});
+    Station& station = *headless.station;
+    QVERIFY(station.start());
+    const quint16 moved = FreePort();
+    ApplyPort(station, moved);
+    QVERIFY(station.webServer() != nullptr);
+    QVERIFY(station.webServer()->server().isListening());
+    QCOMPARE(station.webServer()->server().listeningPort(), moved);
+    QVERIFY(headless.messages->texts.isEmpty());
+
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::Any, FreePort()));
+    ApplyPort(station, other.serverPort());
+    QCOMPARE(headless.messages->texts, QStringList{PortInUseMessage(other.serverPort())});
+    station.stop();
   }
 
   void refusedSaveAtTheStopIsAFailingExit() {
