@@ -8,6 +8,7 @@
 #include "settings/value_conversion.h"
 #include "station/dialup_link.h"
 #include "station/ftp_transport.h"
+#include "station/grab_and_save.h"
 #include "station/motion_options.h"
 #include "station/options_dialog.h"
 #include "station/picture_options.h"
@@ -19,7 +20,11 @@
 #include "station/video_device.h"
 #include "webserver/request_rules.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <optional>
 
@@ -102,6 +107,26 @@ void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port
   TakeOverMotionOptions(form, settings);
 }
 
+/// A picture directory that does not exist is made when the user agrees: otherwise every cycle
+/// would fail to write the picture.
+void OfferToCreatePictureDirectory(StationContext& ctx) {
+  const QString path = PicturePath(ctx.settings);
+  if (path.isEmpty()) {
+    return;
+  }
+  const QString directory = QFileInfo(path).absolutePath();
+  if (QFileInfo::exists(directory) ||
+      ctx.messages.show(PictureDirectoryMissingMessage(directory), MessageButtons::OkCancel) !=
+          MessageAnswer::Ok) {
+    return;
+  }
+  errno = 0;
+  if (!QDir().mkpath(directory)) {
+    ctx.messages.show(QStringLiteral("The picture directory %1 could not be created: %2")
+                          .arg(directory, qt_error_string(errno)));
+  }
+}
+
 /// The port Apply and OK take over, or none after telling the user which ports are allowed.
 std::optional<int16_t> AcceptedPort(StationContext& ctx, const OptionsForm& form) {
   const std::optional<int16_t> port = PortOf(form.txtPort);
@@ -112,6 +137,10 @@ std::optional<int16_t> AcceptedPort(StationContext& ctx, const OptionsForm& form
 }
 
 } // namespace
+
+QString PictureDirectoryMissingMessage(const QString& directory) {
+  return QStringLiteral("The picture directory %1 does not exist. Create it?").arg(directory);
+}
 
 QString InvalidPortMessage() {
   return QStringLiteral("The web server port must be a whole number from %1 to %2.")
@@ -131,6 +160,7 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   const int16_t servedPort = settings.WebServerPort;
   const QString servedHome = homeDirectoryFromImagePath(settings.TargetDirectoryOfImage);
   TakeOverControls(ctx, form, *port);
+  OfferToCreatePictureDirectory(ctx);
   store.write(QStringLiteral("Settings"), QStringLiteral("WebServerPort"),
               QString::number(settings.WebServerPort));
   if (state.DialUpSupported) {

@@ -19,6 +19,8 @@ public:
 
 /// The text Apply shows for a web server port it refuses.
 QString InvalidPortMessage();
+/// The question Apply asks when the picture's directory does not exist.
+QString PictureDirectoryMissingMessage(const QString& directory);
 
 /// Apply: takes over the values the controls do not write at once, writes the web server port
 /// and then every setting, re-initialises the capture device on the capture window (always, so

@@ -3,6 +3,7 @@
 #include "interfaces/ftp_temporary_name.h"
 #include "settings/settings.h"
 #include "station/grab_and_save.h"
+#include "station/lasting_problems.h"
 #include "station/station_context.h"
 
 #include <array>
@@ -37,6 +38,11 @@ void DebugFtpOutcome(StationContext& ctx) {
     AddDebugLine(ctx, QStringLiteral("FTP_AsyncError: %1 %2")
                           .arg(static_cast<int>(ftp.lastError()))
                           .arg(ftp.lastErrorDescription()));
+    ReportProblem(ctx, ProblemSource::Ftp,
+                  QStringLiteral("%1: %2").arg(ctx.settings.FTPRemoteHost,
+                                               ftp.lastErrorDescription()));
+  } else {
+    ClearProblem(ctx, ProblemSource::Ftp);
   }
   for (const QString& note : ftp.takeNotes()) {
     AddDebugLine(ctx, QStringLiteral("FTP: ") + note);
@@ -165,6 +171,7 @@ void SwitchFtpTransportOff(StationContext& ctx) {
     ctx.FTP.setAction(FtpAction::Logoff);
   }
   state.FTPLink = FtpLink::LoggedOff;
+  ClearProblem(ctx, ProblemSource::Ftp);
 }
 
 } // namespace vantelo

@@ -4,6 +4,7 @@
 #include "ostrel32.h"
 #include "settings/settings.h"
 #include "station/camera_mode.h"
+#include "station/lasting_problems.h"
 #include "station/picture_keeping.h"
 #include "station/picture_publishing.h"
 #include "station/startup.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 namespace vantelo {
@@ -171,12 +173,20 @@ std::optional<WrittenPicture> WriteImage(StationContext& ctx, const QDateTime& t
     SelectCamera(ctx, state.CurrentCamera);
     path = state.CameraImagePath.trimmed();
   }
+  errno = 0;
   const int32_t written = writeFile(path);
   if (written != OSTREL32_OK) {
-    SetStatus(ctx,
-              QStringLiteral(" Unable to write image file %1 (error %2)").arg(path).arg(written));
+    // The library's error number means nothing to a person; the system's reason does.
+    const int reason = errno;
+    const QString failure = QStringLiteral("Unable to write image file %1: %2")
+                                .arg(path, written == OSTREL32_ERROR_FILE && reason != 0
+                                               ? qt_error_string(reason)
+                                               : QStringLiteral("error %1").arg(written));
+    SetStatus(ctx, QLatin1Char(' ') + failure);
+    ReportProblem(ctx, ProblemSource::Disk, failure);
     return std::nullopt;
   }
+  ClearProblem(ctx, ProblemSource::Disk);
   // A picture that FTP would not upload is not published into S3 either.
   const bool publishes = PublishesPicture(ReadMotionRules(settings), kind);
   if (publishes) {

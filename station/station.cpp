@@ -10,6 +10,7 @@
 #include "settings/settings_store.h"
 #include "station/dialup_link.h"
 #include "station/live_camera.h"
+#include "station/lasting_problems.h"
 #include "station/picture_publishing.h"
 #include "station/startup.h"
 #include "station/station_log.h"
@@ -193,6 +194,12 @@ void Station::showSplashModal() {
   }
 }
 
+void Station::showProblems(const QString& summary) {
+  if (view_ != nullptr) {
+    view_->showProblems(summary);
+  }
+}
+
 void Station::addDebugLine(const QString& line) {
   if (parts_.log != nullptr) {
     parts_.log->write(LogLevel::Debug, line);
@@ -235,6 +242,11 @@ void Station::loadWebServer() {
   webServer_ = std::make_unique<StationWebServer>(settings_.TargetDirectoryOfImage,
                                                   settings_.WebServerPort, *parts_.messages);
   webServer_->server().setRewrittenFiles(rewrittenPicturesOf(settings_));
+  if (webServer_->startFailure().isEmpty()) {
+    ClearProblem(ctx_, ProblemSource::WebServer);
+  } else {
+    ReportProblem(ctx_, ProblemSource::WebServer, webServer_->startFailure());
+  }
   if (settings_.LiveEnabled) {
     LiveFeed& feed = webServer_->serveLive(settings_.LivePath, settings_.LiveMaxViewers);
     const QString hostName = webServer_->server().localHostName();
@@ -253,6 +265,7 @@ void Station::unloadWebServer() {
   emit webServerChanged(nullptr);
   liveCamera_.reset();
   webServer_.reset();
+  ClearProblem(ctx_, ProblemSource::WebServer);
 }
 
 void Station::processEvents() {

@@ -122,6 +122,7 @@ private:
   void loadTray() override;
   void unloadTray() override;
   void showSplashModal() override;
+  void showProblems(const QString& summary) override;
   void addDebugLine(const QString& line) override;
   int debugLineCount() const override;
   void clearDebugList() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/lasting_problems.h"
 #include "station/station_view.h"
 
 #include <QDateTime>
@@ -50,6 +51,7 @@ struct StationState {
   bool DialUpSupported = true;
   bool CapturePaused = true;            ///< the capture cycle is stopped
   QString StatusText;                   ///< the text last shown in the status line by SetStatus
+  LastingProblems Problems;             ///< what stays wrong beyond one status line
   bool LinkUp = false;                  ///< the network path for FTP is usable
   QString DialUpEntryName;              ///< name of the dial-up entry selected by RASDialUpNumber
   bool DialRequested = false;           ///< a dial has been issued and not yet found dead

@@ -35,6 +35,10 @@ public:
   /// Shows the splash window modally; returns when it has closed itself.
   virtual void showSplashModal() = 0;
 
+  /// The station's lasting problems, one a line with since when; empty when there are none.
+  /// Shown beside the status line and in the tray icon's tooltip until they are over.
+  virtual void showProblems(const QString& summary) { static_cast<void>(summary); }
+
   /// The debug window's list lstDebug.
   virtual void addDebugLine(const QString& line) = 0;
   virtual int debugLineCount() const = 0;

@@ -49,9 +49,11 @@ bool StationWebServer::start() {
   const QString failure = server_.start(port_);
   if (!failure.isEmpty()) {
     // Qt's "The bound address is already in use" names neither the server nor the port.
-    messages_.show(PortHeldElsewhere(port_) ? PortInUseMessage(port_) : failure);
+    startFailure_ = PortHeldElsewhere(port_) ? PortInUseMessage(port_) : failure;
+    messages_.show(startFailure_);
     return false;
   }
+  startFailure_.clear();
   return true;
 }
 

@@ -50,6 +50,8 @@ public:
   [[nodiscard]] bool start();
   /// Stops listening; open connections finish their responses.
   void stop();
+  /// What the last start refused, as shown; empty when it listens.
+  const QString& startFailure() const { return startFailure_; }
 
   /// Serves the live view from now on: its stream at `streamName`, `maxViewers` at once.
   LiveFeed& serveLive(const QString& streamName, int maxViewers);
@@ -62,6 +64,7 @@ public:
 private:
   int32_t port_;
   MessageBox& messages_;
+  QString startFailure_;
   /// Before the server, whose streams hold its seats until they end.
   std::unique_ptr<LiveFeed> live_;
   WebServer server_;

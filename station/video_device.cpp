@@ -2,6 +2,7 @@
 
 #include "korrin32.h"
 #include "station/camera_mode.h"
+#include "station/lasting_problems.h"
 #include "station/station_context.h"
 
 #include <QRegularExpression>
@@ -58,10 +59,14 @@ DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool req
   StationState& state = ctx.state;
   if (MIPTVDriverConnect(state.CaptureWindowHandle, state.VideoDevice, &state.DriverCapFlags) ==
       0) {
+    ReportProblem(ctx, ProblemSource::Camera,
+                  QStringLiteral("capture device %1 does not answer").arg(state.VideoDevice));
     return DeviceOpening::NotConnected;
   }
   char name[kDriverTextBytes] = {};
   if (driverGetName(state.CaptureWindowHandle, name, kDriverTextBytes) == 0 && requireName) {
+    ReportProblem(ctx, ProblemSource::Camera,
+                  QStringLiteral("capture device %1 gives no name").arg(state.VideoDevice));
     return DeviceOpening::Unnamed;
   }
   // A device switched from a QuickCam to an ordinary one must lose the QuickCam's conversions
@@ -77,6 +82,7 @@ DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool req
   MIPTVPreviewScale(state.CaptureWindowHandle);
   MIPTVInitCapture(state.InstanceHandle, state.CaptureWindowHandle);
   state.VideoReady = true;
+  ClearProblem(ctx, ProblemSource::Camera);
   return DeviceOpening::Ready;
 }
 

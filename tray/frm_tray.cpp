@@ -117,6 +117,11 @@ void frmTray::cmdRemoteStatus() {
   }
   const QString status = mainWindow_.statusText();
   record_.szTip = cutToTip(status.isEmpty() ? defaultTooltip(shownState_) : status);
+  // The status is cut to the icon's classic tip length; the problems that last are not, or the
+  // reason would be lost.
+  if (const QString problems = mainWindow_.problemsText(); !problems.isEmpty()) {
+    record_.szTip += QLatin1Char('\n') + problems;
+  }
   if (!backend_->notify(NotifyCommand::Modify, record_)) {
     reportFailure(QStringLiteral("Unable to update Vantelo system tray icon!"));
   }

@@ -18,6 +18,8 @@ public:
   virtual int16_t capturePaused() const = 0;
   /// The station's StatusText: the text last shown in the status line.
   virtual QString statusText() const = 0;
+  /// The station's lasting problems, one a line with since when; empty when there are none.
+  virtual QString problemsText() const { return {}; }
   /// Presses the hidden `cmdClickVid`, which runs ToggleCapture.
   virtual void pressClickVid() = 0;
   /// Shows the main window again (restore from the tray).

@@ -124,7 +124,18 @@ void VideoCap::buildControls() {
   stbStatus_->setObjectName(QStringLiteral("stbStatus"));
   stbStatus_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   stbStatus_->setMinimumWidth(ImageBox::kWidth + 64);
+  // A long status (a failure naming a path) must not widen the window: the line is as wide as
+  // the window and clips.
+  stbStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(stbStatus_);
+  stbProblems_ = new QLabel(central);
+  stbProblems_->setObjectName(QStringLiteral("stbProblems"));
+  stbProblems_->setAccessibleName(QStringLiteral("Problems"));
+  stbProblems_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  stbProblems_->setWordWrap(true);
+  stbProblems_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  stbProblems_->hide();
+  layout->addWidget(stbProblems_);
 
   cmdClickVid_ = new QPushButton(central);
   cmdClickVid_->setObjectName(QStringLiteral("cmdClickVid"));
@@ -356,6 +367,18 @@ int16_t VideoCap::capturePaused() const {
 
 QString VideoCap::statusText() const {
   return station_.state().StatusText;
+}
+
+QString VideoCap::problemsText() const {
+  return station_.state().Problems.summary();
+}
+
+void VideoCap::showProblems(const QString& summary) {
+  stbProblems_->setText(summary);
+  stbProblems_->setVisible(!summary.isEmpty());
+  if (tray_ != nullptr && tray_->isLoaded()) {
+    tray_->cmdRemoteStatus();
+  }
 }
 
 void VideoCap::pressClickVid() {

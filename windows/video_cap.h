@@ -77,6 +77,7 @@ public:
   void loadTray() override;
   void unloadTray() override;
   void showSplashModal() override;
+  void showProblems(const QString& summary) override;
   void addDebugLine(const QString& line) override;
   int debugLineCount() const override;
   void clearDebugList() override;
@@ -84,6 +85,7 @@ public:
   // MainWindowLink
   int16_t capturePaused() const override;
   QString statusText() const override;
+  QString problemsText() const override;
   void pressClickVid() override;
   void showMainWindow() override;
   void unloadMainWindow() override { unload(); }
@@ -117,6 +119,7 @@ private:
   QToolButton* VideoButton_ = nullptr;
   QToolButton* SnapshotButton_ = nullptr;
   QLabel* stbStatus_ = nullptr;
+  QLabel* stbProblems_ = nullptr;
   QPushButton* cmdClickVid_ = nullptr;
   QPushButton* cmdClickOptions_ = nullptr;
   // Each face is drawn once and the same icon is set again on every change: a freshly drawn

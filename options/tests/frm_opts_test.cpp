@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QSysInfo>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -253,6 +254,22 @@ private slots:
     open.click(ok ? "cmdOK" : "cmdCancel");
     QVERIFY(!open.station.ctx->state.CapturePaused);
     QVERIFY(open.station.view.timer);
+  }
+
+  void applyOffersToCreateAMissingPictureDirectory() {
+    OpenWindow open;
+    QTemporaryDir root;
+    const QString directory = root.filePath(QStringLiteral("new/pictures"));
+    QLineEdit& file = open.find<QLineEdit>("txtOutFile");
+    file.selectAll();
+    QTest::keyClicks(&file, directory + QStringLiteral("/yard.jpg"));
+    open.click("cmdApply");
+    QCOMPARE(open.station.messages.texts, QStringList{PictureDirectoryMissingMessage(directory)});
+    QCOMPARE(open.station.messages.buttons.value(0), MessageButtons::OkCancel);
+    QVERIFY(QFileInfo(directory).isDir());
+    open.click("optScale1");
+    open.click("cmdApply");
+    QCOMPARE(open.station.messages.texts.size(), 1); // asked once: it exists now
   }
 
   void applyTakesEveryLaterChangeToo() {

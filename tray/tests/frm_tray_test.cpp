@@ -121,6 +121,10 @@ private slots:
     f.main.status = QStringLiteral(" Capture disabled");
     f.tray->cmdRemoteStatus();
     QCOMPARE(f.icon->last().szTip, QStringLiteral(" Capture disabled"));
+    // Lasting problems follow the status whole.
+    f.main.problems = QStringLiteral("FTP: cam.example.org: Host not found (since 12:03:05)");
+    f.tray->cmdRemoteStatus();
+    QCOMPARE(f.icon->last().szTip, QStringLiteral(" Capture disabled\n") + f.main.problems);
   }
 
   void refreshRedrawsIconAndCaptionOnlyWhenTheStateChanged() {

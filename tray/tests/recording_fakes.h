@@ -19,6 +19,7 @@ class FakeMainWindow final : public MainWindowLink {
 public:
   int16_t capturePaused() const override { return paused; }
   QString statusText() const override { return status; }
+  QString problemsText() const override { return problems; }
   void pressClickVid() override {
     ++clickVidPresses;
     paused = paused == 1 ? int16_t{0} : int16_t{1};
@@ -38,6 +39,7 @@ public:
 
   int16_t paused = 1;
   QString status;
+  QString problems;
   int clickVidPresses = 0;
   int shows = 0;
   int unloads = 0;

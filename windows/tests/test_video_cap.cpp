@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -214,6 +215,33 @@ private slots:
     QVERIFY(station.window->tray() != nullptr);
     QCOMPARE(station.rec.trayIcon->commands.front(), NotifyCommand::Add);
     QVERIFY(station.rec.messages->texts.isEmpty());
+  }
+
+  void aWriteFailureStaysInViewUntilAWriteSucceeds() {
+    WindowedStation station({{"Settings/AutoStart", "True"}, {"Settings/CaptureRate", "2"}});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
+    auto* problems = station.window->findChild<QLabel*>(QStringLiteral("stbProblems"));
+    auto* status = station.window->findChild<QLabel*>(QStringLiteral("stbStatus"));
+    QVERIFY(problems->isHidden());
+    const int width = station.window->width();
+    const QString missing = station.dir.filePath(QStringLiteral("gone/tarnix.jpg"));
+    station.station->context().settings.TargetDirectoryOfImage = missing;
+
+    QTRY_VERIFY_WITH_TIMEOUT(problems->isVisible(), 10000);
+    QVERIFY2(problems->text().startsWith(
+                 QStringLiteral("Disk: Unable to write image file %1: No such file or directory "
+                                "(since ")
+                     .arg(missing)),
+             qPrintable(problems->text()));
+    // The next status lines do not take it away, and the window keeps its width.
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral(" Next capture in")),
+                             10000);
+    QVERIFY(problems->isVisible());
+    QCOMPARE(station.window->width(), width);
+
+    QVERIFY(QDir(station.dir.path()).mkdir(QStringLiteral("gone")));
+    QTRY_VERIFY_WITH_TIMEOUT(problems->isHidden(), 10000);
+    QVERIFY(QFile::exists(missing));
   }
 
   void optionsHoldTheTicksWhileOpen_data() {
