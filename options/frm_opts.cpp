@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -64,12 +65,15 @@ QLabel* label(const char* name, const char* caption, QWidget* buddy) {
   return l;
 }
 
-QLabel* valuePanel(const char* name, const char* accessibleName) {
+/// The property of a value panel that names what its number is the value of.
+constexpr const char* kValueOf = "valueOf";
+
+QLabel* valuePanel(const char* name, const char* valueOf) {
   auto* panel = named(new QLabel, QLatin1String(name));
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel->setAlignment(Qt::AlignCenter);
   panel->setMinimumWidth(kPanelWidth);
-  panel->setAccessibleName(QLatin1String(accessibleName));
+  panel->setProperty(kValueOf, QLatin1String(valueOf));
   return panel;
 }
 
@@ -129,6 +133,13 @@ QGroupBox* optionPair(const char* caption, const char* name, std::array<QRadioBu
 void showPair(const std::array<QRadioButton*, 2>& pair, bool firstOn) {
   pair[0]->setChecked(firstOn);
   pair[1]->setChecked(!firstOn);
+}
+
+/// A value panel shows its number, and says it to a screen reader after what it is the value of:
+/// a label's own name would otherwise hide its text.
+void showValue(QLabel* panel, const QString& value) {
+  panel->setText(value);
+  panel->setAccessibleName(panel->property(kValueOf).toString() + QStringLiteral(": ") + value);
 }
 
 void showText(QLineEdit* box, const QString& text) {
@@ -220,6 +231,13 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
   tabs_->addTab(buildPictureTab(), QStringLiteral("Picture"));
   tabs_->addTab(buildS3Tab(), QStringLiteral("S3"));
   tabs_->addTab(buildMotionTab(), QStringLiteral("Motion"));
+  // The captions keep their trailing blanks on screen; a screen reader gets the words alone, and
+  // each page is named after its tab.
+  for (int i = 0; i < tabs_->count(); ++i) {
+    const QString name = tabs_->tabText(i).trimmed();
+    tabs_->tabBar()->setAccessibleTabName(i, name);
+    tabs_->widget(i)->setAccessibleName(name);
+  }
 
   cmdOK_ = named(new QPushButton(QStringLiteral("&OK")), QStringLiteral("cmdOK"));
   cmdCancel_ = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cmdCancel"));
@@ -264,7 +282,7 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
 QWidget* frmOpts::buildGeneralTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabGeneral"));
   sldCapRate_ = slider("sldCapRate", "Capture Interval", kCapRateRange);
-  pnlCapRate_ = valuePanel("pnlCapRate", "Capture Interval value");
+  pnlCapRate_ = valuePanel("pnlCapRate", "Capture Interval");
   auto* scaleLabel = new QLabel(QStringLiteral("Scale:"));
   auto* rateFrame = sliderFrame("Capture Interval", "fraCapRate", sldCapRate_, pnlCapRate_,
                                 {"1", "30", "60", "90", "120"});
@@ -280,7 +298,7 @@ QWidget* frmOpts::buildGeneralTab() {
   static_cast<QGridLayout*>(rateFrame->layout())->addLayout(scaleRow, 2, 0, 1, 2);
 
   sldCapQuality_ = slider("sldCapQuality", "Quality Setting", kCapQualityRange);
-  pnlCapQuality_ = valuePanel("pnlCapQuality", "Quality Setting value");
+  pnlCapQuality_ = valuePanel("pnlCapQuality", "Quality Setting");
   auto* qualityFrame = sliderFrame("Quality Setting", "fraCapQuality", sldCapQuality_,
                                    pnlCapQuality_, {"1", "25", "50", "75", "100"});
 
@@ -328,6 +346,7 @@ QWidget* frmOpts::buildFileTab() {
   txtOutFile_ = textBox("txtOutFile", "Local File", kTextBoxLimit);
   auto* cmdBrowse =
       named(new QPushButton(QStringLiteral("&Browse...")), QStringLiteral("cmdBrowse"));
+  cmdBrowse->setAccessibleName(QStringLiteral("Browse for the local file"));
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(label("lblOutFile", "Local File:", txtOutFile_));
   fileRow->addWidget(txtOutFile_, 1);
@@ -336,6 +355,7 @@ QWidget* frmOpts::buildFileTab() {
   chkFTPStatus_ =
       named(new QCheckBox(QStringLiteral("Transport via FTP")), QStringLiteral("chkFTPStatus"));
   pnlFTP_ = named(new QGroupBox, QStringLiteral("pnlFTP"));
+  pnlFTP_->setAccessibleName(QStringLiteral("FTP Settings"));
   txtFTPUserID_ = textBox("txtFTPUserID", "FTP User ID", kTextBoxLimit);
   txtFTPPassword_ = passwordBox("txtFTPPassword", "FTP Password");
   txtFTPRemoteHost_ = textBox("txtFTPRemoteHost", "Remote Host", kTextBoxLimit);
@@ -465,6 +485,7 @@ QWidget* frmOpts::buildNetworkTab() {
   modes->addStretch();
 
   pnlLogon_ = named(new QGroupBox, QStringLiteral("pnlLogon"));
+  pnlLogon_->setAccessibleName(QStringLiteral("Dial-Up Logon"));
   txtLogonName_ = textBox("txtLogonName", "Logon Name", kTextBoxLimit);
   txtLogonPwd_ = passwordBox("txtLogonPwd", "Logon Password");
   txtLogonDomain_ = textBox("txtLogonDomain", "Domain");
@@ -514,6 +535,7 @@ QWidget* frmOpts::buildSwitchBoxTab() {
   auto* btnBrowse =
       named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowse"));
   btnBrowse->setAutoDefault(false);
+  btnBrowse->setAccessibleName(QStringLiteral("Browse for the switch box directory"));
   auto* directoryRow = new QHBoxLayout;
   directoryRow->addWidget(label("lblDirectory", "Directory:", txtDirectory_));
   directoryRow->addWidget(txtDirectory_, 1);
@@ -553,7 +575,7 @@ QWidget* frmOpts::buildSwitchBoxTab() {
   }
 
   sldCycle_ = slider("sldCycle", "Dwell Interval", kCycleRange);
-  pnlCycle_ = valuePanel("pnlCycle", "Dwell Interval value");
+  pnlCycle_ = valuePanel("pnlCycle", "Dwell Interval");
   auto* cycleFrame =
       sliderFrame("Dwell Interval (ms)", "fraCycle", sldCycle_, pnlCycle_, {"1", "30", "60"});
 
@@ -906,10 +928,10 @@ void frmOpts::showForm() {
     showNumber(box, f.*member);
   }
   sldCapRate_->setValue(f.sldCapRate);
-  pnlCapRate_->setText(f.pnlCapRate);
+  showValue(pnlCapRate_, f.pnlCapRate);
   showPair({optScale_[1], optScale_[0]}, f.optScaleMinutes);
   sldCapQuality_->setValue(f.sldCapQuality);
-  pnlCapQuality_->setText(f.pnlCapQuality);
+  showValue(pnlCapQuality_, f.pnlCapQuality);
   showPair(optSound_, f.optSoundOn);
   showPair(optLoadmode_, f.optLoadInTray);
   showPair(optAutoStart_, f.optAutoStart);
@@ -943,7 +965,7 @@ void frmOpts::showForm() {
     chkCamera_[i]->setChecked(f.chkCamera[i]);
   }
   sldCycle_->setValue(f.sldCycle);
-  pnlCycle_->setText(f.pnlCycle);
+  showValue(pnlCycle_, f.pnlCycle);
 
   showText(txtCaption_, f.txtCaption);
   showPair(optCaptionPosition_, f.optCaptionTop);

@@ -50,7 +50,7 @@ void TurnOff(StationContext& ctx) {
   ShowVideoFace(ctx, VideoFace::VideoOn);
   MIPTVPreviewRate(state.CaptureWindowHandle, 0);
   ctx.runtime.setTimerEnabled(false);
-  ctx.view.setSnapshotButtonEnabled(false);
+  // The snapshot button stays: with the cycle off it takes a picture at once.
 }
 
 /// The tick's capture: restarts the countdown, plays the shutter sound and grabs the picture.
@@ -138,6 +138,13 @@ void ToggleCapture(StationContext& ctx) {
 }
 
 void SnapshotClick(StationContext& ctx) {
+  if (ctx.state.CapturePaused) {
+    // No tick will come to take it: the picture is taken now, or not at all without a device.
+    if (ctx.state.VideoReady) {
+      Capture(ctx);
+    }
+    return;
+  }
   ctx.view.setSnapshotButtonFace(SnapshotFace::SnapshotDn);
   ctx.state.Countdown = 0;
   // On the clock, the capture is due now; the one after it keeps to the clock.

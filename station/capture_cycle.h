@@ -21,7 +21,8 @@ inline constexpr int kDebugListLimit = 500;
 /// device is not ready.
 void ToggleCapture(StationContext& ctx);
 
-/// A click on SnapshotButton: the next tick captures.
+/// A click on SnapshotButton: the next tick captures; with the cycle off, the picture is taken
+/// at once.
 void SnapshotClick(StationContext& ctx);
 
 /// The transport steps the tick hands its turns to: the link check and the dial-up step of the

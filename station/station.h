@@ -81,7 +81,7 @@ public:
 
   /// Turns the capture cycle on or off (VideoButton, cmdClickVid, the tray's Pause/Resume).
   void toggleCapture();
-  /// SnapshotButton: the next tick captures.
+  /// SnapshotButton: the next tick captures, or at once with the cycle off.
   void captureNow();
   /// Runs the options dialog, which applies what the user chose through the options'
   /// procedures, with the tick held while it is open; the cycle resumes after it when it runs.

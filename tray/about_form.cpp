@@ -13,7 +13,7 @@ AboutForm::AboutForm(QWidget* parent) : QDialog(parent) {
                  .iconName = "imgIcon",
                  .lines = {{"lblProduct", QStringLiteral("Palomir/Vantelo \u2122"), Emphasis::Bold},
                            {"lblCompany", QStringLiteral("Halvern Corporation")},
-                           {"lblVersion", AboutFormVersionText(CurrentStationVersion())}},
+                           {"lblVersion", VersionText(CurrentStationVersion())}},
                  .okName = "OKButton",
                  .okToolTip = QStringLiteral("About Close button")});
 }

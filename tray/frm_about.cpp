@@ -13,7 +13,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
        .windowTitle = QStringLiteral("About Vantelo"),
        .iconName = "picIcon",
        .lines = {{"lblTitle", QStringLiteral("Palomir/Vantelo"), Emphasis::Heading},
-                 {"lblVersion", frmAboutVersionText(CurrentStationVersion())},
+                 {"lblVersion", VersionText(CurrentStationVersion())},
                  {"lblDescription",
                   QStringLiteral("An unattended camera station: it takes a picture at a fixed "
                                  "interval, writes it as a JPEG file, uploads it by FTP and "

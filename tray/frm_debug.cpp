@@ -12,6 +12,7 @@ frmDebug::frmDebug(bool& debugMode, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral(" Debug Window"));
   lstDebug_->setObjectName(QStringLiteral("lstDebug"));
+  lstDebug_->setAccessibleName(QStringLiteral("Debug lines"));
   lstDebug_->setUniformItemSizes(true); // hundreds of lines a minute stay cheap to lay out
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

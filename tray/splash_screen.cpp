@@ -33,7 +33,7 @@ QPixmap splashPicture() {
   small.setBold(false);
   painter.setFont(small);
   painter.drawText(QRect(100, 70, 250, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                   frmAboutVersionText(CurrentStationVersion()));
+                   VersionText(CurrentStationVersion()));
   painter.drawText(QRect(24, 150, 320, 24), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Unattended camera station"));
   return picture;

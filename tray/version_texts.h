@@ -13,10 +13,8 @@ struct StationVersion {
 
 StationVersion CurrentStationVersion();
 
-/// `AboutForm`'s version text: the minor number as two digits (2.2 gives "Version 2.02").
-QString AboutFormVersionText(StationVersion version);
-
-/// `frmAbout`'s version text: minor and revision run together (2.2.4 gives "Version 2.24").
-QString frmAboutVersionText(StationVersion version);
+/// The version text of both about boxes and the splash, as `--version` gives the number
+/// ("Version 2.2.4"): one version wherever it is shown.
+QString VersionText(StationVersion version);
 
 } // namespace vantelo

@@ -1,5 +1,6 @@
 #include "windows/video_cap.h"
 
+#include "station/grab_and_save.h"
 #include "station/help.h"
 #include "station/station.h"
 #include "tray/about_form.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -37,6 +39,18 @@ template <typename Face> size_t FaceIndex(Face face) {
 QString VideoButtonName(VideoFace face) {
   return face == VideoFace::VideoOn ? QStringLiteral("Start capture")
                                     : QStringLiteral("Stop capture");
+}
+
+/// The domains reserved for examples, which no maker's page is on.
+bool IsPlaceholderAddress(const QString& address) {
+  const QString host = QUrl(address).host();
+  for (const char* reserved : {"example.com", "example.net", "example.org"}) {
+    if (host == QLatin1String(reserved) ||
+        host.endsWith(QLatin1Char('.') + QLatin1String(reserved))) {
+      return true;
+    }
+  }
+  return address.isEmpty();
 }
 
 struct MenuItem {
@@ -100,7 +114,7 @@ void VideoCap::buildControls() {
   auto* buttons = new QVBoxLayout;
   VideoButton_ = new QToolButton(Panel3D1);
   VideoButton_->setObjectName(QStringLiteral("VideoButton"));
-  VideoButton_->setToolTip(QStringLiteral("Capture Video Button"));
+  VideoButton_->setToolTip(VideoButtonName(VideoFace::VideoOn));
   VideoButton_->setAutoRaise(true);
   VideoButton_->setIconSize(VideoButtonPicture(VideoFace::VideoOn).size());
   VideoButton_->setIcon(videoFaces_[FaceIndex(VideoFace::VideoOn)]);
@@ -113,6 +127,7 @@ void VideoCap::buildControls() {
   SnapshotButton_->setIconSize(SnapshotButtonPicture(SnapshotFace::SnapshotUp).size());
   SnapshotButton_->setIcon(snapshotFaces_[FaceIndex(SnapshotFace::SnapshotUp)]);
   SnapshotButton_->setAccessibleName(QStringLiteral("Take a snapshot"));
+  SnapshotButton_->setToolTip(QStringLiteral("Take a picture now"));
   connect(SnapshotButton_, &QToolButton::clicked, this, [this] { station_.captureNow(); });
   buttons->addWidget(VideoButton_);
   buttons->addWidget(SnapshotButton_);
@@ -140,10 +155,15 @@ void VideoCap::buildControls() {
   cmdClickVid_ = new QPushButton(central);
   cmdClickVid_->setObjectName(QStringLiteral("cmdClickVid"));
   cmdClickVid_->hide();
+  // The hidden buttons are for the tray and tests; the keyboard must not stop on them.
+  cmdClickVid_->setFocusPolicy(Qt::NoFocus);
+  cmdClickVid_->setAccessibleName(QStringLiteral("Switch capture"));
   connect(cmdClickVid_, &QPushButton::clicked, this, [this] { station_.toggleCapture(); });
   cmdClickOptions_ = new QPushButton(central);
   cmdClickOptions_->setObjectName(QStringLiteral("cmdClickOptions"));
   cmdClickOptions_->hide();
+  cmdClickOptions_->setFocusPolicy(Qt::NoFocus);
+  cmdClickOptions_->setAccessibleName(QStringLiteral("Open options"));
   connect(cmdClickOptions_, &QPushButton::clicked, this, &VideoCap::OpenOptions);
 
   setCentralWidget(central);
@@ -186,12 +206,23 @@ void VideoCap::buildMenus() {
     }
   }
   QAction* web = findChild<QAction*>(QStringLiteral("WebMenu"));
+  // A build without the maker's address keeps the reserved placeholder, which leads nowhere.
+  web->setVisible(!IsPlaceholderAddress(MakerHelpPage()));
   connect(web, &QAction::triggered, this,
           [this] { OpenDocument(context().shell, MakerHelpPage()); });
 }
 
 bool VideoCap::load() {
-  return station_.start();
+  if (!station_.start()) {
+    return false;
+  }
+  // A first start with the cycle off says nothing else: the line says where the pictures go,
+  // in the window only, until the station's first status.
+  if (station_.state().StatusText.isEmpty()) {
+    stbStatus_->setText(
+        QStringLiteral(" Pictures are saved to %1").arg(PicturePath(station_.settings())));
+  }
+  return true;
 }
 
 void VideoCap::unload() {
@@ -289,6 +320,7 @@ void VideoCap::centerMainWindow() {
 void VideoCap::setVideoButtonFace(VideoFace face) {
   VideoButton_->setIcon(videoFaces_[FaceIndex(face)]);
   VideoButton_->setAccessibleName(VideoButtonName(face));
+  VideoButton_->setToolTip(VideoButtonName(face));
   // The capture window exists by the time the cycle can be switched: show its surface.
   ImageBox_->setCaptureWindow(station_.state().CaptureWindowHandle);
 }

@@ -5,6 +5,7 @@
 
 #include "options_station.h"
 #include "station/capture_cycle.h"
+#include "windows/tests/accessibility_faults.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -141,6 +142,18 @@ private slots:
     QVERIFY(open.find<QPushButton>("cmdSource").isEnabled());
     QVERIFY(open.find<QPushButton>("cmdFormat").isEnabled());
     QVERIFY(open.find<QPushButton>("cmdDisplay").isEnabled());
+  }
+
+  void everyControlIsNamedOnceAndShowsItsValue() {
+    OpenWindow open;
+    for (int i = 0; i < open.dialog.tabs().count(); ++i) {
+      open.dialog.tabs().setCurrentIndex(i);
+      const QStringList faults = AccessibilityFaults(open.dialog);
+      QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+    open.find<QSlider>("sldCapRate").setValue(45);
+    auto* panel = QAccessible::queryAccessibleInterface(&open.find<QLabel>("pnlCapRate"));
+    QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Capture Interval: 45"));
   }
 
   void slidersAndTextBoxes() {

@@ -97,8 +97,19 @@ private slots:
     QVERIFY(station.ctx->state.CapturePaused);
     QVERIFY(station.view.videoFace == VideoFace::VideoOn);
     QVERIFY(!station.view.timer);
-    QVERIFY(!station.view.snapshotEnabled);
     QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Capture disabled"));
+  }
+
+  void aSnapshotWithTheCycleOffIsTakenAtOnce() {
+    RunningStation station(30, 1);
+    ToggleCapture(*station.ctx);
+    QVERIFY(station.ctx->state.CapturePaused);
+    QVERIFY(station.view.snapshotEnabled);
+    const qsizetype plays = station.sound.log.count(QStringLiteral("Play"));
+    SnapshotClick(*station.ctx);
+    QCOMPARE(station.sound.log.count(QStringLiteral("Play")), plays + 1);
+    QVERIFY(station.view.snapshotFace == SnapshotFace::SnapshotUp);
+    QVERIFY(!station.view.timer);
   }
 
   void quickCamKindsTickEvery200ms_data() {
@@ -134,8 +145,7 @@ private slots:
         << 2 << 60 << 0 << 122 << QList<int>{1, 121}
         << StatusByTick{{2, QStringLiteral(" Next capture in 119 seconds")},
                         {120, QStringLiteral(" Next capture in 1 seconds")}};
-    QTest::newRow("every second")
-        << 1 << 1 << 0 << 3 << QList<int>{1, 2, 3} << StatusByTick{};
+    QTest::newRow("every second") << 1 << 1 << 0 << 3 << QList<int>{1, 2, 3} << StatusByTick{};
     QTest::newRow("snapshot while counting")
         << 30 << 1 << 6 << 8 << QList<int>{1, 6}
         << StatusByTick{{5, QStringLiteral(" Next capture in 26 seconds")},

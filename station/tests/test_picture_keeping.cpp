@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(DecodeJpeg(station.imagePath()).width, kWidth);
       }
     }
-    QCOMPARE(captures, 3);
+    QCOMPARE(captures, 6); // every second, as CaptureRate 1 says
     QVERIFY(!station.ctx->state.CapturePaused);
     QCOMPARE(station.view.debugLines.filter(QStringLiteral("Archive: ")).size(), 1);
   }

@@ -30,24 +30,16 @@ private slots:
     QTest::addColumn<int>("major");
     QTest::addColumn<int>("minor");
     QTest::addColumn<int>("revision");
-    QTest::addColumn<QString>("aboutForm");
-    QTest::addColumn<QString>("frmAbout");
-    QTest::newRow("2.2.4") << 2 << 2 << 4 << "Version 2.02"
-                           << "Version 2.24";
-    QTest::newRow("2.15.0") << 2 << 15 << 0 << "Version 2.15"
-                            << "Version 2.150";
-    QTest::newRow("3.0.1") << 3 << 0 << 1 << "Version 3.00"
-                           << "Version 3.01";
+    QTest::addColumn<QString>("text");
+    QTest::newRow("2.2.4") << 2 << 2 << 4 << "Version 2.2.4";
+    QTest::newRow("2.15.0") << 2 << 15 << 0 << "Version 2.15.0";
   }
   void versionTexts() {
     QFETCH(int, major);
     QFETCH(int, minor);
     QFETCH(int, revision);
-    QFETCH(QString, aboutForm);
-    QFETCH(QString, frmAbout);
     const StationVersion version{major, minor, revision};
-    QCOMPARE(AboutFormVersionText(version), aboutForm);
-    QCOMPARE(frmAboutVersionText(version), frmAbout);
+    QTEST(VersionText(version), "text");
   }
 
   void thisBuildIs224() {
@@ -64,7 +56,7 @@ private slots:
     QVERIFY(!box->isModal());
     QCOMPARE(labelText(*box, "lblProduct"), QStringLiteral("Palomir/Vantelo \u2122"));
     QCOMPARE(labelText(*box, "lblCompany"), QStringLiteral("Halvern Corporation"));
-    QCOMPARE(labelText(*box, "lblVersion"), QStringLiteral("Version 2.02"));
+    QCOMPARE(labelText(*box, "lblVersion"), QStringLiteral("Version 2.2.4"));
     auto* ok = box->findChild<QPushButton*>(QStringLiteral("OKButton"));
     QVERIFY(ok);
     QCOMPARE(ok->text(), QStringLiteral("OK"));
@@ -78,7 +70,7 @@ private slots:
     box->show();
     QCOMPARE(box->windowTitle(), QStringLiteral("About Vantelo"));
     QCOMPARE(labelText(*box, "lblTitle"), QStringLiteral("Palomir/Vantelo"));
-    QCOMPARE(labelText(*box, "lblVersion"), QStringLiteral("Version 2.24"));
+    QCOMPARE(labelText(*box, "lblVersion"), QStringLiteral("Version 2.2.4"));
     QVERIFY(!labelText(*box, "lblDescription").isEmpty());
     QVERIFY(!labelText(*box, "lblDisclaimer").isEmpty());
     auto* ok = box->findChild<QPushButton*>(QStringLiteral("cmdOK"));

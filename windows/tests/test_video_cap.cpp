@@ -12,6 +12,7 @@
 #include "tray/frm_debug.h"
 #include "windows/image_box.h"
 #include "windows/program_entry.h"
+#include "windows/tests/accessibility_faults.h"
 #include "windows/webserv.h"
 
 #include <QAccessible>
@@ -234,8 +235,7 @@ private slots:
                      .arg(missing)),
              qPrintable(problems->text()));
     // The next status lines do not take it away, and the window keeps its width.
-    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral(" Next capture in")),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral(" Next capture in")), 10000);
     QVERIFY(problems->isVisible());
     QCOMPARE(station.window->width(), width);
 
@@ -362,14 +362,35 @@ private slots:
     QCOMPARE(OpenWindows<frmAbout>(), 1);
   }
 
-  void helpItemsOpenTheHelpFileAndTheWebItemTheMakersPage() {
+  void helpItemsOpenTheHelpFileAndThePlaceholderWebItemIsLeftOut() {
     WindowedStation station({});
     QVERIFY(EnterProgram(*station.station, station.window.get()));
     station.trigger("HelpTopicContents");
     station.trigger("HelpTopicSearch");
-    station.trigger("WebMenu");
     const QUrl help = QUrl::fromLocalFile(HelpFilePath(station.window->context()));
-    QCOMPARE(station.rec.shell->opened, (QList<QUrl>{help, help, QUrl(MakerHelpPage())}));
+    QCOMPARE(station.rec.shell->opened, (QList<QUrl>{help, help}));
+    // This build names no maker's page, only the reserved example address.
+    QVERIFY(QUrl(MakerHelpPage()).host().endsWith(QStringLiteral("example.com")));
+    QVERIFY(!station.window->findChild<QAction*>(QStringLiteral("WebMenu"))->isVisible());
+  }
+
+  void aFirstStartSaysWhereThePicturesGoAndTheButtonsWhatTheyDo() {
+    WindowedStation station({});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
+    auto* status = station.window->findChild<QLabel*>(QStringLiteral("stbStatus"));
+    QCOMPARE(status->text(), QStringLiteral(" Pictures are saved to ") +
+                                 station.dir.filePath(QStringLiteral("tarnix.jpg")));
+    auto* video = station.window->findChild<QToolButton*>(QStringLiteral("VideoButton"));
+    auto* snapshot = station.window->findChild<QToolButton*>(QStringLiteral("SnapshotButton"));
+    QCOMPARE(video->toolTip(), QStringLiteral("Start capture"));
+    QCOMPARE(snapshot->toolTip(), QStringLiteral("Take a picture now"));
+    video->click();
+    QCOMPARE(video->toolTip(), QStringLiteral("Stop capture"));
+    video->click();
+    // With the cycle off a snapshot is a picture at once.
+    QFile::remove(station.dir.filePath(QStringLiteral("tarnix.jpg")));
+    snapshot->click();
+    QVERIFY(QFile::exists(station.dir.filePath(QStringLiteral("tarnix.jpg"))));
   }
 
   void exitRunsTheShutdown() {
@@ -405,6 +426,12 @@ private slots:
       return unnamed;
     };
     QCOMPARE(names(), QStringList());
+    QVERIFY2(AccessibilityFaults(*station.window).isEmpty(),
+             qPrintable(AccessibilityFaults(*station.window).join(QStringLiteral("; "))));
+    station.trigger("Menu_HelpDebug");
+    QVERIFY2(
+        AccessibilityFaults(*station.window->debugWindow()).isEmpty(),
+        qPrintable(AccessibilityFaults(*station.window->debugWindow()).join(QStringLiteral("; "))));
     auto* video = station.window->findChild<QToolButton*>(QStringLiteral("VideoButton"));
     QCOMPARE(video->accessibleName(), QStringLiteral("Start capture"));
     station.window->findChild<QPushButton*>(QStringLiteral("cmdClickVid"))->click();

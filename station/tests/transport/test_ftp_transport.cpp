@@ -79,7 +79,6 @@ private slots:
     QVERIFY(state.FTPLink == FtpLink::Connected);
     QVERIFY(
         station.view.captions.contains(QStringLiteral(" Connection to FTP Server Established")));
-    QVERIFY(!station.tick());
     station.view.captions.clear();
     QVERIFY(!station.tick()); // Countdown 1: the delete fails on the fresh server, ignored
     QVERIFY(station.view.captions.contains(QStringLiteral(" Removing Image on FTP Server...")));
@@ -89,7 +88,7 @@ private slots:
     QCOMPARE(remoteBytes(station.server), TransportStation::image(1));
     QVERIFY(state.ImagePending);
 
-    QCOMPARE(station.runToNextUpload(), 4);
+    QCOMPARE(station.runToNextUpload(), 3); // the interval: CaptureRate 3 seconds
     QCOMPARE(station.server.count(QStringLiteral("DELE")), 1);
     QCOMPARE(remoteBytes(station.server), TransportStation::image(2));
     QCOMPARE(station.server.count(QStringLiteral("USER")), 1);

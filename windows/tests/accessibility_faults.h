@@ -1,0 +1,60 @@
+#pragma once
+
+// A walk through a window's accessibility tree as a screen reader makes it.
+#include <QAccessible>
+#include <QLabel>
+#include <QMap>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace vantelo::test {
+
+/// What a screen reader finds wrong in a window's accessibility tree: a control without a name,
+/// two controls of one name, and a label whose name hides the text it shows.
+inline QStringList AccessibilityFaults(QWidget& window) {
+  const QList<QAccessible::Role> controls = {
+      QAccessible::PushButton, QAccessible::CheckBox,     QAccessible::RadioButton,
+      QAccessible::ComboBox,   QAccessible::EditableText, QAccessible::Slider,
+      QAccessible::ScrollBar,  QAccessible::SpinBox,      QAccessible::PageTab,
+      QAccessible::List,       QAccessible::Grouping,     QAccessible::Graphic};
+  QStringList faults;
+  QMap<QString, int> names;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+    if (node == nullptr) {
+      return;
+    }
+    const QString name = node->text(QAccessible::Name);
+    const QString objectName = node->object() != nullptr ? node->object()->objectName() : QString();
+    // A combo box's list is its own popup, announced through the combo box.
+    const bool popupList = node->role() == QAccessible::List && node->parent() != nullptr &&
+                           node->parent()->role() == QAccessible::ComboBox;
+    if (controls.contains(node->role()) && !popupList) {
+      if (name.trimmed().isEmpty()) {
+        faults << QStringLiteral("nameless %1 %2").arg(int{node->role()}).arg(objectName);
+      } else if (name != name.trimmed()) {
+        faults << QStringLiteral("blanks around '%1'").arg(name);
+      } else if (node->role() != QAccessible::Grouping && node->role() != QAccessible::Graphic) {
+        names[name] += 1;
+      }
+    }
+    if (auto* label = qobject_cast<QLabel*>(node->object());
+        label != nullptr && node->role() == QAccessible::StaticText && !label->text().isEmpty() &&
+        !name.contains(label->text())) {
+      faults << QStringLiteral("'%1' hides '%2'").arg(name, label->text());
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+      walk(node->child(i));
+    }
+  };
+  walk(QAccessible::queryAccessibleInterface(&window));
+  for (auto it = names.cbegin(); it != names.cend(); ++it) {
+    if (it.value() > 1) {
+      faults << QStringLiteral("%1 controls named '%2'").arg(it.value()).arg(it.key());
+    }
+  }
+  return faults;
+}
+
+} // namespace vantelo::test
