@@ -38,9 +38,9 @@ void DebugFtpOutcome(StationContext& ctx) {
     AddDebugLine(ctx, QStringLiteral("FTP_AsyncError: %1 %2")
                           .arg(static_cast<int>(ftp.lastError()))
                           .arg(ftp.lastErrorDescription()));
-    ReportProblem(ctx, ProblemSource::Ftp,
-                  QStringLiteral("%1: %2").arg(ctx.settings.FTPRemoteHost,
-                                               ftp.lastErrorDescription()));
+    ReportProblem(
+        ctx, ProblemSource::Ftp,
+        QStringLiteral("%1: %2").arg(ctx.settings.FTPRemoteHost, ftp.lastErrorDescription()));
   } else {
     ClearProblem(ctx, ProblemSource::Ftp);
   }

@@ -15,8 +15,8 @@ private slots:
     LastingProblems problems;
     QVERIFY(problems.summary().isEmpty());
     QVERIFY(problems.report(ProblemSource::Ftp, QStringLiteral("host not found"), start));
-    QVERIFY(!problems.report(ProblemSource::Ftp, QStringLiteral("host not found"),
-                             start.addSecs(30)));
+    QVERIFY(
+        !problems.report(ProblemSource::Ftp, QStringLiteral("host not found"), start.addSecs(30)));
     QVERIFY(problems.report(ProblemSource::Disk, QStringLiteral("disk full"), start.addSecs(40)));
     // Another reason for the same problem keeps the moment it began.
     QVERIFY(problems.report(ProblemSource::Ftp, QStringLiteral("connection refused"),

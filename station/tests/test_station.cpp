@@ -123,8 +123,8 @@ private slots:
   }
 
   void applyMovesTheWebServerAndNamesAPortInUse() {
-    HeadlessStation headless({{"Settings/WebServer", "True"},
-                              {"Settings/WebServerPort", QString::number(FreePort())}});
+    HeadlessStation headless(
+        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(FreePort())}});
     Station& station = *headless.station;
     QVERIFY(station.start());
     const quint16 moved = FreePort();
