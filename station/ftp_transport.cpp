@@ -38,9 +38,12 @@ void DebugFtpOutcome(StationContext& ctx) {
     AddDebugLine(ctx, QStringLiteral("FTP_AsyncError: %1 %2")
                           .arg(static_cast<int>(ftp.lastError()))
                           .arg(ftp.lastErrorDescription()));
-    ReportProblem(
-        ctx, ProblemSource::Ftp,
-        QStringLiteral("%1: %2").arg(ctx.settings.FTPRemoteHost, ftp.lastErrorDescription()));
+    // An answer that comes after the transport was switched off is no problem of the station's.
+    if (ctx.settings.FTPStatus) {
+      ReportProblem(
+          ctx, ProblemSource::Ftp,
+          QStringLiteral("%1: %2").arg(ctx.settings.FTPRemoteHost, ftp.lastErrorDescription()));
+    }
   } else {
     ClearProblem(ctx, ProblemSource::Ftp);
   }
