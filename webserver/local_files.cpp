@@ -118,9 +118,11 @@ EntryAttributes DirectoryReader::entry(const QByteArray& name) const {
     return {EntryLook::LeftOut, 0};
   }
   const bool furtherAttribute = S_ISLNK(link.st_mode) || (target.st_mode & S_IWUSR) == 0;
-  return {S_ISDIR(target.st_mode) && !furtherAttribute ? EntryLook::PlainDirectory
-                                                       : EntryLook::Listed,
-          0, S_ISREG(target.st_mode) ? static_cast<qint64>(target.st_size) : 0};
+  EntryLook look = EntryLook::File;
+  if (S_ISDIR(target.st_mode)) {
+    look = furtherAttribute ? EntryLook::DirectoryWithAttribute : EntryLook::Directory;
+  }
+  return {look, 0, target.st_size, target.st_mtim.tv_sec};
 }
 
 std::pair<std::optional<OpenedPath>, int> OpenedPath::open(const QByteArray& homeDir,
@@ -151,7 +153,10 @@ std::pair<std::optional<OpenedPath>, int> OpenedPath::open(const QByteArray& hom
   if (::fstat(opened.get(), &status) != 0) {
     return {std::nullopt, errno};
   }
-  return {OpenedPath(std::move(opened), status), 0};
+  struct stat homeStatus {};
+  const bool isHome = S_ISDIR(status.st_mode) && ::fstat(home.get(), &homeStatus) == 0 &&
+                      homeStatus.st_dev == status.st_dev && homeStatus.st_ino == status.st_ino;
+  return {OpenedPath(std::move(opened), status, isHome), 0};
 }
 
 PathKind OpenedPath::kind() const {

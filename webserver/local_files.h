@@ -47,14 +47,15 @@ private:
 
 /// How a directory entry appears in an index. Dot-files count as hidden and are left out, as are
 /// entries that are neither files nor directories (devices, pipes, sockets). A directory that is
-/// a symbolic link or not writable by its owner carries a further attribute (link, read-only)
-/// and is listed like a file.
-enum class EntryLook { LeftOut, PlainDirectory, Listed, Failed };
+/// a symbolic link or not writable by its owner carries a further attribute (link, read-only),
+/// which the index shows.
+enum class EntryLook { LeftOut, Directory, DirectoryWithAttribute, File, Failed };
 struct EntryAttributes {
   EntryLook look = EntryLook::LeftOut;
   int error = 0;
-  /// The bytes of a listed regular file.
+  /// Of what a link leads to: bytes, and the last change in seconds since the epoch.
   qint64 size = 0;
+  qint64 modified = 0;
 };
 
 /// An open directory stream; entries come in the order the file system gives them.
@@ -116,6 +117,8 @@ public:
                                                         const QByteArray& path);
 
   PathKind kind() const;
+  /// Whether it is the home directory itself, however the Path named it.
+  bool isHome() const { return isHome_; }
   /// Opens the file for reading; for a regular file only, so that no pipe or device is ever
   /// opened (which could block or act). @return the reader, or the errno of the failure.
   std::pair<std::optional<FileReader>, int> openFile() const;
@@ -123,9 +126,9 @@ public:
   std::pair<std::optional<DirectoryReader>, int> openDirectory() const;
 
 private:
-  OpenedPath(Descriptor fd, const struct stat& status)
+  OpenedPath(Descriptor fd, const struct stat& status, bool isHome)
       : fd_(std::move(fd)), mode_(status.st_mode), length_(status.st_size),
-        modified_(status.st_mtim.tv_sec) {}
+        modified_(status.st_mtim.tv_sec), isHome_(isHome) {}
   /// Opens the object of `fd_` anew, for reading, without a lookup of any name.
   Descriptor reopen(int flags) const;
 
@@ -133,6 +136,7 @@ private:
   mode_t mode_;
   qint64 length_;
   qint64 modified_;
+  bool isHome_;
 };
 
 } // namespace vantelo

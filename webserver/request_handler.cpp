@@ -350,7 +350,7 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
   if (!reader) {
     return IndexBody::failure(openError);
   }
-  return std::make_unique<IndexBody>(std::move(*reader), *decoded);
+  return std::make_unique<IndexBody>(std::move(*reader), *decoded, !opened->isHome());
 }
 
 void RequestHandler::resume(ConnectionRef connection) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 namespace vantelo {
 
@@ -61,18 +63,33 @@ QByteArray errorText(int error) {
   return ResponseHead{errorStatusLine(error), {}}.bytes() + joinedLines({errorDescription(error)});
 }
 
-/// A film's size after its link in an index, so that a viewer sees what a day's film will cost
-/// before fetching it; nothing for other files, whose lines stay as they always were.
-QByteArray filmSize(const QByteArray& name, qint64 bytes) {
-  if (!name.toLower().endsWith(".mp4")) {
-    return {};
-  }
-  constexpr double kBytesPerMB = 1e6;
-  return "  " + QByteArray::number(static_cast<double>(bytes) / kBytesPerMB, 'f', 1) + " MB";
-}
-
 QByteArray indexErrorText(int error) {
   return joinedLines({kServerError, kHtml, {}, "Error: " + describeError(error)});
+}
+
+/// The widest an index's name column grows for its longest name.
+constexpr qsizetype kWidestNameColumn = 48;
+/// Blanks between an index's columns.
+constexpr qsizetype kColumnGap = 2;
+
+/// How many characters a name takes on the screen as an index shows it: its code points, each
+/// byte that is not UTF-8 one U+FFFD.
+qsizetype shownWidth(const QByteArray& name) {
+  const QString text = QString::fromUtf8(name);
+  return text.size() -
+         std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+/// An entry's time in an index: local time, as the access log and the archive's names have it.
+QByteArray indexTime(qint64 secondsSinceEpoch) {
+  const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[32];
+  const int length =
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                    local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return QByteArray(text, length);
 }
 
 } // namespace
@@ -210,11 +227,18 @@ void FileBody::failWith(int error, qint64 reached) {
   }
 }
 
-IndexBody::IndexBody(DirectoryReader reader, const QByteArray& path)
+IndexBody::IndexBody(DirectoryReader reader, const QByteArray& path, bool belowHome)
     : ResponseBody(ResponseHead{kOk, {kIndexType}}), reader_(std::move(reader)) {
-  lines_.addBytes(
-      head().bytes() +
-      joinedLines({"<pre>", {}, "  <b>Index of: " + shownName(path) + "</b><hr size=0>"}));
+  const QByteArray shownPath = shownName(path);
+  QByteArray lines =
+      head().bytes() + joinedLines({"<title>Index of " + shownPath + "</title>",
+                                    "<pre>",
+                                    {},
+                                    "  <b>Index of: " + shownPath + "</b><hr size=0>"});
+  if (belowHome) {
+    lines += joinedLines({"    <a href=\"../\">../</a>"});
+  }
+  lines_.addBytes(std::move(lines));
 }
 
 std::unique_ptr<ResponseBody> IndexBody::failure(int error) {
@@ -223,43 +247,86 @@ std::unique_ptr<ResponseBody> IndexBody::failure(int error) {
       std::initializer_list<QByteArray>{"Error: " + describeError(error)});
 }
 
+bool IndexBody::Entry::isDirectory() const {
+  return attributes.look == EntryLook::Directory ||
+         attributes.look == EntryLook::DirectoryWithAttribute;
+}
+
 std::optional<ResponsePiece> IndexBody::next() {
   if (std::optional<ResponsePiece> line = lines_.take()) {
     return line;
   }
-  if (ended_) {
-    return std::nullopt;
-  }
-  const std::optional<QByteArray> name = reader_.next();
-  if (!name) {
-    ended_ = true;
-    if (reader_.error() != 0) {
-      failWith(reader_.error());
-    } else {
+  switch (stage_) {
+  case Stage::Reading:
+    gather();
+    // A step that reads an entry sends nothing; the index goes out once all are read.
+    return lines_.take().value_or(ResponsePiece{});
+  case Stage::Listing:
+    if (listed_ == entries_.size()) {
+      stage_ = Stage::Ended;
+      entries_ = {};
       lines_.add({"</pre>"});
+      return lines_.take();
     }
-    return lines_.take();
-  }
-  const EntryAttributes entry = reader_.entry(*name);
-  switch (entry.look) {
-  case EntryLook::LeftOut:
+    return ResponsePiece{lineFor(entries_[listed_++]), false, {}};
+  case Stage::Ended:
     break;
-  case EntryLook::Failed:
-    ended_ = true;
-    failWith(entry.error);
-    return lines_.take();
-  case EntryLook::PlainDirectory:
-    return ResponsePiece{"    <b><a href=\"" + hrefFor(*name) + "\">[" + shownName(*name) +
-                             "]</a></b>\r\n",
-                         false,
-                         {}};
-  case EntryLook::Listed:
-    return ResponsePiece{"    <a href=\"" + hrefFor(*name) + "\">" + shownName(*name) + "</a>" +
-                             filmSize(*name, entry.size) + "\r\n",
-                         false,
-                         {}};
   }
-  return ResponsePiece{};
+  return std::nullopt;
+}
+
+void IndexBody::gather() {
+  if (const std::optional<QByteArray> name = reader_.next()) {
+    const EntryAttributes attributes = reader_.entry(*name);
+    if (attributes.look == EntryLook::Failed) {
+      failWith(attributes.error);
+    } else if (attributes.look != EntryLook::LeftOut) {
+      entries_.push_back({*name, attributes});
+    }
+    return;
+  }
+  if (reader_.error() != 0) {
+    failWith(reader_.error());
+    return;
+  }
+  // Directories first, each group in the byte order of the names: a day of the archive, named
+  // by the time of each picture, reads in the order the pictures were taken.
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.isDirectory() != b.isDirectory() ? a.isDirectory() : a.name < b.name;
+  });
+  qsizetype widest = 0;
+  for (const Entry& entry : entries_) {
+    widest = std::max(widest, shownWidth(entry.name) + (entry.isDirectory() ? 1 : 0));
+    if (!entry.isDirectory()) {
+      sizeWidth_ = std::max(sizeWidth_, QByteArray::number(entry.attributes.size).size());
+    }
+  }
+  // A longer name pushes its own columns out rather than widening every line.
+  nameWidth_ = std::min(widest, kWidestNameColumn);
+  sizeWidth_ = std::max<qsizetype>(sizeWidth_, 1);
+  stage_ = Stage::Listing;
+}
+
+QByteArray IndexBody::lineFor(const Entry& entry) const {
+  const bool directory = entry.isDirectory();
+  const QByteArray slash = directory ? QByteArrayLiteral("/") : QByteArray();
+  // A directory without a further attribute stands out in bold, as it always has.
+  const bool bold = entry.attributes.look == EntryLook::Directory;
+  QByteArray line = "    ";
+  if (bold) {
+    line += "<b>";
+  }
+  line +=
+      "<a href=\"" + hrefFor(entry.name) + slash + "\">" + shownName(entry.name) + slash + "</a>";
+  if (bold) {
+    line += "</b>";
+  }
+  const qsizetype width = shownWidth(entry.name) + slash.size();
+  line += QByteArray(std::max<qsizetype>(nameWidth_ - width, 0) + kColumnGap, ' ');
+  const QByteArray size = directory ? QByteArray("-") : QByteArray::number(entry.attributes.size);
+  line += QByteArray(std::max<qsizetype>(sizeWidth_ - size.size(), 0), ' ') + size;
+  line += QByteArray(kColumnGap, ' ') + indexTime(entry.attributes.modified) + "\r\n";
+  return line;
 }
 
 void IndexBody::failWith(int error) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The responses that read the file system as they go: a file in 16384-byte chunks and a
 // directory index line by line, so neither is ever held whole.
@@ -86,13 +87,17 @@ private:
   bool fromTheStart_ = true;
 };
 
-/// The index of a directory that could be opened: its head and heading, one line per entry in
-/// the order the file system gives them, then "</pre>"; a failure on the way ends it with the
-/// index's own error lines.
+/// The index of a directory that could be opened: its head, title and heading, a link to the
+/// parent below the home directory, then one line per entry, directories first and each group
+/// in the byte order of the names, with sizes and times in columns, then "</pre>". Entries are
+/// read one per step before the first of them goes out, so a large directory takes many turns
+/// of the event loop, never one long one. A failure on the way ends it with the index's own
+/// error lines.
 class IndexBody : public ResponseBody {
 public:
-  /// @param path the request's Path, decoded, shown in the heading.
-  IndexBody(DirectoryReader reader, const QByteArray& path);
+  /// @param path the request's Path, decoded, shown in the title and heading.
+  /// @param belowHome the directory is not the home directory, so it has a parent to link.
+  IndexBody(DirectoryReader reader, const QByteArray& path, bool belowHome);
   std::optional<ResponsePiece> next() override;
 
   /// The error lines of an index: also the whole response when the directory cannot be opened
@@ -100,11 +105,25 @@ public:
   static std::unique_ptr<ResponseBody> failure(int error);
 
 private:
+  struct Entry {
+    QByteArray name;
+    EntryAttributes attributes;
+    bool isDirectory() const;
+  };
+
+  /// Reads the next entry; at the end of the directory, puts them in order and sizes the columns.
+  void gather();
+  QByteArray lineFor(const Entry& entry) const;
   void failWith(int error);
 
   DirectoryReader reader_;
   PendingLines lines_;
-  bool ended_ = false;
+  std::vector<Entry> entries_;
+  std::size_t listed_ = 0;
+  qsizetype nameWidth_ = 0;
+  qsizetype sizeWidth_ = 0;
+  enum class Stage { Reading, Listing, Ended };
+  Stage stage_ = Stage::Reading;
 };
 
 } // namespace vantelo

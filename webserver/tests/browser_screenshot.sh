@@ -52,7 +52,7 @@ rm -rf "$work/profile"
 chromium "${flags[@]}" --dump-dom "$url" >"$work/dom.html" 2>>"$work/chromium.log"
 
 # Every visible entry of the home directory is one link; following its href (as the browser
-# resolves it) opens that entry: a file's bytes, or a directory's index through its redirect.
+# resolves it) opens that entry: a file's bytes, or a directory's index.
 /usr/bin/python3 - "$www" "$url" "$work/dom.html" <<'EOF'
 import html.parser, os, sys, urllib.parse, urllib.request
 
@@ -76,12 +76,12 @@ class Links(html.parser.HTMLParser):
 parser = Links()
 parser.feed(open(dom, encoding="utf-8").read())
 entries = sorted(n for n in os.listdir(www) if not n.startswith("."))
-shown = sorted(text.strip("[]") for _, text in parser.links)
+shown = sorted(text.rstrip("/") for _, text in parser.links)
 if shown != entries:
     sys.exit(f"links {shown} do not match the entries {entries}")
 opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 for href, text in parser.links:
-    name = text.strip("[]")
+    name = text.rstrip("/")
     target = urllib.parse.urljoin(base, href)
     body = opener.open(target, timeout=20).read()
     path = os.path.join(www, name)

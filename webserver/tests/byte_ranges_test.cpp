@@ -136,9 +136,11 @@ private slots:
     writeFile(server_.path("films/2026-03-14.mp4"), QByteArray(1'500'000, 'f'));
     writeFile(server_.path("films/120000.jpg"), "picture");
     const QByteArray index = fetch(server_.port, "GET /films/ HTTP/1.0\r\n\r\n");
-    QVERIFY2(index.contains("    <a href=\"2026-03-14.mp4\">2026-03-14.mp4</a>  1.5 MB\r\n"),
+    // Every file has its size in the index's size column, a film's in bytes like the rest.
+    QVERIFY2(index.contains("    <a href=\"2026-03-14.mp4\">2026-03-14.mp4</a>  1500000  "),
              index.constData());
-    QVERIFY2(index.contains("    <a href=\"120000.jpg\">120000.jpg</a>\r\n"), index.constData());
+    QVERIFY2(index.contains("    <a href=\"120000.jpg\">120000.jpg</a>            7  "),
+             index.constData());
   }
 
 private:

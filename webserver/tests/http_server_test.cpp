@@ -66,8 +66,8 @@ QByteArray indexOk(const QByteArray& body) {
   return "HTTP/1.0 200 OK\r\nContent-Type: " + kHtml + "\r\n\r\n" + body;
 }
 
-/// The lines of an index response between its heading and "</pre>", sorted, since entries come
-/// in the file system's order.
+/// The links of an index response's lines between its heading and "</pre>", in their order,
+/// each without the columns after it.
 QList<QByteArray> indexEntries(const QByteArray& response) {
   QList<QByteArray> lines = response.split('\n');
   const auto heading = std::find_if(lines.begin(), lines.end(),
@@ -77,7 +77,10 @@ QList<QByteArray> indexEntries(const QByteArray& response) {
     return {};
   }
   QList<QByteArray> entries(heading + 1, end);
-  std::sort(entries.begin(), entries.end());
+  for (QByteArray& entry : entries) {
+    const qsizetype close = entry.indexOf("</a>") + 4;
+    entry.truncate(entry.mid(close).startsWith("</b>") ? close + 4 : close);
+  }
   return entries;
 }
 
@@ -418,35 +421,84 @@ void HttpServerTest::conditionalRequest() {
 }
 
 void HttpServerTest::directoryIndex() {
-  const QByteArray head = indexOk("<pre>\r\n\r\n  <b>Index of: /idx/</b><hr size=0>\r\n");
-  const QByteArray dir = "    <b><a href=\"old\">[old]</a></b>\r\n";
-  const QByteArray file = "    <a href=\"cam.jpg\">cam.jpg</a>\r\n";
-  const QByteArray response = fetched(server_.port, get("/idx/"));
-  QVERIFY2(response == head + dir + file + "</pre>\r\n" ||
-               response == head + file + dir + "</pre>\r\n",
-           response.constData());
+  // Archive pictures named by their time, in the order the file system happens to give them.
+  const struct {
+    const char* name;
+    qsizetype size;
+  } files[] = {{"order/164216.jpg", 12345}, {"order/163950.jpg", 1},
+               {"order/165427.jpg", 22},    {"order/B.txt", 333},
+               {"order/a.txt", 4444},       {"order/\xc3\xa9t\xc3\xa9.txt", 0},
+               {"order/zeta/f", 1},         {"order/Alpha/f", 1}};
+  for (const auto& file : files) {
+    writeFile(server_.path(QString::fromUtf8(file.name)), patternBytes(file.size));
+  }
+  const qint64 taken = QDateTime(QDate(2024, 5, 7), QTime(16, 42, 16)).toSecsSinceEpoch();
+  for (const char* name : {"zeta", "Alpha", "164216.jpg", "163950.jpg", "165427.jpg", "B.txt",
+                           "a.txt", "\xc3\xa9t\xc3\xa9.txt"}) {
+    QVERIFY(setModified(server_.path("order/" + QString::fromUtf8(name)), taken));
+  }
+  const QByteArray time =
+      QDateTime::fromSecsSinceEpoch(taken).toString(u"yyyy-MM-dd HH:mm:ss").toLatin1();
+  // The link, the blanks that align the size column, the size: the widest name is 10
+  // characters, the widest size 5 digits; a name counts its characters, not its bytes.
+  const auto line = [&](const QByteArray& link, int blanks, const QByteArray& size) {
+    return "    " + link + QByteArray(blanks, ' ') + size.rightJustified(5) + "  " + time + "\r\n";
+  };
+  const QByteArray expected = indexOk(
+      "<title>Index of /order/</title>\r\n<pre>\r\n\r\n"
+      "  <b>Index of: /order/</b><hr size=0>\r\n"
+      "    <a href=\"../\">../</a>\r\n" +
+      line("<b><a href=\"Alpha/\">Alpha/</a></b>", 6, "-") +
+      line("<b><a href=\"zeta/\">zeta/</a></b>", 7, "-") +
+      line("<a href=\"163950.jpg\">163950.jpg</a>", 2, "1") +
+      line("<a href=\"164216.jpg\">164216.jpg</a>", 2, "12345") +
+      line("<a href=\"165427.jpg\">165427.jpg</a>", 2, "22") +
+      line("<a href=\"B.txt\">B.txt</a>", 7, "333") +
+      line("<a href=\"a.txt\">a.txt</a>", 7, "4444") +
+      line("<a href=\"%C3%A9t%C3%A9.txt\">\xc3\xa9t\xc3\xa9.txt</a>", 5, "0") + "</pre>\r\n");
+  QCOMPARE(fetched(server_.port, get("/order/")), expected);
+
+  // A name longer than the name column pushes its own columns out, not everyone's.
+  const QByteArray longName(60, 'n');
+  writeFile(server_.path("long/" + QString::fromLatin1(longName)), "1");
+  writeFile(server_.path("long/x"), "x");
+  const QList<QByteArray> lines = fetched(server_.port, get("/long/")).split('\n');
+  QVERIFY(lines.size() > 9);
+  QVERIFY2(lines[8].startsWith("    <a href=\"" + longName + "\">" + longName + "</a>  1  "),
+           lines[8].constData());
+  QVERIFY2(lines[9].startsWith("    <a href=\"x\">x</a>" + QByteArray(48 - 1 + 2, ' ') + "1  "),
+           lines[9].constData());
+
+  // The home directory has no parent to link, however the Path names it.
+  for (const QByteArray home : {"/", "/./", "//"}) {
+    const QByteArray index = fetched(server_.port, get(home));
+    QVERIFY2(index.contains("<title>Index of " + home + "</title>"), home.constData());
+    QVERIFY2(!index.contains("href=\"../\""), home.constData());
+  }
 }
 
 void HttpServerTest::indexEntryAttributes() {
   // Links are percent-encoded, texts escaped, bytes that are not UTF-8 shown as U+FFFD;
-  // dot-files, pipes and the like are left out; a read-only or linked directory carries a
-  // further attribute and is listed like a file.
+  // dot-files, pipes and the like are left out; every directory ends in "/", and one that is
+  // read-only or a link carries a further attribute and is not in bold.
   const QList<QByteArray> expected{
-      "    <a href=\"%FF.txt\">\xef\xbf\xbd.txt</a>\r",
-      "    <a href=\"100%25.txt\">100%.txt</a>\r",
-      "    <a href=\"a%26b%3Cc%3E.txt\">a&amp;b&lt;c&gt;.txt</a>\r",
-      "    <a href=\"hash%23x\">hash#x</a>\r",
-      "    <a href=\"indir\">indir</a>\r",
-      "    <a href=\"link\">link</a>\r",
-      "    <a href=\"q%22%27.txt\">q&quot;&#39;.txt</a>\r",
-      "    <a href=\"ro\">ro</a>\r",
-      "    <b><a href=\"plain\">[plain]</a></b>\r",
-      "    <b><a href=\"sub%20dir\">[sub dir]</a></b>\r",
+      "    <a href=\"../\">../</a>",
+      "    <a href=\"indir/\">indir/</a>",
+      "    <a href=\"link/\">link/</a>",
+      "    <b><a href=\"plain/\">plain/</a></b>",
+      "    <a href=\"ro/\">ro/</a>",
+      "    <b><a href=\"sub%20dir/\">sub dir/</a></b>",
+      "    <a href=\"100%25.txt\">100%.txt</a>",
+      "    <a href=\"a%26b%3Cc%3E.txt\">a&amp;b&lt;c&gt;.txt</a>",
+      "    <a href=\"hash%23x\">hash#x</a>",
+      "    <a href=\"q%22%27.txt\">q&quot;&#39;.txt</a>",
+      "    <a href=\"%FF.txt\">\xef\xbf\xbd.txt</a>",
   };
   QCOMPARE(indexEntries(fetched(server_.port, get("/special/"))), expected);
-  // The heading shows the decoded Path.
-  QVERIFY(fetched(server_.port, get("/odd%3C&%3Edir/"))
-              .contains("  <b>Index of: /odd&lt;&amp;&gt;dir/</b><hr size=0>\r\n"));
+  // The title and heading show the decoded Path.
+  const QByteArray odd = fetched(server_.port, get("/odd%3C&%3Edir/"));
+  QVERIFY(odd.contains("<title>Index of /odd&lt;&amp;&gt;dir/</title>\r\n"));
+  QVERIFY(odd.contains("  <b>Index of: /odd&lt;&amp;&gt;dir/</b><hr size=0>\r\n"));
 }
 
 void HttpServerTest::deviceNode() {

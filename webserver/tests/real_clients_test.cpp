@@ -221,7 +221,21 @@ void RealClientsTest::wgetMirrorsTheTree() {
           {"-r", "-np", "-nH", "-nv", "--no-proxy", "--restrict-file-names=nocontrol", "-P",
            mirror.path(), url(QStringLiteral("/tree/"))});
   QVERIFY2(!output.startsWith("failed"), output.constData());
-  // The index pages wget saved of each directory are not part of the tree.
+  // wget keeps every directory's index as the index.html inside it: each link to a directory
+  // ends in "/", so no index is first saved as a file where the directory has to go.
+  QDirIterator directories(server_.path("tree"), QDir::Dirs | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+  QStringList indexes{mirror.filePath("tree/index.html")};
+  while (directories.hasNext()) {
+    indexes.append(mirror.filePath(QDir(server_.path("")).relativeFilePath(directories.next()) +
+                                   QStringLiteral("/index.html")));
+  }
+  // tree/ and its six directories, "<b>bold<" among them.
+  QCOMPARE(indexes.size(), 7);
+  for (const QString& index : indexes) {
+    QVERIFY2(QFileInfo(index).isFile(), qPrintable(index));
+  }
+  // The index pages are not part of the tree.
   std::map<QByteArray, QByteArray> mirrored = filesBelow(mirror.filePath("tree"));
   std::erase_if(mirrored, [](const auto& file) {
     return file.first == "index.html" || file.first.endsWith("/index.html");
