@@ -217,20 +217,20 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
     : QDialog(parent), ctx_(ctx), store_(store),
       choosers_(choosers.imageFile ? std::move(choosers) : FileChoosers::fileDialogs()) {
   setObjectName(QStringLiteral("frmOpts"));
-  setWindowTitle(QStringLiteral(" Vantelo Options..."));
+  setWindowTitle(tr(" Vantelo Options..."));
   setModal(true);
 
   tabs_ = named(new QTabWidget(this), QStringLiteral("tabOptions"));
   // Every tab's caption stays in sight: the dialog grows to the width of the tab bar.
   tabs_->setUsesScrollButtons(false);
-  tabs_->addTab(buildGeneralTab(), QStringLiteral("General "));
-  tabs_->addTab(buildFileTab(), QStringLiteral("File Specification"));
-  tabs_->addTab(buildVideoTab(), QStringLiteral("Video "));
-  tabs_->addTab(buildNetworkTab(), QStringLiteral("Network Setup "));
-  tabs_->addTab(buildSwitchBoxTab(), QStringLiteral("Switch Box Control "));
-  tabs_->addTab(buildPictureTab(), QStringLiteral("Picture"));
-  tabs_->addTab(buildS3Tab(), QStringLiteral("S3"));
-  tabs_->addTab(buildMotionTab(), QStringLiteral("Motion"));
+  tabs_->addTab(buildGeneralTab(), tr("General "));
+  tabs_->addTab(buildFileTab(), tr("File Specification"));
+  tabs_->addTab(buildVideoTab(), tr("Video "));
+  tabs_->addTab(buildNetworkTab(), tr("Network Setup "));
+  tabs_->addTab(buildSwitchBoxTab(), tr("Switch Box Control "));
+  tabs_->addTab(buildPictureTab(), tr("Picture"));
+  tabs_->addTab(buildS3Tab(), tr("S3"));
+  tabs_->addTab(buildMotionTab(), tr("Motion"));
   // The captions keep their trailing blanks on screen; a screen reader gets the words alone, and
   // each page is named after its tab.
   for (int i = 0; i < tabs_->count(); ++i) {
@@ -239,9 +239,9 @@ frmOpts::frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers chooser
     tabs_->widget(i)->setAccessibleName(name);
   }
 
-  cmdOK_ = named(new QPushButton(QStringLiteral("&OK")), QStringLiteral("cmdOK"));
-  cmdCancel_ = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("cmdCancel"));
-  cmdApply_ = named(new QPushButton(QStringLiteral("&Apply")), QStringLiteral("cmdApply"));
+  cmdOK_ = named(new QPushButton(tr("&OK")), QStringLiteral("cmdOK"));
+  cmdCancel_ = named(new QPushButton(tr("Cancel")), QStringLiteral("cmdCancel"));
+  cmdApply_ = named(new QPushButton(tr("&Apply")), QStringLiteral("cmdApply"));
   // Enter presses OK, or the button that has the focus; Escape cancels.
   for (QPushButton* button : {cmdOK_, cmdCancel_, cmdApply_}) {
     button->setAutoDefault(true);

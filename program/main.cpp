@@ -17,6 +17,7 @@
 #include "windows/qt_message_box.h"
 #include "windows/single_instance.h"
 #include "windows/stop_signals.h"
+#include "windows/translation.h"
 
 #include <QApplication>
 #include <QTime>
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QCoreApplication::setApplicationName(QStringLiteral("Vantelo"));
   const bool headless = vantelo::QtMessageBox::headless();
+  // The windows speak the user's language; a headless station has none, and its lines stay English.
+  const std::unique_ptr<QTranslator> translation =
+      headless ? nullptr : vantelo::InstallTranslation(QLocale::system());
   vantelo::StationLog log(STDERR_FILENO, vantelo::StationLog::styleFor(STDERR_FILENO));
   if (headless) {
     log.captureQtMessages();

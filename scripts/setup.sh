@@ -16,6 +16,8 @@ packages=(
   libpng-dev
   # the program
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-serialport-dev libcurl4-openssl-dev
+  # the program's translations (lrelease through CMake's Qt6LinguistTools)
+  qt6-l10n-tools qt6-tools-dev
   libssl-dev
   fonts-dejavu-core
   # benchmark comparisons that are built in CI

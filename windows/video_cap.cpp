@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -178,27 +179,33 @@ void VideoCap::buildMenus() {
   };
   const Menu menus[] = {
       {"Menu_File",
-       "&File",
-       {{"Menu_Hide", "&Hide", &VideoCap::Menu_Hide},
+       QT_TRANSLATE_NOOP("VideoCap", "&File"),
+       {{"Menu_Hide", QT_TRANSLATE_NOOP("VideoCap", "&Hide"), &VideoCap::Menu_Hide},
         {"Menu_FileDash1", nullptr, nullptr},
-        {"Menu_Close", "E&xit", &VideoCap::unloadMainWindow}}},
-      {"Menu_Settings", "&Settings", {{"mnuOptions", "&Options...", &VideoCap::OpenOptions}}},
+        {"Menu_Close", QT_TRANSLATE_NOOP("VideoCap", "E&xit"), &VideoCap::unloadMainWindow}}},
+      {"Menu_Settings",
+       QT_TRANSLATE_NOOP("VideoCap", "&Settings"),
+       {{"mnuOptions", QT_TRANSLATE_NOOP("VideoCap", "&Options..."), &VideoCap::OpenOptions}}},
       {"HelpMenu",
-       "&Help",
-       {{"HelpTopicContents", "&Contents...", &VideoCap::OpenHelp},
-        {"HelpTopicSearch", "&Search For Help On...", &VideoCap::OpenHelp},
+       QT_TRANSLATE_NOOP("VideoCap", "&Help"),
+       {{"HelpTopicContents", QT_TRANSLATE_NOOP("VideoCap", "&Contents..."), &VideoCap::OpenHelp},
+        {"HelpTopicSearch", QT_TRANSLATE_NOOP("VideoCap", "&Search For Help On..."),
+         &VideoCap::OpenHelp},
         {"Menu_HelpDash1", nullptr, nullptr},
-        {"Menu_HelpDebug", "Debug Window", &VideoCap::OpenDebugWindow},
+        {"Menu_HelpDebug", QT_TRANSLATE_NOOP("VideoCap", "Debug Window"),
+         &VideoCap::OpenDebugWindow},
         {"Menu_HelpDash2", nullptr, nullptr},
-        {"WebMenu", "Halvern on the Web", nullptr},
-        {"AboutMenuItem", "&About Vantelo...", &VideoCap::OpenAbout}}},
+        {"WebMenu", QT_TRANSLATE_NOOP("VideoCap", "Halvern on the Web"), nullptr},
+        {"AboutMenuItem", QT_TRANSLATE_NOOP("VideoCap", "&About Vantelo..."),
+         &VideoCap::OpenAbout}}},
   };
   for (const Menu& menu : menus) {
-    QMenu* m = menuBar()->addMenu(QString::fromLatin1(menu.caption));
+    QMenu* m = menuBar()->addMenu(QCoreApplication::translate("VideoCap", menu.caption));
     m->setObjectName(QString::fromLatin1(menu.name));
     for (const MenuItem& item : menu.items) {
-      QAction* action = item.caption != nullptr ? m->addAction(QString::fromLatin1(item.caption))
-                                                : m->addSeparator();
+      QAction* action = item.caption != nullptr
+                            ? m->addAction(QCoreApplication::translate("VideoCap", item.caption))
+                            : m->addSeparator();
       action->setObjectName(QString::fromLatin1(item.name));
       if (item.action != nullptr) {
         connect(action, &QAction::triggered, this, item.action);
