@@ -3,6 +3,7 @@
 #include "interfaces/message_box.h"
 #include "settings/settings.h"
 #include "station/grab_and_save.h"
+#include "station/options_form.h"
 #include "webserver/request_rules.h"
 
 #include <QDir>
@@ -13,9 +14,10 @@ namespace vantelo {
 
 namespace {
 
-/// Whether another program holds the port, as a listen of our own on it finds.
+/// Whether another program holds the port, as a listen of our own on it finds. Only for the
+/// ports the setting can name: the server refuses the others before it binds.
 bool PortHeldElsewhere(int32_t port) {
-  if (port < 1 || port > UINT16_MAX) {
+  if (port < kWebServerPortRange.minimum || port > kWebServerPortRange.maximum) {
     return false;
   }
   QTcpServer probe;
