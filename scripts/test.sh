@@ -32,7 +32,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_flavour sanitiz
 # threads meet the GUI thread. The station's tick and the web server's slow-reader test run in the
 # other two builds: their threads meet only inside Qt, whose uninstrumented wait conditions TSan
 # misreads.
-TSAN_OPTIONS=halt_on_error=1 \
+TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan_qt.supp" \
   VANTELO_TARGETS="medialib/all test_ftp_curl_control test_s3_publisher test_s3_signing" \
   VANTELO_CTEST_EXCLUDE="test_ftp_transport|slow_reader_test" run_flavour thread threads \
   -DVANTELO_BENCH=OFF
