@@ -141,7 +141,11 @@ void S3Publisher::finish(const Result& result, const Picture& picture, quint64 g
       if (!Waiting) {
         Waiting = picture;
       }
-      sayFault(result.Text);
+      // Said once for the whole outage: a store that is going down or coming up answers with
+      // refusals and time-outs in turn, and each would otherwise be a line of its own.
+      if (Fault.isEmpty()) {
+        sayFault(result.Text);
+      }
       RetryTimer.start(NextRetryMs);
       NextRetryMs = std::min(NextRetryMs * 2, LongestRetryMs);
       return;
