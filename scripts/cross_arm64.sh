@@ -30,7 +30,8 @@ packages=(
   libc6-dev libstdc++-12-dev libgtest-dev libgmock-dev
   libgsm1-dev libv4l-dev libasound2-dev libturbojpeg0-dev libjpeg-dev libpng-dev libssl-dev
   libavcodec-dev libavformat-dev libswscale-dev
-  qt6-base-dev qt6-multimedia-dev qt6-serialport-dev libcurl4-openssl-dev fonts-dejavu-core
+  qt6-base-dev qt6-multimedia-dev qt6-serialport-dev qt6-tools-dev libcurl4-openssl-dev
+  fonts-dejavu-core
 )
 
 step() { echo "arm64: $*"; }
@@ -71,6 +72,13 @@ make_sysroot() {
       2>/dev/null || true
   done
   rm -rf "$sysroot/var/cache/apt/archives"
+
+  # Qt's translation tools run while the program is built, so the root's arm64 ones are replaced
+  # by the build machine's own.
+  local tool
+  for tool in lrelease lupdate lconvert; do
+    ln -sfn "/usr/lib/qt6/bin/$tool" "$sysroot/usr/lib/qt6/bin/$tool"
+  done
   echo "$want" >"$stamp"
 }
 
