@@ -11,6 +11,8 @@ seconds=${2:-1200}
 cmake --build "$build" --target vantelo
 
 work=$(mktemp -d)
+# shellcheck source=station_settings.sh
+source bench/station_settings.sh
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
@@ -21,15 +23,7 @@ trap cleanup EXIT
 
 # CaptureRate 0: a picture every tick of 1 s.
 run_station() { # name driver: starts it in the background
-  mkdir -p "$work/$1/config/Palomir" "$work/$1/run" "$work/$1/pictures"
-  chmod 700 "$work/$1/run"
-  cat >"$work/$1/config/Palomir/Vantelo.ini" <<INI
-[Settings]
-AutoStart=True
-CaptureRate=0
-SoundSetting=0
-TargetDirectoryOfImage=$work/$1/pictures/tarnix.jpg
-INI
+  write_station_settings "$1" 0
   XDG_CONFIG_HOME=$work/$1/config XDG_RUNTIME_DIR=$work/$1/run XDG_DATA_HOME=$work/$1/data \
     QT_QPA_PLATFORM=offscreen KORRIN32_DRIVERS=$2 \
     "$build/program/vantelo" --headless >/dev/null 2>&1 &

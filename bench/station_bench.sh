@@ -19,19 +19,12 @@ fi
 cmake --build "$build" --target vantelo
 
 work=$(mktemp -d)
+# shellcheck source=station_settings.sh
+source bench/station_settings.sh
 trap 'rm -rf "$work"' EXIT
 # One station per name, each with its own settings, lock and picture directory.
 configure() { # name [extra [Picture] lines]
-  mkdir -p "$work/$1/config/Palomir" "$work/$1/run" "$work/$1/pictures"
-  chmod 700 "$work/$1/run"
-  cat >"$work/$1/config/Palomir/Vantelo.ini" <<INI
-[Settings]
-AutoStart=True
-CaptureRate=1
-SoundSetting=0
-TargetDirectoryOfImage=$work/$1/pictures/tarnix.jpg
-${2:-}
-INI
+  write_station_settings "$1" 1 "${2:-}"
 }
 configure station
 configure keeping "[Picture]

@@ -11,6 +11,8 @@ seconds=${2:-60}
 cmake --build "$build" --target vantelo
 
 work=$(mktemp -d)
+# shellcheck source=station_settings.sh
+source bench/station_settings.sh
 pids=()
 cleanup() {
   ((${#pids[@]})) && kill -TERM "${pids[@]}" 2>/dev/null
@@ -22,17 +24,8 @@ trap cleanup EXIT
 cameras=("virtual:rgb24-320x240,scene=noise-medium" "virtual:yuyv-1280x720,scene=noise-medium")
 declare -A pid=() cpu=()
 run_station() { # name camera enabled: starts it in the background
-  mkdir -p "$work/$1/config/Palomir" "$work/$1/run" "$work/$1/pictures"
-  chmod 700 "$work/$1/run"
-  cat >"$work/$1/config/Palomir/Vantelo.ini" <<INI
-[Settings]
-AutoStart=True
-CaptureRate=1
-SoundSetting=0
-TargetDirectoryOfImage=$work/$1/pictures/tarnix.jpg
-[Motion]
-Enabled=$3
-INI
+  write_station_settings "$1" 1 "[Motion]
+Enabled=$3"
   XDG_CONFIG_HOME=$work/$1/config XDG_RUNTIME_DIR=$work/$1/run XDG_DATA_HOME=$work/$1/data \
     QT_QPA_PLATFORM=offscreen KORRIN32_DRIVERS=$2 "$build/program/vantelo" 2>/dev/null &
   pid[$1]=$!
