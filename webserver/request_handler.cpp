@@ -79,10 +79,10 @@ RequestHandler::RequestHandler(TcpListener& listener, AccessLog& log, TextSource
     : QObject(parent), listener_(listener), log_(log), homeDir_(std::move(homeDir)),
       hostName_(std::move(hostName)),
       Connections(static_cast<std::size_t>(listener.limits().maxConnections) + 1) {
-  connect(&listener_, &TcpListener::Connected, this, &RequestHandler::onConnected);
-  connect(&listener_, &TcpListener::DataIn, this, &RequestHandler::onDataIn);
-  connect(&listener_, &TcpListener::ReadyToSend, this, &RequestHandler::resume);
-  connect(&listener_, &TcpListener::Disconnected, this, &RequestHandler::onDisconnected);
+  connect(&listener_, &TcpListener::connectionOpened, this, &RequestHandler::onConnected);
+  connect(&listener_, &TcpListener::dataIn, this, &RequestHandler::onDataIn);
+  connect(&listener_, &TcpListener::readyToSend, this, &RequestHandler::resume);
+  connect(&listener_, &TcpListener::connectionClosed, this, &RequestHandler::onDisconnected);
 }
 
 const QString& RequestHandler::logTimestamp() {
@@ -179,11 +179,11 @@ void RequestHandler::cutSlowRequests() {
 void RequestHandler::onConnected(ConnectionRef connection) {
   ConnectionSlot& s = Connections[static_cast<std::size_t>(connection.id)];
   log_.addLine();
-  log_.AppendLog(listener_.RemoteHost(connection));
+  log_.AppendLog(listener_.remoteHost(connection));
   log_.AppendLog(logTimestamp());
   // Lines end in LF; a CR before it is dropped, so simple clients that end lines in LF alone are
   // answered too.
-  listener_.setEOL(connection, "\n");
+  listener_.setLineEnd(connection, "\n");
   s.State = SlotState::RequestLine;
   s.serial = connection.serial;
   s.Method.clear();
@@ -339,7 +339,7 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
   }
   if (!path.endsWith('/')) {
     const QByteArray authority =
-        redirectAuthority(request.Host, hostName_().toUtf8(), listener_.LocalPort());
+        redirectAuthority(request.Host, hostName_().toUtf8(), listener_.localPort());
     return redirectResponse("http://" + authority + path + '/');
   }
   auto [reader, openError] = opened->openDirectory();

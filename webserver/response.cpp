@@ -71,10 +71,10 @@ Response::Progress Response::resume() {
     const qint64 size = stretch.source ? stretch.length : current_->bytes.size();
     spent += std::max(size, kLeastStepCost);
     if (size > 0) {
-      const int result = stretch.source ? listener_.FileToSend(connection_, stretch)
-                                        : listener_.DataToSend(connection_, current_->bytes);
+      const int result = stretch.source ? listener_.fileToSend(connection_, stretch)
+                                        : listener_.dataToSend(connection_, current_->bytes);
       if (result == TcpListener::kErrorWouldBlock) {
-        const qint64 taken = listener_.BytesSent(connection_);
+        const qint64 taken = listener_.bytesSent(connection_);
         if (stretch.source) {
           stretch.offset += taken;
           stretch.length -= taken;

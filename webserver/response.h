@@ -11,7 +11,7 @@
 #include <optional>
 
 // A response as a small state machine owned by its connection: it hands over what the socket
-// takes and, when the send buffer is full, keeps its place and returns; `ReadyToSend` resumes
+// takes and, when the send buffer is full, keeps its place and returns; `readyToSend` resumes
 // it. No response ever waits or turns the event loop, so responses progress side by side and
 // none can hold another, the capture tick or the stack.
 
@@ -86,7 +86,7 @@ private:
 class Response {
 public:
   enum class Progress {
-    /// The send buffer is full; `ReadyToSend` of the connection resumes the response.
+    /// The send buffer is full; `readyToSend` of the connection resumes the response.
     WaitingForRoom,
     /// This turn's share is done; the response goes on in a later turn of the event loop.
     Yielded,

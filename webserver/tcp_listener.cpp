@@ -110,7 +110,7 @@ public:
   bool delivering = false;
   /// The response is complete: what was handed over goes out, then the connection closes.
   bool closing = false;
-  /// The end is decided; `Disconnected` follows on a later turn.
+  /// The end is decided; `connectionClosed` follows on a later turn.
   bool ending = false;
   /// Released: the slot is free and the record goes with the delivery that holds it.
   bool ended = false;
@@ -172,7 +172,7 @@ public:
     }
   }
 
-  /// The caller found the buffer full; `ReadyToSend` goes out once there is room again.
+  /// The caller found the buffer full; `readyToSend` goes out once there is room again.
   void wantRoom() { wantsRoom_ = true; }
 
   /// The close that follows resets the connection: the system drops what is unsent instead of
@@ -270,7 +270,7 @@ private:
           &owner_,
           [listener = &owner_, ref = ref_] {
             if (listener->find(ref) != nullptr) {
-              emit listener->ReadyToSend(ref);
+              emit listener->readyToSend(ref);
             }
           },
           Qt::QueuedConnection);
@@ -450,11 +450,11 @@ TcpListener::~TcpListener() {
   }
 }
 
-QString TcpListener::LocalHost() const {
+QString TcpListener::localHost() const {
   return QHostInfo::localHostName();
 }
 
-quint16 TcpListener::LocalPort() const {
+quint16 TcpListener::localPort() const {
   return server_->isListening() ? server_->serverPort() : localPort_;
 }
 
@@ -489,28 +489,28 @@ QString TcpListener::setListening(bool listening) {
   return {};
 }
 
-bool TcpListener::Listening() const {
+bool TcpListener::isListening() const {
   return server_->isListening();
 }
 
-QString TcpListener::RemoteHost(ConnectionRef connection) const {
+QString TcpListener::remoteHost(ConnectionRef connection) const {
   const Connection* found = find(connection);
   return found == nullptr ? QString() : found->remoteHost();
 }
 
-void TcpListener::setEOL(ConnectionRef connection, const QByteArray& eol) {
+void TcpListener::setLineEnd(ConnectionRef connection, const QByteArray& eol) {
   if (Connection* found = find(connection)) {
     found->eol = eol;
   }
 }
 
-int TcpListener::DataToSend(ConnectionRef connection, const QByteArray& data) {
+int TcpListener::dataToSend(ConnectionRef connection, const QByteArray& data) {
   return handOver(connection, data.size(), [&data](Connection& found, qint64 take) {
     found.gather(take == data.size() ? data : data.left(take));
   });
 }
 
-int TcpListener::FileToSend(ConnectionRef connection, const FileStretch& stretch) {
+int TcpListener::fileToSend(ConnectionRef connection, const FileStretch& stretch) {
   Connection* found = find(connection);
   if (found != nullptr && stretch.source->failed()) {
     // Its failure text is already on its way in place of the file's rest.
@@ -612,7 +612,7 @@ void TcpListener::endTurn() {
   }
 }
 
-qsizetype TcpListener::BytesSent(ConnectionRef connection) const {
+qsizetype TcpListener::bytesSent(ConnectionRef connection) const {
   const Connection* found = find(connection);
   return found == nullptr ? 0 : found->bytesSent;
 }
@@ -701,7 +701,7 @@ void TcpListener::accept(int descriptor, const QString& host) {
   ++perAddress_[host];
   peakSinceTrim_ = std::max(peakSinceTrim_, ++open_);
   const ConnectionRef ref = connection->ref();
-  emit Connected(ref);
+  emit connectionOpened(ref);
   if (Connection* accepted = find(ref)) {
     accepted->start();
   }
@@ -731,7 +731,7 @@ void TcpListener::deliverInput(Connection* connection) {
     if (!complete && line.isEmpty()) {
       break;
     }
-    emit DataIn(connection->ref(), line, complete);
+    emit dataIn(connection->ref(), line, complete);
     if (alive.isNull()) {
       return;
     }
@@ -761,7 +761,7 @@ void TcpListener::release(Connection* connection) {
     perAddress_.remove(connection->remoteHost());
   }
   --open_;
-  emit Disconnected(connection->ref());
+  emit connectionClosed(connection->ref());
   // A record whose input is being delivered further up the stack goes when that delivery ends;
   // otherwise nothing of it is on the stack, since releases run at the end of a turn.
   if (!connection->delivering) {

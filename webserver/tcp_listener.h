@@ -38,14 +38,14 @@ struct ListenerLimits {
   /// to complete its request.
   int crowdedAbove = 800;
   std::chrono::milliseconds crowdedRequestTimeout{10000};
-  /// Longest line delivered in one `DataIn`; a longer one arrives in pieces.
+  /// Longest line delivered in one `dataIn`; a longer one arrives in pieces.
   qsizetype lineLimit = 4096;
-  /// Bytes a connection may hold unsent before `DataToSend` takes only part.
+  /// Bytes a connection may hold unsent before `dataToSend` takes only part.
   qsizetype sendBufferLimit = qsizetype{64} * 1024;
 };
 
 /// One connection as the listener's events name it. The identifier is reused after
-/// `Disconnected`; the serial tells a later connection on the same identifier from this one, so
+/// `connectionClosed`; the serial tells a later connection on the same identifier from this one, so
 /// a response still running for an ended connection can never write into its successor.
 struct ConnectionRef {
   int id = 0;
@@ -61,10 +61,10 @@ class TcpListener : public QObject {
   Q_OBJECT
 
 public:
-  /// `DataToSend` took only `BytesSent` bytes: the send buffer is full; `ReadyToSend` follows
+  /// `dataToSend` took only `bytesSent` bytes: the send buffer is full; `readyToSend` follows
   /// once it has room.
   static constexpr int kErrorWouldBlock = 25036;
-  /// `DataToSend` on a connection that has ended (or was never there).
+  /// `dataToSend` on a connection that has ended (or was never there).
   static constexpr int kErrorNotConnected = 25057;
 
   explicit TcpListener(const ListenerLimits& limits = {}, QObject* parent = nullptr);
@@ -74,34 +74,34 @@ public:
   TcpListener& operator=(const TcpListener&) = delete;
 
   /// The local host's name, for redirects.
-  QString LocalHost() const;
+  QString localHost() const;
   void setLocalPort(quint16 port) { localPort_ = port; }
   /// The port configured, or the one actually bound while listening on port 0.
-  quint16 LocalPort() const;
+  quint16 localPort() const;
   /// Starts (on all interfaces) or stops listening; open connections are not touched.
   /// @return empty on success, else the description of the failure.
   QString setListening(bool listening);
-  bool Listening() const;
+  bool isListening() const;
 
   /// The client's address in dotted form.
-  QString RemoteHost(ConnectionRef connection) const;
+  QString remoteHost(ConnectionRef connection) const;
   /// The terminator incoming data is split on; empty delivers data as it arrives.
-  void setEOL(ConnectionRef connection, const QByteArray& eol);
+  void setLineEnd(ConnectionRef connection, const QByteArray& eol);
   /// Hands data over for sending. @return 0 when all was taken, kErrorWouldBlock when only
-  /// `BytesSent` bytes were, kErrorNotConnected when the connection has ended.
-  int DataToSend(ConnectionRef connection, const QByteArray& data);
+  /// `bytesSent` bytes were, kErrorNotConnected when the connection has ended.
+  int dataToSend(ConnectionRef connection, const QByteArray& data);
   /// Hands a stretch of an open file over for sending, which the system then copies from the
   /// file itself; it counts against the send buffer like data. A read failure on the way sends
-  /// the source's failure text in place of the rest of its stretches. @return as `DataToSend`.
-  int FileToSend(ConnectionRef connection, const FileStretch& stretch);
-  /// How much the last `DataToSend` on this connection took.
-  qsizetype BytesSent(ConnectionRef connection) const;
+  /// the source's failure text in place of the rest of its stretches. @return as `dataToSend`.
+  int fileToSend(ConnectionRef connection, const FileStretch& stretch);
+  /// How much the last `dataToSend` on this connection took.
+  qsizetype bytesSent(ConnectionRef connection) const;
   /// Bytes handed over and not yet passed to the system; never more than the send buffer limit.
   qint64 pendingBytes(ConnectionRef connection) const;
-  /// Writing False: sends what was handed over, then closes; `Disconnected` follows.
+  /// Writing False: sends what was handed over, then closes; `connectionClosed` follows.
   void setConnected(ConnectionRef connection, bool connected);
   /// Ends the connection without sending what is still unsent (a viewer that stopped taking
-  /// the stream); `Disconnected` follows at the end of the turn.
+  /// the stream); `connectionClosed` follows at the end of the turn.
   void abort(ConnectionRef connection);
   /// Connections open now.
   int connectionCount() const { return open_; }
@@ -112,14 +112,14 @@ protected:
   void timerEvent(QTimerEvent* event) override;
 
 signals:
-  void Connected(vantelo::ConnectionRef connection);
-  void DataIn(vantelo::ConnectionRef connection, const QByteArray& text, bool eol);
-  /// A connection whose `DataToSend` took only part has room again.
-  void ReadyToSend(vantelo::ConnectionRef connection);
+  void connectionOpened(vantelo::ConnectionRef connection);
+  void dataIn(vantelo::ConnectionRef connection, const QByteArray& text, bool eol);
+  /// A connection whose `dataToSend` took only part has room again.
+  void readyToSend(vantelo::ConnectionRef connection);
   /// The connection has ended: closed after its data went out, reset, or cut for stalling. A
   /// client that only shuts its sending side ends the connection only while nothing was handed
   /// over to it; otherwise it still receives everything.
-  void Disconnected(vantelo::ConnectionRef connection);
+  void connectionClosed(vantelo::ConnectionRef connection);
 
 private:
   class Connection;
@@ -138,12 +138,12 @@ private:
   void awaitEndOfTurn();
   void awaitPush(Connection* connection);
   void deliverInput(Connection* connection);
-  /// Ends the connection now: from a top-level event only, since `Disconnected` goes out at once.
+  /// Ends the connection now: from a top-level event only, since `connectionClosed` goes out at once.
   void release(Connection* connection);
   /// Closes the socket and releases the connection at the end of the turn.
   void releaseLater(Connection* connection);
   Connection* find(ConnectionRef connection) const;
-  /// What `DataToSend` and `FileToSend` share: takes what fits of `size` with `gather`.
+  /// What `dataToSend` and `fileToSend` share: takes what fits of `size` with `gather`.
   template <typename Gather> int handOver(ConnectionRef connection, qint64 size, Gather gather);
 
   ListenerLimits limits_;

@@ -29,16 +29,16 @@ bool needsRights(quint16 port) {
 } // namespace
 
 WebServer::WebServer(const ListenerLimits& limits)
-    : IPDaemon1_(limits),
+    : listener_(limits),
       handler_(
-          IPDaemon1_, log_, [this] { return homeDirectory_; }, [this] { return hostName_; }) {}
+          listener_, log_, [this] { return homeDirectory_; }, [this] { return hostName_; }) {}
 
 WebServer::~WebServer() {
   stop();
 }
 
 QString WebServer::localHostName() const {
-  return IPDaemon1_.LocalHost();
+  return listener_.localHost();
 }
 
 QString WebServer::start(int32_t port) {
@@ -66,8 +66,8 @@ QString WebServer::start(int32_t port) {
         .arg(kHighestPort);
   }
   const auto localPort = static_cast<quint16>(port);
-  IPDaemon1_.setLocalPort(localPort);
-  if (const QString failure = IPDaemon1_.setListening(true); !failure.isEmpty()) {
+  listener_.setLocalPort(localPort);
+  if (const QString failure = listener_.setListening(true); !failure.isEmpty()) {
     // "The address is protected" alone does not tell a user what to do.
     return port < kFirstUnprivilegedPort && needsRights(localPort)
                ? QStringLiteral("Port %1 needs administrator rights; choose a port above 1023 "
@@ -79,15 +79,15 @@ QString WebServer::start(int32_t port) {
 }
 
 void WebServer::stop() {
-  IPDaemon1_.setListening(false);
+  listener_.setListening(false);
 }
 
 bool WebServer::isListening() const {
-  return IPDaemon1_.Listening();
+  return listener_.isListening();
 }
 
 quint16 WebServer::listeningPort() const {
-  return IPDaemon1_.LocalPort();
+  return listener_.localPort();
 }
 
 } // namespace vantelo

@@ -49,7 +49,7 @@ private:
   QString homeDirectory_;
   QString hostName_;
   AccessLog log_;
-  TcpListener IPDaemon1_;
+  TcpListener listener_;
   RequestHandler handler_;
 };
 

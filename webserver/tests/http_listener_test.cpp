@@ -23,11 +23,11 @@ namespace {
 /// A listener on a port the system picks, with the connection it accepted.
 struct Listening {
   Listening() {
-    QObject::connect(&listener, &TcpListener::Connected,
+    QObject::connect(&listener, &TcpListener::connectionOpened,
                      [this](ConnectionRef connection) { accepted = connection; });
     listener.setLocalPort(0);
     listener.setListening(true);
-    client.connectToHost(QHostAddress::LocalHost, listener.LocalPort());
+    client.connectToHost(QHostAddress::LocalHost, listener.localPort());
   }
 
   bool waitAccepted() {
@@ -45,7 +45,7 @@ struct Listening {
 void HttpListenerTest::handedOverDataArrivesWhileConnectionStaysOpen() {
   Listening l;
   QVERIFY(l.waitAccepted());
-  QCOMPARE(l.listener.DataToSend(l.accepted, "HTTP/1.0 200 OK\r\n"), 0);
+  QCOMPARE(l.listener.dataToSend(l.accepted, "HTTP/1.0 200 OK\r\n"), 0);
   QVERIFY(pollUntil([&] {
     l.received += l.client.readAll();
     return l.received.size() >= 17;
@@ -70,9 +70,9 @@ void HttpListenerTest::piecesArriveInOrder() {
   for (const qsizetype size : sizes) {
     QByteArray piece = patternBytes(size + expected.size()).mid(expected.size());
     // Retried like the request side does when the buffer is full.
-    while (l.listener.DataToSend(l.accepted, piece) == TcpListener::kErrorWouldBlock) {
-      expected += piece.left(l.listener.BytesSent(l.accepted));
-      piece.remove(0, l.listener.BytesSent(l.accepted));
+    while (l.listener.dataToSend(l.accepted, piece) == TcpListener::kErrorWouldBlock) {
+      expected += piece.left(l.listener.bytesSent(l.accepted));
+      piece.remove(0, l.listener.bytesSent(l.accepted));
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
       l.received += l.client.readAll();
     }

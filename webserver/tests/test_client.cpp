@@ -17,7 +17,7 @@ TestServer::TestServer(const ListenerLimits& limits)
   if (!home.isValid() || !listener.setListening(true).isEmpty()) {
     qFatal("cannot start the server under test");
   }
-  port = listener.LocalPort();
+  port = listener.localPort();
 }
 
 RawClient::RawClient(quint16 port) {
