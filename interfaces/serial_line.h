@@ -5,7 +5,7 @@
 
 namespace vantelo {
 
-/// The switch box's serial control MSComm1: opened for one command and closed right after.
+/// The switch box's serial line: opened for one command and closed right after.
 class SerialLine {
 public:
   virtual ~SerialLine() = default;

@@ -4,7 +4,7 @@
 
 namespace vantelo {
 
-/// The shutter sound control MMControl1. The station configures it once and then sends it the
+/// The shutter sound control. The station configures it once and then sends it the
 /// commands "Close", "Open" and "Play" by name; results are never examined.
 class SoundControl {
 public:

@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
     return vantelo::RunSnapshot(station, log);
   }
   QObject::connect(&station, &vantelo::Station::finished, &app, &QCoreApplication::quit);
-  std::unique_ptr<vantelo::VideoCap> window;
+  std::unique_ptr<vantelo::MainWindow> window;
   if (!headless) {
-    window = std::make_unique<vantelo::VideoCap>(station, std::move(components.window));
+    window = std::make_unique<vantelo::MainWindow>(station, std::move(components.window));
   }
   vantelo::ServiceNotifier service;
   // systemctl status shows what the station does, changed when that changes.

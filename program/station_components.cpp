@@ -1,6 +1,6 @@
 #include "program/station_components.h"
 
-#include "options/frm_opts.h"
+#include "options/options_dialog.h"
 #include "transport/ftp_curl_control.h"
 #include "transport/s3_publisher.h"
 #include "windows/desktop_shell.h"

@@ -8,7 +8,7 @@
 #include "interfaces/sound_control.h"
 #include "settings/settings_store.h"
 #include "station/station.h"
-#include "windows/video_cap.h"
+#include "windows/main_window.h"
 
 #include <memory>
 

@@ -72,7 +72,7 @@ constexpr Key kKeys[] = {
     {kSettings, "VideoDeviceNumber", 1, &Settings::VideoDeviceNumber, "0"},
     {kSettings, "AutoStart", 2, &Settings::AutoStart, "False"},
     {kSettings, "CaptureQuality", 8, &Settings::CaptureQuality, "25"},
-    {kSettings, "TargetDirectoryOfImage", 3, &Settings::TargetDirectoryOfImage, "",
+    {kSettings, "TargetDirectoryOfImage", 3, &Settings::ImageFilePath, "",
      Default::DataDirectoryImage, Read::Trimmed},
     {kSettings, "SoundSetting", 4, &Settings::SoundSetting, "True", Default::Literal,
      Read::BooleanAsInt16},

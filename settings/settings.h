@@ -18,17 +18,17 @@ inline constexpr const char* kSettingsAppName = "Palomir/Vantelo";
 /// Booleans are plain bool here; they are written as "True" / "False".
 struct Settings {
   // [Settings]
-  QString VideoDeviceNumber;      ///< variant kept as text: index of the capture device
-  bool AutoStart = false;         ///< capture turns on by itself at start-up
-  int32_t CaptureQuality = 0;     ///< JPEG quality 1..100
-  QString TargetDirectoryOfImage; ///< full path of the JPEG every capture writes (trimmed)
-  int16_t SoundSetting = 0;       ///< shutter sound: -1 on, 0 off; written as "-1" / "0"
-  int16_t SizeOfCapture = 0;      ///< kept and written back
-  bool WebServer = false;         ///< the built-in web server runs
-  int16_t WebServerPort = 0;      ///< TCP port of the web server
-  int16_t CaptureRate = 0;        ///< capture interval in units of Scale, 1..32000
-  int16_t Scale = 0;              ///< unit of CaptureRate: 1 seconds, 60 minutes
-  bool LoadInTray = false;        ///< start hidden in the tray
+  QString VideoDeviceNumber;  ///< variant kept as text: index of the capture device
+  bool AutoStart = false;     ///< capture turns on by itself at start-up
+  int32_t CaptureQuality = 0; ///< JPEG quality 1..100
+  QString ImageFilePath;      ///< TargetDirectoryOfImage: the JPEG every capture writes (trimmed)
+  int16_t SoundSetting = 0;   ///< shutter sound: -1 on, 0 off; written as "-1" / "0"
+  int16_t SizeOfCapture = 0;  ///< kept and written back
+  bool WebServer = false;     ///< the built-in web server runs
+  int16_t WebServerPort = 0;  ///< TCP port of the web server
+  int16_t CaptureRate = 0;    ///< capture interval in units of Scale, 1..32000
+  int16_t Scale = 0;          ///< unit of CaptureRate: 1 seconds, 60 minutes
+  bool LoadInTray = false;    ///< start hidden in the tray
 
   // [FTP Options]
   bool FTPStatus = false;     ///< each new image is uploaded

@@ -72,34 +72,32 @@ void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port
   Settings& settings = ctx.settings;
   StationState& state = ctx.state;
 
-  if (const QString outFile = TrimBlanks(form.txtOutFile);
-      outFile != settings.TargetDirectoryOfImage) {
-    settings.TargetDirectoryOfImage = outFile;
+  if (const QString outFile = TrimBlanks(form.imageFile); outFile != settings.ImageFilePath) {
+    settings.ImageFilePath = outFile;
   }
-  if (const int32_t rate = NumberAtStart(form.pnlCapRate); rate != settings.CaptureRate) {
+  if (const int32_t rate = NumberAtStart(form.captureRateText); rate != settings.CaptureRate) {
     settings.CaptureRate = ToInt16(rate);
     state.Countdown = 0;
   }
-  if (const int32_t quality = NumberAtStart(form.pnlCapQuality);
-      quality != settings.CaptureQuality) {
+  if (const int32_t quality = NumberAtStart(form.qualityText); quality != settings.CaptureQuality) {
     settings.CaptureQuality = quality;
   }
-  settings.AutoStart = form.optAutoStart;
-  settings.SoundSetting = form.optSoundOn ? -1 : 0;
+  settings.AutoStart = form.autoStart;
+  settings.SoundSetting = form.soundOn ? -1 : 0;
 
-  settings.FTPStatus = form.chkFTPStatus;
-  settings.FTPUserID = TrimBlanks(form.txtFTPUserID);
-  settings.FTPPassword = TrimBlanks(form.txtFTPPassword);
-  settings.FTPRemoteHost = TrimBlanks(form.txtFTPRemoteHost);
-  settings.FTPRemoteFile = TrimBlanks(form.txtFTPRemoteFile);
-  settings.FTPProtocol = form.cboFTPProtocol;
-  settings.FTPAtomicUpload = form.chkFTPAtomicUpload;
+  settings.FTPStatus = form.ftpEnabled;
+  settings.FTPUserID = TrimBlanks(form.ftpUser);
+  settings.FTPPassword = TrimBlanks(form.ftpPassword);
+  settings.FTPRemoteHost = TrimBlanks(form.ftpHost);
+  settings.FTPRemoteFile = TrimBlanks(form.ftpRemoteFile);
+  settings.FTPProtocol = form.ftpProtocol;
+  settings.FTPAtomicUpload = form.ftpAtomicUpload;
 
-  settings.RASStatus = form.chkRASStatus;
-  settings.LANStatus = form.chkLANStatus;
-  settings.RASUserID = TrimBlanks(form.txtLogonName);
-  settings.RASPassword = TrimBlanks(form.txtLogonPwd);
-  settings.RASDomainName = TrimBlanks(form.txtLogonDomain);
+  settings.RASStatus = form.dialUpEnabled;
+  settings.LANStatus = form.lanEnabled;
+  settings.RASUserID = TrimBlanks(form.logonName);
+  settings.RASPassword = TrimBlanks(form.logonPassword);
+  settings.RASDomainName = TrimBlanks(form.logonDomain);
 
   settings.WebServerPort = port;
   TakeOverPictureOptions(form, settings);
@@ -129,7 +127,7 @@ void OfferToCreatePictureDirectory(StationContext& ctx) {
 
 /// The port Apply and OK take over, or none after telling the user which ports are allowed.
 std::optional<int16_t> AcceptedPort(StationContext& ctx, const OptionsForm& form) {
-  const std::optional<int16_t> port = PortOf(form.txtPort);
+  const std::optional<int16_t> port = PortOf(form.webServerPort);
   if (!port) {
     ctx.messages.show(InvalidPortMessage());
   }
@@ -158,17 +156,17 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   StationState& state = ctx.state;
 
   const int16_t servedPort = settings.WebServerPort;
-  const QString servedHome = homeDirectoryFromImagePath(settings.TargetDirectoryOfImage);
+  const QString servedHome = homeDirectoryFromImagePath(settings.ImageFilePath);
   TakeOverControls(ctx, form, *port);
   OfferToCreatePictureDirectory(ctx);
   store.write(QStringLiteral("Settings"), QStringLiteral("WebServerPort"),
               QString::number(settings.WebServerPort));
   if (state.DialUpSupported) {
-    ctx.RAS.setUserName(settings.RASUserID);
-    ctx.RAS.setPassword(settings.RASPassword);
-    ctx.RAS.setDomain(settings.RASDomainName);
+    ctx.dialUp.setUserName(settings.RASUserID);
+    ctx.dialUp.setPassword(settings.RASPassword);
+    ctx.dialUp.setDomain(settings.RASDomainName);
   }
-  form.cmdApplyEnabled = false;
+  form.applyEnabled = false;
 
   window.setBusy(true);
   // The port's own write goes unreported: the save right after writes it again and says a failure.
@@ -182,7 +180,7 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   if (settings.WebServer) {
     // A running server keeps its port and home directory: a new one takes the server there.
     if (settings.WebServerPort != servedPort ||
-        homeDirectoryFromImagePath(settings.TargetDirectoryOfImage) != servedHome) {
+        homeDirectoryFromImagePath(settings.ImageFilePath) != servedHome) {
       ctx.runtime.unloadWebServer();
     }
     ctx.runtime.loadWebServer();
@@ -199,17 +197,17 @@ bool ConfirmOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form
     return false;
   }
   Settings& settings = ctx.settings;
-  if (!form.chkFTPStatus) {
+  if (!form.ftpEnabled) {
     SwitchFtpTransportOff(ctx);
   }
-  if (!form.chkRASStatus) {
+  if (!form.dialUpEnabled) {
     settings.LANStatus = true;
     settings.RASStatus = false;
     HangUpDialUp(ctx);
     ctx.state.LinkUp = true;
   }
-  for (size_t i = 0; i < form.chkCamera.size(); ++i) {
-    settings.Camera[i] = form.chkCamera[i] ? 1 : 0;
+  for (size_t i = 0; i < form.cameras.size(); ++i) {
+    settings.Camera[i] = form.cameras[i] ? 1 : 0;
   }
   return ApplyOptions(ctx, store, form, window);
 }

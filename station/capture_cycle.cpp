@@ -70,14 +70,14 @@ void Capture(StationContext& ctx) {
     state.LastHeartbeat = now;
   }
   if (state.SoundOpen) {
-    ctx.MMControl1.command(QStringLiteral("Close"));
-    ctx.MMControl1.setFileName(ShutterSoundPath(ctx));
+    ctx.shutterSound.command(QStringLiteral("Close"));
+    ctx.shutterSound.setFileName(ShutterSoundPath(ctx));
     state.SoundOpen = false;
   }
   if (ctx.settings.SoundSetting != 0) {
-    ctx.MMControl1.command(QStringLiteral("Open"));
+    ctx.shutterSound.command(QStringLiteral("Open"));
     state.SoundOpen = true;
-    ctx.MMControl1.command(QStringLiteral("Play"));
+    ctx.shutterSound.command(QStringLiteral("Play"));
   }
   GrabAndSave(ctx, true, *kind);
   ctx.view.setSnapshotButtonFace(SnapshotFace::SnapshotUp);
@@ -173,7 +173,7 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
   if (state.LinkUp && settings.FTPStatus && state.FTPLink != FtpLink::Connected) {
     steps.FtpLogonStep(ctx);
   }
-  if (settings.TargetDirectoryOfImage.trimmed().isEmpty()) {
+  if (settings.ImageFilePath.trimmed().isEmpty()) {
     state.Countdown = 0;
     ToggleCapture(ctx);
     SetStatus(ctx, QStringLiteral(" No capture file configured!"));

@@ -22,7 +22,7 @@ bool DialUpSupportedOn(int32_t packedVersion) {
 
 void LinkCheck(StationContext& ctx) {
   StationState& state = ctx.state;
-  if (state.DialRequested && !ctx.RAS.connected()) {
+  if (state.DialRequested && !ctx.dialUp.connected()) {
     state.DialRequested = false;
     state.LinkUp = false;
     state.HoldTicks = kHoldAfterDrop;
@@ -32,7 +32,7 @@ void LinkCheck(StationContext& ctx) {
 void DialUpStep(StationContext& ctx) {
   StationState& state = ctx.state;
   const Settings& settings = ctx.settings;
-  DialUpControl& ras = ctx.RAS;
+  DialUpControl& ras = ctx.dialUp;
   if (!ras.connected()) {
     ras.setEntryToDial(state.DialUpEntryName);
     ras.setUserName(settings.RASUserID);
@@ -72,18 +72,18 @@ void DialUpStep(StationContext& ctx) {
 
 void RasStateChanged(StationContext& ctx) {
   if (ctx.state.DialUpSupported) {
-    ctx.view.setStatusCaption(ctx.RAS.stateText());
+    ctx.view.setStatusCaption(ctx.dialUp.stateText());
   }
 }
 
 void ConnectRasEvents(StationContext& ctx) {
-  ctx.RAS.setStateChangedHandler([&ctx](int32_t) { RasStateChanged(ctx); });
+  ctx.dialUp.setStateChangedHandler([&ctx](int32_t) { RasStateChanged(ctx); });
 }
 
 void HangUpDialUp(StationContext& ctx) {
   StationState& state = ctx.state;
   if (state.DialUpSupported) {
-    ctx.RAS.hangUp();
+    ctx.dialUp.hangUp();
     state.DialRequested = false;
     state.HoldTicks = kHoldAfterDrop;
     state.LinkUp = false;

@@ -33,7 +33,7 @@ void DebugFtpState(StationContext& ctx) {
 /// Shows what the last action reported in the debug window: its error and the control's notes.
 /// Descriptions never hold credentials.
 void DebugFtpOutcome(StationContext& ctx) {
-  FtpControl& ftp = ctx.FTP;
+  FtpControl& ftp = ctx.ftp;
   if (ftp.lastError() != FtpError::None) {
     AddDebugLine(ctx, QStringLiteral("FTP_AsyncError: %1 %2")
                           .arg(static_cast<int>(ftp.lastError()))
@@ -54,8 +54,8 @@ void DebugFtpOutcome(StationContext& ctx) {
 
 /// " (not verified)" after the connect texts while a secure protocol runs unverified.
 QString VerificationSuffix(const StationContext& ctx) {
-  const bool secure = ctx.FTP.Protocol != FtpProtocol::Ftp;
-  return secure && !ctx.FTP.Verify ? QStringLiteral(" (not verified)") : QString();
+  const bool secure = ctx.ftp.Protocol != FtpProtocol::Ftp;
+  return secure && !ctx.ftp.Verify ? QStringLiteral(" (not verified)") : QString();
 }
 
 } // namespace
@@ -84,7 +84,7 @@ QString FtpProtocolSettingName(FtpProtocol protocol) {
 void FtpLogonStep(StationContext& ctx) {
   StationState& state = ctx.state;
   const Settings& settings = ctx.settings;
-  FtpControl& ftp = ctx.FTP;
+  FtpControl& ftp = ctx.ftp;
   DebugFtpState(ctx);
   if (state.FTPLink == FtpLink::LoggedOff) {
     if (ftp.busy()) {
@@ -129,7 +129,7 @@ void FtpLogonStep(StationContext& ctx) {
 void FtpTransferStep(StationContext& ctx) {
   StationState& state = ctx.state;
   const Settings& settings = ctx.settings;
-  FtpControl& ftp = ctx.FTP;
+  FtpControl& ftp = ctx.ftp;
   DebugFtpState(ctx);
   if (state.FTPLink != FtpLink::Connected) {
     return;
@@ -171,7 +171,7 @@ void SwitchFtpTransportOff(StationContext& ctx) {
   StationState& state = ctx.state;
   ctx.settings.FTPStatus = false;
   if (state.FTPLink != FtpLink::LoggedOff) {
-    ctx.FTP.setAction(FtpAction::Logoff);
+    ctx.ftp.setAction(FtpAction::Logoff);
   }
   state.FTPLink = FtpLink::LoggedOff;
   ClearProblem(ctx, ProblemSource::Ftp);

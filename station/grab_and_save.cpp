@@ -300,7 +300,7 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
 } // namespace
 
 QString PicturePath(const Settings& settings) {
-  return settings.TargetDirectoryOfImage.trimmed();
+  return settings.ImageFilePath.trimmed();
 }
 
 void GrabAndSave(StationContext& ctx, bool write, PictureKind kind) {

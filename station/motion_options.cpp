@@ -28,31 +28,31 @@ double ShownThreshold(double percent) {
 
 void FillMotionOptions(const Settings& settings, OptionsForm& form) {
   const MotionRules rules = ReadMotionRules(settings);
-  form.chkMotionEnabled = settings.MotionEnabled;
-  form.spnMotionThreshold = ShownThreshold(rules.threshold * kPercent);
-  form.txtMotionMask = settings.MotionMask;
-  form.spnMotionMinimumGap = InRange(
+  form.motionEnabled = settings.MotionEnabled;
+  form.motionThreshold = ShownThreshold(rules.threshold * kPercent);
+  form.motionMask = settings.MotionMask;
+  form.motionMinimumGap = InRange(
       static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(rules.minimumGap).count()),
       kMotionMinimumGapRange);
-  form.cboMotionPictures = settings.MotionPictures;
-  form.spnMotionHeartbeatMinutes =
+  form.motionPictures = settings.MotionPictures;
+  form.motionHeartbeatMinutes =
       InRange(static_cast<int>(rules.heartbeat.count()), kMotionHeartbeatRange);
-  form.cboMotionPublish = settings.MotionPublish;
-  form.txtMotionOnMotion = settings.MotionOnMotion;
+  form.motionPublish = settings.MotionPublish;
+  form.motionOnMotion = settings.MotionOnMotion;
 }
 
 void TakeOverMotionOptions(const OptionsForm& form, Settings& settings) {
-  settings.MotionEnabled = form.chkMotionEnabled;
-  const double threshold = ShownThreshold(form.spnMotionThreshold);
+  settings.MotionEnabled = form.motionEnabled;
+  const double threshold = ShownThreshold(form.motionThreshold);
   if (threshold != ShownThreshold(ReadMotionRules(settings).threshold * kPercent)) {
     settings.MotionThreshold = QString::number(threshold);
   }
-  settings.MotionMask = TrimBlanks(form.txtMotionMask);
-  settings.MotionMinimumGap = InRange(form.spnMotionMinimumGap, kMotionMinimumGapRange);
-  settings.MotionPictures = form.cboMotionPictures;
-  settings.MotionHeartbeatMinutes = InRange(form.spnMotionHeartbeatMinutes, kMotionHeartbeatRange);
-  settings.MotionPublish = form.cboMotionPublish;
-  settings.MotionOnMotion = TrimBlanks(form.txtMotionOnMotion);
+  settings.MotionMask = TrimBlanks(form.motionMask);
+  settings.MotionMinimumGap = InRange(form.motionMinimumGap, kMotionMinimumGapRange);
+  settings.MotionPictures = form.motionPictures;
+  settings.MotionHeartbeatMinutes = InRange(form.motionHeartbeatMinutes, kMotionHeartbeatRange);
+  settings.MotionPublish = form.motionPublish;
+  settings.MotionOnMotion = TrimBlanks(form.motionOnMotion);
 }
 
 } // namespace vantelo

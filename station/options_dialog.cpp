@@ -43,76 +43,76 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
 
   // The port as stored, not as running: a server that could not take its port shows the user
   // what is configured.
-  form.txtPort =
+  form.webServerPort =
       store.read(QStringLiteral("Settings"), QStringLiteral("WebServerPort"), QStringLiteral("80"));
-  form.txtOutFile = TrimBlanks(settings.TargetDirectoryOfImage);
+  form.imageFile = TrimBlanks(settings.ImageFilePath);
 
   // Stored values beyond a slider's range (an edited store) show the slider at its end and the
   // panel at the stored value, so an untouched slider gives the stored value back to Apply.
-  form.sldCapRate = Clamped(settings.CaptureRate, kCapRateRange);
-  form.pnlCapRate = QString::number(settings.CaptureRate);
-  form.sldCapQuality = Clamped(settings.CaptureQuality, kCapQualityRange);
-  form.pnlCapQuality = QString::number(settings.CaptureQuality);
+  form.captureRate = Clamped(settings.CaptureRate, kCapRateRange);
+  form.captureRateText = QString::number(settings.CaptureRate);
+  form.quality = Clamped(settings.CaptureQuality, kCapQualityRange);
+  form.qualityText = QString::number(settings.CaptureQuality);
 
-  form.optLoadInTray = settings.LoadInTray;
-  form.optAutoStart = settings.AutoStart;
-  form.optSoundOn = settings.SoundSetting != 0;
+  form.loadInTray = settings.LoadInTray;
+  form.autoStart = settings.AutoStart;
+  form.soundOn = settings.SoundSetting != 0;
 
-  form.chkFTPStatus = settings.FTPStatus;
+  form.ftpEnabled = settings.FTPStatus;
   form.ftpBoxesEnabled = settings.FTPStatus;
-  form.txtFTPUserID = settings.FTPUserID;
-  form.txtFTPPassword = settings.FTPPassword;
-  form.txtFTPRemoteHost = settings.FTPRemoteHost;
-  form.txtFTPRemoteFile = settings.FTPRemoteFile;
-  form.cboFTPProtocol = settings.FTPProtocol;
-  form.chkFTPAtomicUpload = settings.FTPAtomicUpload;
-  form.txtLogonName = settings.RASUserID;
-  form.txtLogonPwd = settings.RASPassword;
-  form.txtLogonDomain = settings.RASDomainName;
-  form.chkRASStatus = settings.RASStatus;
-  form.chkLANStatus = settings.LANStatus;
-  form.chkAVESWT = settings.AVESWT;
-  form.txtDirectory = settings.Directory;
+  form.ftpUser = settings.FTPUserID;
+  form.ftpPassword = settings.FTPPassword;
+  form.ftpHost = settings.FTPRemoteHost;
+  form.ftpRemoteFile = settings.FTPRemoteFile;
+  form.ftpProtocol = settings.FTPProtocol;
+  form.ftpAtomicUpload = settings.FTPAtomicUpload;
+  form.logonName = settings.RASUserID;
+  form.logonPassword = settings.RASPassword;
+  form.logonDomain = settings.RASDomainName;
+  form.dialUpEnabled = settings.RASStatus;
+  form.lanEnabled = settings.LANStatus;
+  form.switchBoxEnabled = settings.AVESWT;
+  form.cameraDirectory = settings.Directory;
   FillPictureOptions(settings, form);
   FillS3Options(settings, form);
   FillMotionOptions(settings, form);
 
-  form.sldCycle = Clamped(settings.Cycle, kCycleRange);
-  form.txtCommPort = settings.CommPort;
-  form.pnlCycle = QString::number(form.sldCycle);
-  form.VScrollCommPort = kCommPortSpinner.maximum;
+  form.cycle = Clamped(settings.Cycle, kCycleRange);
+  form.commPort = settings.CommPort;
+  form.cycleText = QString::number(form.cycle);
+  form.commPortSpinner = kCommPortSpinner.maximum;
 
-  form.chkWebServer = settings.WebServer;
-  form.optScaleMinutes = settings.Scale != 1;
+  form.webServerEnabled = settings.WebServer;
+  form.rateInMinutes = settings.Scale != 1;
 
   for (const VideoDriverEntry& driver : state.VideoDrivers) {
-    form.cboVideoDevice << TrimBlanks(driver.Name) + QStringLiteral(" (") +
-                               TrimBlanks(driver.Version) + QLatin1Char(')');
+    form.videoDevices << TrimBlanks(driver.Name) + QStringLiteral(" (") +
+                             TrimBlanks(driver.Version) + QLatin1Char(')');
   }
   if (const std::optional<int32_t> device = TextToInt32(settings.VideoDeviceNumber);
-      device && *device >= 0 && *device < form.cboVideoDevice.size()) {
+      device && *device >= 0 && *device < form.videoDevices.size()) {
     form.videoDeviceSelected = *device;
   }
 
-  form.cmdFormatEnabled = (state.DriverCapFlags & KORRIN32_CAPS_DLG_VIDEOFORMAT) != 0;
-  form.cmdSourceEnabled = (state.DriverCapFlags & KORRIN32_CAPS_DLG_VIDEOSOURCE) != 0;
-  form.cmdDisplayEnabled = (state.DriverCapFlags & KORRIN32_CAPS_DLG_VIDEODISPLAY) != 0;
+  form.formatEnabled = (state.DriverCapFlags & KORRIN32_CAPS_DLG_VIDEOFORMAT) != 0;
+  form.sourceEnabled = (state.DriverCapFlags & KORRIN32_CAPS_DLG_VIDEOSOURCE) != 0;
+  form.displayEnabled = (state.DriverCapFlags & KORRIN32_CAPS_DLG_VIDEODISPLAY) != 0;
 
   LoadEntries(ctx, form);
 
   if (!state.DialUpSupported) {
     form.networkBoxesEnabled = false;
-    form.chkLANStatus = true;
+    form.lanEnabled = true;
   }
-  form.logonEnabled = form.chkRASStatus && form.networkBoxesEnabled;
+  form.logonEnabled = form.dialUpEnabled && form.networkBoxesEnabled;
 
-  for (size_t i = 0; i < form.chkCamera.size(); ++i) {
-    form.chkCamera[i] = settings.Camera[i] == 1;
+  for (size_t i = 0; i < form.cameras.size(); ++i) {
+    form.cameras[i] = settings.Camera[i] == 1;
   }
   state.CurrentCamera = NextActiveCamera(ctx);
 
-  form.cmdOKEnabled = false;
-  form.cmdApplyEnabled = false;
+  form.okEnabled = false;
+  form.applyEnabled = false;
   KeepBaseline(ctx, form);
   form.baseline.captureWasOn = captureWasOn;
 }
@@ -142,100 +142,100 @@ void CancelOptions(StationContext& ctx, const OptionsForm& form) {
 }
 
 void EnableSave(OptionsForm& form) {
-  form.cmdOKEnabled = true;
-  form.cmdApplyEnabled = true;
+  form.okEnabled = true;
+  form.applyEnabled = true;
 }
 
 void LoadEntries(StationContext& ctx, OptionsForm& form) {
-  form.cboDialUpDevice.clear();
+  form.dialUpEntries.clear();
   form.dialUpSelected = -1;
   if (!ctx.state.DialUpSupported) {
     return;
   }
-  const int32_t count = ctx.RAS.entryCount();
+  const int32_t count = ctx.dialUp.entryCount();
   if (count < 1) {
-    if (!form.chkLANStatus) {
+    if (!form.lanEnabled) {
       ctx.messages.show(QStringLiteral("No Dial-Up Entries available!"));
     }
     return;
   }
   for (int32_t i = 0; i < count; ++i) {
-    form.cboDialUpDevice << TrimBlanks(ctx.RAS.entryName(i));
+    form.dialUpEntries << TrimBlanks(ctx.dialUp.entryName(i));
   }
   if (const std::optional<int16_t> entry = TextToInt16(ctx.settings.RASDialUpNumber);
       entry && *entry >= 0 && *entry < count) {
     form.dialUpSelected = *entry;
-    ctx.state.DialUpEntryName = form.cboDialUpDevice[*entry];
+    ctx.state.DialUpEntryName = form.dialUpEntries[*entry];
   }
 }
 
 void CapRateMoved(OptionsForm& form, int position) {
-  form.sldCapRate = position;
-  form.pnlCapRate = QString::number(position);
+  form.captureRate = position;
+  form.captureRateText = QString::number(position);
   EnableSave(form);
 }
 
 void CapQualityMoved(OptionsForm& form, int position) {
-  form.sldCapQuality = position;
-  form.pnlCapQuality = QString::number(position);
+  form.quality = position;
+  form.qualityText = QString::number(position);
   EnableSave(form);
 }
 
 void CycleMoved(StationContext& ctx, OptionsForm& form, int position) {
-  form.sldCycle = position;
-  form.pnlCycle = QString::number(position);
+  form.cycle = position;
+  form.cycleText = QString::number(position);
   ctx.settings.Cycle = position;
   EnableSave(form);
 }
 
 void ScaleClicked(StationContext& ctx, OptionsForm& form, bool minutes) {
-  form.optScaleMinutes = minutes;
+  form.rateInMinutes = minutes;
   ctx.settings.Scale = minutes ? 60 : 1;
   EnableSave(form);
 }
 
 void LoadModeClicked(StationContext& ctx, OptionsForm& form, bool inTray) {
-  form.optLoadInTray = inTray;
+  form.loadInTray = inTray;
   ctx.settings.LoadInTray = inTray;
   EnableSave(form);
 }
 
 void FtpStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
-  form.chkFTPStatus = checked;
+  form.ftpEnabled = checked;
   form.ftpBoxesEnabled = checked;
   ctx.settings.FTPStatus = checked;
   EnableSave(form);
 }
 
 void WebServerClicked(StationContext& ctx, OptionsForm& form, bool checked) {
-  form.chkWebServer = checked;
+  form.webServerEnabled = checked;
   ctx.settings.WebServer = checked;
   EnableSave(form);
 }
 
 void AveswtClicked(StationContext& ctx, OptionsForm& form, bool checked) {
-  form.chkAVESWT = checked;
+  form.switchBoxEnabled = checked;
   ctx.settings.AVESWT = checked;
   EnableSave(form);
 }
 
 void LanStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
-  form.chkLANStatus = checked;
+  form.lanEnabled = checked;
   form.logonEnabled = !checked;
   ctx.settings.RASStatus = !checked;
-  form.chkRASStatus = !checked;
+  form.dialUpEnabled = !checked;
   ctx.state.LinkUp = checked;
   HangUpDialUp(ctx);
   EnableSave(form);
 }
 
 void RasStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
-  form.chkRASStatus = checked;
+  form.dialUpEnabled = checked;
   form.logonEnabled = checked;
   if (ctx.state.DialUpSupported) {
     ctx.settings.RASStatus = checked;
   }
-  form.chkLANStatus = !checked;
+  form.lanEnabled = !checked;
   ctx.state.LinkUp = false;
   HangUpDialUp(ctx);
   EnableSave(form);
@@ -244,8 +244,8 @@ void RasStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
 void DialUpDeviceChosen(StationContext& ctx, OptionsForm& form, int position) {
   form.dialUpSelected = position;
   ctx.settings.RASDialUpNumber = QString::number(position);
-  if (ctx.state.DialUpSupported && position >= 0 && position < form.cboDialUpDevice.size()) {
-    ctx.state.DialUpEntryName = TrimBlanks(form.cboDialUpDevice[position]);
+  if (ctx.state.DialUpSupported && position >= 0 && position < form.dialUpEntries.size()) {
+    ctx.state.DialUpEntryName = TrimBlanks(form.dialUpEntries[position]);
   }
   EnableSave(form);
 }
@@ -258,15 +258,15 @@ void VideoDeviceChosen(StationContext& ctx, OptionsForm& form, int position) {
 }
 
 void DirectoryChanged(StationContext& ctx, OptionsForm& form, const QString& text) {
-  form.txtDirectory = text;
+  form.cameraDirectory = text;
   ctx.settings.Directory = text;
   EnableSave(form);
 }
 
 void CommPortMoved(StationContext& ctx, OptionsForm& form, int position) {
-  form.VScrollCommPort = position;
-  form.txtCommPort = QString::number(kCommPortSpinner.maximum + 1 - position);
-  ctx.settings.CommPort = form.txtCommPort;
+  form.commPortSpinner = position;
+  form.commPort = QString::number(kCommPortSpinner.maximum + 1 - position);
+  ctx.settings.CommPort = form.commPort;
   EnableSave(form);
 }
 
@@ -286,7 +286,7 @@ void OutFileBrowsed(OptionsForm& form, const std::optional<QString>& file) {
   if (!file) {
     return;
   }
-  form.txtOutFile = *file;
+  form.imageFile = *file;
   EnableSave(form);
 }
 

@@ -37,95 +37,95 @@ struct OptionsBaseline {
 /// Members carry the controls' names; an option pair is the state of its button (0).
 struct OptionsForm {
   // General
-  int sldCapRate = kCapRateRange.minimum;
-  QString pnlCapRate;
-  bool optScaleMinutes = false; ///< optScale (1) "Minutes" on; else (0) "Seconds"
-  int sldCapQuality = kCapQualityRange.minimum;
-  QString pnlCapQuality;
-  bool optSoundOn = false;    ///< optSound (0) "On"; else (1) "Off"
-  bool optLoadInTray = false; ///< optLoadmode (0) "Load in System Tray"; else (1)
-  bool optAutoStart = false;  ///< optAutoStart (0) "Auto-Start"; else (1) "Manual Start"
+  int captureRate = kCapRateRange.minimum;
+  QString captureRateText;
+  bool rateInMinutes = false; ///< optScale (1) "Minutes" on; else (0) "Seconds"
+  int quality = kCapQualityRange.minimum;
+  QString qualityText;
+  bool soundOn = false;    ///< optSound (0) "On"; else (1) "Off"
+  bool loadInTray = false; ///< optLoadmode (0) "Load in System Tray"; else (1)
+  bool autoStart = false;  ///< optAutoStart (0) "Auto-Start"; else (1) "Manual Start"
 
   // File Specification
-  QString txtOutFile;
-  bool chkFTPStatus = false;
+  QString imageFile;
+  bool ftpEnabled = false;
   bool ftpBoxesEnabled = false; ///< the FTP panel's boxes and their labels
-  QString cboFTPProtocol;       ///< the FTPProtocol text; the list shows none for an unknown one
-  QString txtFTPUserID;
-  QString txtFTPPassword;
-  QString txtFTPRemoteHost;
-  QString txtFTPRemoteFile;
-  bool chkFTPAtomicUpload = true;
-  bool chkWebServer = false;
-  QString txtPort;
+  QString ftpProtocol;          ///< the FTPProtocol text; the list shows none for an unknown one
+  QString ftpUser;
+  QString ftpPassword;
+  QString ftpHost;
+  QString ftpRemoteFile;
+  bool ftpAtomicUpload = true;
+  bool webServerEnabled = false;
+  QString webServerPort;
 
   // Video
-  QStringList cboVideoDevice;
+  QStringList videoDevices;
   int videoDeviceSelected = -1; ///< -1: no item selected
-  bool cmdSourceEnabled = false;
-  bool cmdFormatEnabled = false;
-  bool cmdDisplayEnabled = false;
+  bool sourceEnabled = false;
+  bool formatEnabled = false;
+  bool displayEnabled = false;
 
   // Network Setup
-  bool chkLANStatus = false;
-  bool chkRASStatus = false;
+  bool lanEnabled = false;
+  bool dialUpEnabled = false;
   bool networkBoxesEnabled = true; ///< "Use LAN" and "Use Dial-Up Networking" take input
   bool logonEnabled = false;       ///< the logon boxes, their labels and cboDialUpDevice
-  QString txtLogonName;
-  QString txtLogonPwd;
-  QString txtLogonDomain;
-  QStringList cboDialUpDevice;
+  QString logonName;
+  QString logonPassword;
+  QString logonDomain;
+  QStringList dialUpEntries;
   int dialUpSelected = -1;
 
   // Switch Box Control
-  bool chkAVESWT = false;
-  QString txtDirectory;
-  QString txtCommPort;
-  int VScrollCommPort = kCommPortSpinner.maximum;
-  std::array<bool, 8> chkCamera{};
-  int sldCycle = kCycleRange.minimum;
-  QString pnlCycle;
+  bool switchBoxEnabled = false;
+  QString cameraDirectory;
+  QString commPort;
+  int commPortSpinner = kCommPortSpinner.maximum;
+  std::array<bool, 8> cameras{};
+  int cycle = kCycleRange.minimum;
+  QString cycleText;
 
   // Picture (station/picture_options.h)
-  QString txtCaption;
-  bool optCaptionTop = false; ///< optCaptionPosition (0) "Top"; else (1) "Bottom"
-  int spnCaptionSize = 0;     ///< 0: from the picture height
-  QString txtArchiveDirectory;
-  int spnArchiveKeepDays = 0; ///< 0: no limit by age
-  int spnArchiveMaxMB = 0;    ///< 0: no limit by size
-  bool chkAlignToClock = false;
-  bool chkLiveEnabled = false;
-  QString txtLivePath;
-  int spnLiveFrameRate = 10;
-  QString txtLiveSize; ///< empty: the picture's size, at most 1280 x 720
-  int spnLiveQuality = 70;
-  int spnLiveMaxViewers = 20;
+  QString caption;
+  bool captionOnTop = false; ///< optCaptionPosition (0) "Top"; else (1) "Bottom"
+  int captionSize = 0;       ///< 0: from the picture height
+  QString archiveDirectory;
+  int archiveKeepDays = 0; ///< 0: no limit by age
+  int archiveMaxMB = 0;    ///< 0: no limit by size
+  bool alignToClock = false;
+  bool liveEnabled = false;
+  QString livePath;
+  int liveFrameRate = 10;
+  QString liveSize; ///< empty: the picture's size, at most 1280 x 720
+  int liveQuality = 70;
+  int liveMaxViewers = 20;
   // Motion (station/motion_options.h)
-  bool chkMotionEnabled = false;
-  double spnMotionThreshold = 1.0; ///< percent of the picture
-  QString txtMotionMask;
-  int spnMotionMinimumGap = 2;
-  QString cboMotionPictures; ///< the Pictures word; the list shows none for an unknown one
-  int spnMotionHeartbeatMinutes = 60;
-  QString cboMotionPublish; ///< the Publish word; the list shows none for an unknown one
-  QString txtMotionOnMotion;
+  bool motionEnabled = false;
+  double motionThreshold = 1.0; ///< percent of the picture
+  QString motionMask;
+  int motionMinimumGap = 2;
+  QString motionPictures; ///< the Pictures word; the list shows none for an unknown one
+  int motionHeartbeatMinutes = 60;
+  QString motionPublish; ///< the Publish word; the list shows none for an unknown one
+  QString motionOnMotion;
 
   // S3 (station/s3_options.h)
-  bool chkS3Enabled = false;
-  QString txtS3Endpoint;
-  bool chkS3AllowPlainHttp = false;
-  QString txtS3Region;
-  QString txtS3Bucket;
-  QString txtS3AccessKey;
-  QString txtS3SecretKey; ///< shown masked only
-  QString txtS3LatestKey;
-  QString txtS3ArchiveKey;
-  bool chkS3PublicRead = false;
-  QString txtS3CAFile;
-  QString txtS3StationName;
+  bool s3Enabled = false;
+  QString s3Endpoint;
+  bool s3AllowPlainHttp = false;
+  QString s3Region;
+  QString s3Bucket;
+  QString s3AccessKey;
+  QString s3SecretKey; ///< shown masked only
+  QString s3LatestKey;
+  QString s3ArchiveKey;
+  bool s3PublicRead = false;
+  QString s3CAFile;
+  QString s3StationName;
 
-  bool cmdOKEnabled = false;
-  bool cmdApplyEnabled = false;
+  bool okEnabled = false;
+  bool applyEnabled = false;
 
   OptionsBaseline baseline;
 };

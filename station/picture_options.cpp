@@ -17,38 +17,38 @@ int InRange(int value, SliderRange range) {
 }
 
 constexpr TextField kLiveTexts[] = {
-    {&OptionsForm::txtLivePath, &Settings::LivePath, true},
-    {&OptionsForm::txtLiveSize, &Settings::LiveSize, true},
+    {&OptionsForm::livePath, &Settings::LivePath, true},
+    {&OptionsForm::liveSize, &Settings::LiveSize, true},
 };
-constexpr SwitchField kLiveSwitches[] = {{&OptionsForm::chkLiveEnabled, &Settings::LiveEnabled}};
+constexpr SwitchField kLiveSwitches[] = {{&OptionsForm::liveEnabled, &Settings::LiveEnabled}};
 constexpr NumberField kLiveNumbers[] = {
-    {&OptionsForm::spnLiveFrameRate, &Settings::LiveFrameRate, kLiveFrameRateRange},
-    {&OptionsForm::spnLiveQuality, &Settings::LiveQuality, kLiveQualityRange},
-    {&OptionsForm::spnLiveMaxViewers, &Settings::LiveMaxViewers, kLiveMaxViewersRange},
+    {&OptionsForm::liveFrameRate, &Settings::LiveFrameRate, kLiveFrameRateRange},
+    {&OptionsForm::liveQuality, &Settings::LiveQuality, kLiveQualityRange},
+    {&OptionsForm::liveMaxViewers, &Settings::LiveMaxViewers, kLiveMaxViewersRange},
 };
 constexpr FieldGroup kLiveFields{kLiveTexts, kLiveSwitches, kLiveNumbers};
 
 } // namespace
 
 void FillPictureOptions(const Settings& settings, OptionsForm& form) {
-  form.txtCaption = settings.Caption;
-  form.optCaptionTop = CaptionPositionFromText(settings.CaptionPosition) == CaptionPosition::Top;
-  form.spnCaptionSize = InRange(settings.CaptionSize, kCaptionSizeRange);
-  form.txtArchiveDirectory = settings.ArchiveDirectory;
-  form.spnArchiveKeepDays = InRange(settings.ArchiveKeepDays, kArchiveKeepDaysRange);
-  form.spnArchiveMaxMB = InRange(settings.ArchiveMaxMB, kArchiveMaxMBRange);
-  form.chkAlignToClock = settings.AlignToClock;
+  form.caption = settings.Caption;
+  form.captionOnTop = CaptionPositionFromText(settings.CaptionPosition) == CaptionPosition::Top;
+  form.captionSize = InRange(settings.CaptionSize, kCaptionSizeRange);
+  form.archiveDirectory = settings.ArchiveDirectory;
+  form.archiveKeepDays = InRange(settings.ArchiveKeepDays, kArchiveKeepDaysRange);
+  form.archiveMaxMB = InRange(settings.ArchiveMaxMB, kArchiveMaxMBRange);
+  form.alignToClock = settings.AlignToClock;
   FillFields(kLiveFields, settings, form);
 }
 
 void TakeOverPictureOptions(const OptionsForm& form, Settings& settings) {
-  settings.Caption = form.txtCaption;
-  settings.CaptionPosition = form.optCaptionTop ? QStringLiteral("top") : QStringLiteral("bottom");
-  settings.CaptionSize = static_cast<int16_t>(InRange(form.spnCaptionSize, kCaptionSizeRange));
-  settings.ArchiveDirectory = TrimBlanks(form.txtArchiveDirectory);
-  settings.ArchiveKeepDays = InRange(form.spnArchiveKeepDays, kArchiveKeepDaysRange);
-  settings.ArchiveMaxMB = InRange(form.spnArchiveMaxMB, kArchiveMaxMBRange);
-  settings.AlignToClock = form.chkAlignToClock;
+  settings.Caption = form.caption;
+  settings.CaptionPosition = form.captionOnTop ? QStringLiteral("top") : QStringLiteral("bottom");
+  settings.CaptionSize = static_cast<int16_t>(InRange(form.captionSize, kCaptionSizeRange));
+  settings.ArchiveDirectory = TrimBlanks(form.archiveDirectory);
+  settings.ArchiveKeepDays = InRange(form.archiveKeepDays, kArchiveKeepDaysRange);
+  settings.ArchiveMaxMB = InRange(form.archiveMaxMB, kArchiveMaxMBRange);
+  settings.AlignToClock = form.alignToClock;
   TakeOverFields(kLiveFields, form, settings);
 }
 

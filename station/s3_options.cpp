@@ -10,20 +10,20 @@ namespace {
 // Trimmed as the settings file reads them; the secret and the keys stay as typed, since blanks
 // may belong to them.
 constexpr TextField kS3Texts[] = {
-    {&OptionsForm::txtS3Endpoint, &Settings::S3Endpoint, true},
-    {&OptionsForm::txtS3Region, &Settings::S3Region, true},
-    {&OptionsForm::txtS3Bucket, &Settings::S3Bucket, true},
-    {&OptionsForm::txtS3AccessKey, &Settings::S3AccessKey, true},
-    {&OptionsForm::txtS3SecretKey, &Settings::S3SecretKey, false},
-    {&OptionsForm::txtS3LatestKey, &Settings::S3LatestKey, false},
-    {&OptionsForm::txtS3ArchiveKey, &Settings::S3ArchiveKey, false},
-    {&OptionsForm::txtS3CAFile, &Settings::S3CAFile, true},
-    {&OptionsForm::txtS3StationName, &Settings::S3StationName, true},
+    {&OptionsForm::s3Endpoint, &Settings::S3Endpoint, true},
+    {&OptionsForm::s3Region, &Settings::S3Region, true},
+    {&OptionsForm::s3Bucket, &Settings::S3Bucket, true},
+    {&OptionsForm::s3AccessKey, &Settings::S3AccessKey, true},
+    {&OptionsForm::s3SecretKey, &Settings::S3SecretKey, false},
+    {&OptionsForm::s3LatestKey, &Settings::S3LatestKey, false},
+    {&OptionsForm::s3ArchiveKey, &Settings::S3ArchiveKey, false},
+    {&OptionsForm::s3CAFile, &Settings::S3CAFile, true},
+    {&OptionsForm::s3StationName, &Settings::S3StationName, true},
 };
 constexpr SwitchField kS3Switches[] = {
-    {&OptionsForm::chkS3Enabled, &Settings::S3Enabled},
-    {&OptionsForm::chkS3AllowPlainHttp, &Settings::S3AllowPlainHttp},
-    {&OptionsForm::chkS3PublicRead, &Settings::S3PublicRead},
+    {&OptionsForm::s3Enabled, &Settings::S3Enabled},
+    {&OptionsForm::s3AllowPlainHttp, &Settings::S3AllowPlainHttp},
+    {&OptionsForm::s3PublicRead, &Settings::S3PublicRead},
 };
 constexpr FieldGroup kS3Fields{kS3Texts, kS3Switches};
 

@@ -21,7 +21,7 @@ QString FailureReason(const StationContext& ctx) {
   if (!ctx.state.VideoReady) {
     return QStringLiteral("Video device #%1 could not be opened.").arg(ctx.state.VideoDevice);
   }
-  if (ctx.settings.TargetDirectoryOfImage.isEmpty()) {
+  if (ctx.settings.ImageFilePath.isEmpty()) {
     return QStringLiteral("No capture file configured!");
   }
   if (!ctx.state.StatusText.trimmed().isEmpty()) {
@@ -45,7 +45,7 @@ QString SnapshotSettingsStore::read(const QString& section, const QString& key,
 int RunSnapshot(Station& station, StationLog& log) {
   StationContext& ctx = station.context();
   bool written = false;
-  if (station.start() && ctx.state.VideoReady && !ctx.settings.TargetDirectoryOfImage.isEmpty()) {
+  if (station.start() && ctx.state.VideoReady && !ctx.settings.ImageFilePath.isEmpty()) {
     for (int attempt = 0; attempt < kGrabAttempts && !ctx.state.ImagePending; ++attempt) {
       GrabAndSave(ctx, true);
       if (!ctx.state.ImagePending) {
@@ -56,7 +56,7 @@ int RunSnapshot(Station& station, StationLog& log) {
   }
   const QString reason = FailureReason(ctx);
   const QString picture =
-      ctx.settings.AVESWT ? ctx.state.CameraImagePath : ctx.settings.TargetDirectoryOfImage;
+      ctx.settings.AVESWT ? ctx.state.CameraImagePath : ctx.settings.ImageFilePath;
   station.stop();
   if (!written) {
     log.write(LogLevel::Error, QStringLiteral("No picture taken: %1").arg(reason));

@@ -76,8 +76,8 @@ void EnumerateVideoDrivers(StationContext& ctx) {
 }
 
 void InitShutterSound(StationContext& ctx) {
-  ctx.MMControl1.configure();
-  ctx.MMControl1.setFileName(ShutterSoundPath(ctx));
+  ctx.shutterSound.configure();
+  ctx.shutterSound.setFileName(ShutterSoundPath(ctx));
   ctx.state.SoundOpen = false;
 }
 
@@ -125,10 +125,10 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
 
 bool ShutdownStation(StationContext& ctx, SettingsStore& store) {
   StationState& state = ctx.state;
-  if (state.DialUpSupported && ctx.RAS.connected()) {
+  if (state.DialUpSupported && ctx.dialUp.connected()) {
     HangUpDialUp(ctx);
   }
-  ctx.MMControl1.command(QStringLiteral("Close"));
+  ctx.shutterSound.command(QStringLiteral("Close"));
   // Every failure on the way down is ignored: the settings are saved all the same.
   MIPTVPreviewRate(state.CaptureWindowHandle, 0);
   ctx.runtime.processEvents();

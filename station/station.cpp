@@ -239,8 +239,8 @@ void Station::loadWebServer() {
   if (webServer_ != nullptr) {
     return;
   }
-  webServer_ = std::make_unique<StationWebServer>(settings_.TargetDirectoryOfImage,
-                                                  settings_.WebServerPort, *parts_.messages);
+  webServer_ = std::make_unique<StationWebServer>(settings_.ImageFilePath, settings_.WebServerPort,
+                                                  *parts_.messages);
   webServer_->server().setRewrittenFiles(rewrittenPicturesOf(settings_));
   if (webServer_->startFailure().isEmpty()) {
     ClearProblem(ctx_, ProblemSource::WebServer);

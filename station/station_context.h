@@ -11,10 +11,10 @@
 namespace vantelo {
 
 struct Settings;        // settings/settings.h: one member per settings key
-class FtpControl;       // interfaces/ftp_control.h: the FTP control FTP
-class DialUpControl;    // interfaces/dialup_control.h: the dial-up control RAS
-class SoundControl;     // interfaces/sound_control.h: the shutter sound MMControl1
-class SerialLine;       // interfaces/serial_line.h: the switch box's MSComm1
+class FtpControl;       // interfaces/ftp_control.h: the FTP control
+class DialUpControl;    // interfaces/dialup_control.h: the dial-up control
+class SoundControl;     // interfaces/sound_control.h: the shutter sound
+class SerialLine;       // interfaces/serial_line.h: the switch box's serial line
 class Shell;            // interfaces/shell.h: the shell's "open"
 class MessageBox;       // interfaces/message_box.h
 class PicturePublisher; // interfaces/picture_publisher.h: the S3 publisher
@@ -27,10 +27,10 @@ class StationRuntime;   // station/station_runtime.h: the Station's timer, web s
 struct StationContext {
   StationState state;
   Settings& settings;
-  FtpControl& FTP;
-  DialUpControl& RAS;
-  SoundControl& MMControl1;
-  SerialLine& MSComm1;
+  FtpControl& ftp;
+  DialUpControl& dialUp;
+  SoundControl& shutterSound;
+  SerialLine& switchBoxLine;
   Shell& shell;
   MessageBox& messages;
   StationView& view;

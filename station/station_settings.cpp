@@ -13,7 +13,7 @@ namespace vantelo {
 void LoadStationSettings(StationContext& ctx, const SettingsStore& store) {
   LoadSettings(ctx.settings, store);
   ctx.state.LinkUp = ctx.settings.LANStatus;
-  ctx.state.DialUpEntryName = DialUpEntryName(ctx.settings.RASDialUpNumber, ctx.RAS);
+  ctx.state.DialUpEntryName = DialUpEntryName(ctx.settings.RASDialUpNumber, ctx.dialUp);
 }
 
 QString DialUpEntryName(const QString& number, const DialUpControl& dialup) {

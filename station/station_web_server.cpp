@@ -96,17 +96,17 @@ QStringList rewrittenPicturesOf(const Settings& settings) {
 }
 
 LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName) {
-  const QString home = homeDirectoryFromImagePath(settings.TargetDirectoryOfImage);
+  const QString home = homeDirectoryFromImagePath(settings.ImageFilePath);
   LivePageFacts facts;
   facts.stationName = hostName;
-  facts.pictureHref = linkBelow(home, settings.TargetDirectoryOfImage);
+  facts.pictureHref = linkBelow(home, settings.ImageFilePath);
   if (!settings.ArchiveDirectory.isEmpty()) {
     facts.archiveHref = linkBelow(home, settings.ArchiveDirectory);
     if (!facts.archiveHref.isEmpty() && !facts.archiveHref.endsWith('/')) {
       facts.archiveHref += '/';
     }
   }
-  const QFileInfo picture(settings.TargetDirectoryOfImage);
+  const QFileInfo picture(settings.ImageFilePath);
   if (picture.isFile()) {
     facts.lastPicture = picture.lastModified();
   }

@@ -55,7 +55,7 @@ void SelectCamera(StationContext& ctx, int16_t camera) {
     return;
   }
   ctx.runtime.processEvents();
-  const bool sent = ctx.MSComm1.send(ctx.settings.CommPort, command);
+  const bool sent = ctx.switchBoxLine.send(ctx.settings.CommPort, command);
   // Said on the change alone: a box that stays unreachable would say it at every picture.
   if (sent == ctx.state.SwitchBoxFailing) {
     ctx.state.SwitchBoxFailing = !sent;
@@ -63,7 +63,7 @@ void SelectCamera(StationContext& ctx, int16_t camera) {
     if (sent) {
       SetStatus(ctx, QStringLiteral(" Switch box: port %1 works again").arg(port));
     } else {
-      const QString reason = ctx.MSComm1.lastError();
+      const QString reason = ctx.switchBoxLine.lastError();
       SetStatus(ctx, QStringLiteral(" Switch box: port %1 cannot be written (%2); cameras are not "
                                     "switched")
                          .arg(port, reason.isEmpty() ? QStringLiteral("no reason given") : reason));

@@ -1,11 +1,11 @@
 #include "windows/program_entry.h"
 
 #include "station/station.h"
-#include "windows/video_cap.h"
+#include "windows/main_window.h"
 
 namespace vantelo {
 
-bool EnterProgram(Station& station, VideoCap* window, bool debugLines) {
+bool EnterProgram(Station& station, MainWindow* window, bool debugLines) {
   const bool started = window != nullptr ? window->load() : station.start();
   if (!started) {
     station.stop();

@@ -3,15 +3,15 @@
 // source and display dialogs, the tray menu, the debug window and both about boxes.
 #include "interfaces/dialup_control.h"
 #include "options/driver_dialogs.h"
-#include "options/frm_opts.h"
+#include "options/options_dialog.h"
 #include "program/station_components.h"
 #include "settings/ini_settings_store.h"
 #include "station/capture_cycle.h"
 #include "station/station_log.h"
-#include "tray/about_form.h"
-#include "tray/frm_about.h"
+#include "tray/main_about_box.h"
+#include "tray/tray_about_box.h"
 #include "windows/image_box.h"
-#include "windows/video_cap.h"
+#include "windows/main_window.h"
 
 #include "korrin32.h"
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   vantelo::SettingsStore& store = *components.station.store;
   const vantelo::DriverDialogProvider driverDialogs;
   vantelo::Station station(std::move(components.station));
-  vantelo::VideoCap window(station, std::move(components.window));
+  vantelo::MainWindow window(station, std::move(components.window));
   if (!window.load()) {
     return 1;
   }
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   bool ok = Save(window, output, "main_window");
 
   {
-    vantelo::frmOpts options(window.context(), store);
+    vantelo::OptionsDialog options(window.context(), store);
     options.show();
     const char* tabs[] = {"options_general", "options_file",       "options_video",
                           "options_network", "options_switch_box", "options_picture"};
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   }
 
   window.loadTray();
-  QMenu& menu = window.tray()->mnuTray();
+  QMenu& menu = window.tray()->menu();
   menu.adjustSize();
   ok = Save(menu, output, "tray_menu") && ok;
 
@@ -109,12 +109,12 @@ int main(int argc, char** argv) {
   window.debugWindow()->addLine(QStringLiteral("tmrMain_Timer:FTP State: 0 "));
   ok = Save(*window.debugWindow(), output, "debug_window") && ok;
 
-  vantelo::AboutForm aboutForm;
+  vantelo::TrayAboutBox aboutForm;
   aboutForm.show();
-  ok = Save(aboutForm, output, "about_form") && ok;
-  vantelo::frmAbout about;
+  ok = Save(aboutForm, output, "tray_about_box") && ok;
+  vantelo::MainAboutBox about;
   about.show();
-  ok = Save(about, output, "frm_about") && ok;
+  ok = Save(about, output, "main_about_box") && ok;
 
   window.unload();
   return ok ? 0 : 1;

@@ -72,7 +72,7 @@ private slots:
     QCOMPARE(s.VideoDeviceNumber, QStringLiteral("0"));
     QCOMPARE(s.AutoStart, false);
     QCOMPARE(s.CaptureQuality, 25);
-    QCOMPARE(s.TargetDirectoryOfImage, dataDir_ + QStringLiteral("/tarnix.jpg"));
+    QCOMPARE(s.ImageFilePath, dataDir_ + QStringLiteral("/tarnix.jpg"));
     QCOMPARE(s.SoundSetting, int16_t{-1});
     QCOMPARE(s.SizeOfCapture, int16_t{0});
     QCOMPARE(s.WebServer, false);
@@ -348,7 +348,7 @@ private slots:
     LoadSettings(s, IniSettingsStore(path_));
     const QString data = dir_->path() + QStringLiteral("/data/Vantelo");
     QCOMPARE(s.Directory, data);
-    QCOMPARE(s.TargetDirectoryOfImage, data + QStringLiteral("/tarnix.jpg"));
+    QCOMPARE(s.ImageFilePath, data + QStringLiteral("/tarnix.jpg"));
     QVERIFY(QFileInfo(data).isDir());
   }
 

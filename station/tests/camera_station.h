@@ -62,7 +62,7 @@ struct CameraStation : TestStation {
   CameraStation(const CameraStation&) = delete;
   CameraStation& operator=(const CameraStation&) = delete;
 
-  QString imagePath() const { return settings.TargetDirectoryOfImage; }
+  QString imagePath() const { return settings.ImageFilePath; }
 
   MemoryStore store;
   QTemporaryDir dir;
@@ -80,7 +80,7 @@ private:
       store.values.insert(QStringLiteral("Settings/CaptureQuality"), storedQuality);
     }
     started = StartStation(*ctx, store);
-    settings.TargetDirectoryOfImage = dir.filePath(QStringLiteral("tarnix.jpg"));
+    settings.ImageFilePath = dir.filePath(QStringLiteral("tarnix.jpg"));
     settings.Directory = dir.path();
     if (storedQuality.isNull()) {
       settings.CaptureQuality = 90;

@@ -32,7 +32,7 @@ struct RunningStation : TestStation {
     settings.CaptureRate = rate;
     settings.Scale = scale;
     settings.SoundSetting = -1;
-    settings.TargetDirectoryOfImage = QStringLiteral("/nonexistent/dir/tarnix.jpg");
+    settings.ImageFilePath = QStringLiteral("/nonexistent/dir/tarnix.jpg");
     ctx->state.VideoReady = true;
     ToggleCapture(*ctx);
   }
@@ -204,7 +204,7 @@ private slots:
 
   void noCaptureFileTurnsTheCycleOff() {
     RunningStation station(30, 1);
-    station.settings.TargetDirectoryOfImage = QStringLiteral("   ");
+    station.settings.ImageFilePath = QStringLiteral("   ");
     QVERIFY(!station.tick());
     QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" No capture file configured!"));
     QVERIFY(station.ctx->state.CapturePaused);
@@ -237,7 +237,7 @@ private slots:
     QFETCH(bool, debugMode);
     QFETCH(bool, cleared);
     RunningStation station(30, 1);
-    station.settings.TargetDirectoryOfImage.clear(); // the tick ends early, adding no lines
+    station.settings.ImageFilePath.clear(); // the tick ends early, adding no lines
     for (int i = 0; i < lines; ++i) {
       station.view.debugLines << QStringLiteral("line");
     }

@@ -242,7 +242,7 @@ private slots:
   void unwritableFileIsReportedAndNotPending() {
     CameraStation station("virtual:rgb24-160x120");
     const QString path = station.dir.filePath(QStringLiteral("missing/tarnix.jpg"));
-    station.settings.TargetDirectoryOfImage = path;
+    station.settings.ImageFilePath = path;
     GrabAndSave(*station.ctx, true);
     QVERIFY(!station.ctx->state.ImagePending);
     QVERIFY(station.ctx->state.StatusText.startsWith(QLatin1Char(' ')));
@@ -257,7 +257,7 @@ private slots:
     QVERIFY(QDir().mkpath(directory));
     const QString path = directory + QLatin1Char('/') + QString(60, QLatin1Char('p')) + ".jpg";
     QVERIFY(QFile::encodeName(path).size() > 300);
-    station.settings.TargetDirectoryOfImage = path;
+    station.settings.ImageFilePath = path;
     GrabAndSave(*station.ctx, true);
     QVERIFY(station.ctx->state.ImagePending);
     QVERIFY(QFile::exists(path));

@@ -43,7 +43,7 @@ private slots:
     QVERIFY(station.state().CapturePaused);
     QVERIFY(!station.view.videoEnabled);
     QVERIFY(!station.view.timer);
-    QVERIFY(!station.form.cmdOKEnabled && !station.form.cmdApplyEnabled);
+    QVERIFY(!station.form.okEnabled && !station.form.applyEnabled);
 
     CloseOptionsForm(*station.ctx, station.form);
     QVERIFY(station.view.videoEnabled);
@@ -59,29 +59,29 @@ private slots:
                                          {"Camera Settings/Camera2", "1"},
                                          {"Camera Settings/Camera5", "1"}});
     station.settings.WebServerPort = 81; // the running value is not what the box shows
-    station.settings.TargetDirectoryOfImage = QStringLiteral("  /srv/cam/tarnix.jpg ");
+    station.settings.ImageFilePath = QStringLiteral("  /srv/cam/tarnix.jpg ");
     station.state().CurrentCamera = 2;
     station.open();
     const OptionsForm& form = station.form;
-    QCOMPARE(form.txtPort, QStringLiteral("8080"));
-    QCOMPARE(form.txtOutFile, QStringLiteral("/srv/cam/tarnix.jpg"));
-    QCOMPARE(form.cboVideoDevice.size(), 2);
-    QVERIFY(form.cboVideoDevice[1].startsWith(QStringLiteral("QuickCam Virtual 4-bit grey (")));
-    QVERIFY(form.cboVideoDevice[1].endsWith(QLatin1Char(')')));
+    QCOMPARE(form.webServerPort, QStringLiteral("8080"));
+    QCOMPARE(form.imageFile, QStringLiteral("/srv/cam/tarnix.jpg"));
+    QCOMPARE(form.videoDevices.size(), 2);
+    QVERIFY(form.videoDevices[1].startsWith(QStringLiteral("QuickCam Virtual 4-bit grey (")));
+    QVERIFY(form.videoDevices[1].endsWith(QLatin1Char(')')));
     QCOMPARE(form.videoDeviceSelected, 1);
-    QCOMPARE(form.txtCommPort, QStringLiteral("3"));
-    QCOMPARE(form.VScrollCommPort, kCommPortSpinner.maximum);
-    QCOMPARE(form.chkCamera, (std::array<bool, 8>{false, true, false, false, true}));
+    QCOMPARE(form.commPort, QStringLiteral("3"));
+    QCOMPARE(form.commPortSpinner, kCommPortSpinner.maximum);
+    QCOMPARE(form.cameras, (std::array<bool, 8>{false, true, false, false, true}));
     QCOMPARE(station.state().CurrentCamera, int16_t{5});
-    QCOMPARE(form.pnlCapRate, QStringLiteral("30"));
-    QVERIFY(!form.optScaleMinutes);
+    QCOMPARE(form.captureRateText, QStringLiteral("30"));
+    QVERIFY(!form.rateInMinutes);
     // The virtual cameras offer no dialogs until the program registers its provider.
-    QVERIFY(!form.cmdSourceEnabled && !form.cmdFormatEnabled && !form.cmdDisplayEnabled);
+    QVERIFY(!form.sourceEnabled && !form.formatEnabled && !form.displayEnabled);
 
     // The spinner starts at port 1 whatever the box shows: one step up gives port 2.
     CommPortMoved(*station.ctx, station.form, kCommPortSpinner.maximum - 1);
     QCOMPARE(station.settings.CommPort, QStringLiteral("2"));
-    QCOMPARE(station.form.txtCommPort, QStringLiteral("2"));
+    QCOMPARE(station.form.commPort, QStringLiteral("2"));
   }
 
   void storedDeviceSelectsItsItem_data() {
@@ -104,7 +104,7 @@ private slots:
     OptionsStation station("virtual:rgb24-160x120", {{"RAS Options/RASDialUpNumber", "1"}},
                            {QStringLiteral(" Home "), QStringLiteral(" Office ")});
     station.open();
-    QCOMPARE(station.form.cboDialUpDevice, (QStringList{"Home", "Office"}));
+    QCOMPARE(station.form.dialUpEntries, (QStringList{"Home", "Office"}));
     QCOMPARE(station.form.dialUpSelected, 1);
     QCOMPARE(station.state().DialUpEntryName, QStringLiteral("Office"));
     QVERIFY(station.form.networkBoxesEnabled);
@@ -112,9 +112,9 @@ private slots:
     station.state().DialUpSupported = false;
     station.settings.LANStatus = false;
     station.open();
-    QVERIFY(station.form.chkLANStatus);
+    QVERIFY(station.form.lanEnabled);
     QVERIFY(!station.form.networkBoxesEnabled);
-    QVERIFY(station.form.cboDialUpDevice.isEmpty());
+    QVERIFY(station.form.dialUpEntries.isEmpty());
     QVERIFY(station.messages.texts.isEmpty());
   }
 
@@ -122,7 +122,7 @@ private slots:
     OptionsStation station("virtual:rgb24-160x120", {{"RAS Options/LANStatus", "False"}});
     station.open();
     QCOMPARE(station.messages.texts, QStringList{"No Dial-Up Entries available!"});
-    QVERIFY(station.form.cboDialUpDevice.isEmpty());
+    QVERIFY(station.form.dialUpEntries.isEmpty());
   }
 
   void cancelPutsBackWhatTheControlsWroteAtOnce() {
@@ -134,7 +134,7 @@ private slots:
     CycleMoved(*station.ctx, station.form, 12);
     WebServerClicked(*station.ctx, station.form, !station.settings.WebServer);
     const bool webServer = station.settings.WebServer;
-    station.form.chkCamera[0] = true;
+    station.form.cameras[0] = true;
     EnableSave(station.form);
     CancelOptions(*station.ctx, station.form);
     CloseOptionsForm(*station.ctx, station.form);
@@ -164,8 +164,8 @@ private slots:
     station.state().DialRequested = true;
     station.dialup.Connected = true;
     (lanBox ? LanStatusClicked : RasStatusClicked)(*station.ctx, station.form, checked);
-    QCOMPARE(station.form.chkRASStatus, dialUp);
-    QCOMPARE(station.form.chkLANStatus, !dialUp);
+    QCOMPARE(station.form.dialUpEnabled, dialUp);
+    QCOMPARE(station.form.lanEnabled, !dialUp);
     QCOMPARE(station.form.logonEnabled, dialUp);
     QCOMPARE(station.settings.RASStatus, dialUp);
     QVERIFY(!station.state().LinkUp);
@@ -181,13 +181,13 @@ private slots:
     DirectoryBrowsed(*station.ctx, station.form, std::nullopt);
     OutFileBrowsed(station.form, std::nullopt);
     QCOMPARE(station.settings.Directory, before);
-    QVERIFY(!station.form.cmdOKEnabled);
+    QVERIFY(!station.form.okEnabled);
 
     DirectoryBrowsed(*station.ctx, station.form, QStringLiteral("/srv/cams"));
     QCOMPARE(station.settings.Directory, QStringLiteral("/srv/cams/"));
     OutFileBrowsed(station.form, QStringLiteral("/srv/cams/yard.jpg"));
-    QCOMPARE(station.form.txtOutFile, QStringLiteral("/srv/cams/yard.jpg"));
-    QVERIFY(station.form.cmdOKEnabled);
+    QCOMPARE(station.form.imageFile, QStringLiteral("/srv/cams/yard.jpg"));
+    QVERIFY(station.form.okEnabled);
   }
 
   void aRefusedApplySaveIsSaidOnce() {
@@ -220,11 +220,11 @@ private slots:
     station.state().Countdown = 7;
     CapRateMoved(station.form, 45);
     CapQualityMoved(station.form, 80);
-    station.form.txtFTPRemoteHost = QStringLiteral("  ftp.example.org ");
-    station.form.txtLogonName = QStringLiteral(" dial ");
-    station.form.txtPort = QStringLiteral(" 8080 ");
-    station.form.optAutoStart = true;
-    station.form.optSoundOn = false;
+    station.form.ftpHost = QStringLiteral("  ftp.example.org ");
+    station.form.logonName = QStringLiteral(" dial ");
+    station.form.webServerPort = QStringLiteral(" 8080 ");
+    station.form.autoStart = true;
+    station.form.soundOn = false;
     QVERIFY(station.apply());
     QCOMPARE(station.settings.CaptureRate, int16_t{45});
     QCOMPARE(station.state().Countdown, int16_t{0});
@@ -237,9 +237,9 @@ private slots:
     QCOMPARE(station.settings.SoundSetting, int16_t{0});
 
     // Apply turned itself off; a further change turns it on again, and OK applies it.
-    QVERIFY(!station.form.cmdApplyEnabled && station.form.cmdOKEnabled);
+    QVERIFY(!station.form.applyEnabled && station.form.okEnabled);
     CapRateMoved(station.form, 50);
-    QVERIFY(station.form.cmdApplyEnabled);
+    QVERIFY(station.form.applyEnabled);
     QVERIFY(station.ok());
     QCOMPARE(station.settings.CaptureRate, int16_t{50});
   }
@@ -247,9 +247,9 @@ private slots:
   void outFileIsTakenOverWithoutItsBlanks() {
     OptionsStation station("virtual:rgb24-160x120");
     station.open();
-    station.form.txtOutFile = QStringLiteral(" /srv/other.jpg ");
+    station.form.imageFile = QStringLiteral(" /srv/other.jpg ");
     QVERIFY(station.apply());
-    QCOMPARE(station.settings.TargetDirectoryOfImage, QStringLiteral("/srv/other.jpg"));
+    QCOMPARE(station.settings.ImageFilePath, QStringLiteral("/srv/other.jpg"));
   }
 
   void applySwitchesTheDeviceAndItsKind() {
@@ -292,9 +292,9 @@ private slots:
     OptionsStation station("virtual:rgb24-160x120");
     station.open();
     CapRateMoved(station.form, 45);
-    station.form.chkFTPStatus = false;
+    station.form.ftpEnabled = false;
     station.state().FTPLink = FtpLink::Connected;
-    station.form.txtPort = port;
+    station.form.webServerPort = port;
     QVERIFY(!station.apply());
     QVERIFY(!station.ok());
     QCOMPARE(station.messages.texts.value(0), InvalidPortMessage());
@@ -303,7 +303,7 @@ private slots:
     QCOMPARE(station.settings.WebServerPort, int16_t{80});
     QVERIFY(station.state().FTPLink == FtpLink::Connected);
     QCOMPARE(station.store.changes, 0);
-    QVERIFY(station.form.cmdApplyEnabled);
+    QVERIFY(station.form.applyEnabled);
   }
 
   void storedValuesBeyondTheSlidersAreKeptUntilMoved() {
@@ -311,10 +311,10 @@ private slots:
                                                      {"Settings/CaptureQuality", "150"},
                                                      {"Camera Settings/Cycle", "0"}});
     station.open();
-    QCOMPARE(station.form.sldCapRate, 120);
-    QCOMPARE(station.form.pnlCapRate, QStringLiteral("32000"));
-    QCOMPARE(station.form.sldCapQuality, 100);
-    QCOMPARE(station.form.sldCycle, 1);
+    QCOMPARE(station.form.captureRate, 120);
+    QCOMPARE(station.form.captureRateText, QStringLiteral("32000"));
+    QCOMPARE(station.form.quality, 100);
+    QCOMPARE(station.form.cycle, 1);
     QVERIFY(station.apply());
     QCOMPARE(station.settings.CaptureRate, int16_t{32000});
     QCOMPARE(station.settings.CaptureQuality, 150);
@@ -344,7 +344,7 @@ private slots:
   void camerasAreTakenOverOnlyByOk() {
     OptionsStation station("virtual:rgb24-160x120");
     station.open();
-    station.form.chkCamera[2] = true;
+    station.form.cameras[2] = true;
     QVERIFY(station.apply());
     QCOMPARE(station.settings.Camera[2], int16_t{0});
     QVERIFY(station.ok());

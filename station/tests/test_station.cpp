@@ -71,7 +71,7 @@ void ApplyPort(Station& station, quint16 port) {
   station.applyOptions([port](StationContext& ctx, SettingsStore& store) {
     OptionsForm form;
     OpenOptionsForm(ctx, store, form);
-    form.txtPort = QString::number(port);
+    form.webServerPort = QString::number(port);
     NoBusyPointer window;
     QVERIFY(ApplyOptions(ctx, store, form, window));
     CloseOptionsForm(ctx, form);

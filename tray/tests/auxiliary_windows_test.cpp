@@ -1,7 +1,7 @@
-#include "tray/about_form.h"
-#include "tray/frm_about.h"
-#include "tray/frm_debug.h"
+#include "tray/debug_window.h"
+#include "tray/main_about_box.h"
 #include "tray/splash_screen.h"
+#include "tray/tray_about_box.h"
 #include "tray/version_texts.h"
 
 #include <QElapsedTimer>
@@ -50,7 +50,7 @@ private slots:
   }
 
   void trayAboutBox() {
-    QPointer<AboutForm> box = new AboutForm();
+    QPointer<TrayAboutBox> box = new TrayAboutBox();
     box->show();
     QCOMPARE(box->windowTitle(), QStringLiteral(" About Vantelo"));
     QVERIFY(!box->isModal());
@@ -66,7 +66,7 @@ private slots:
   }
 
   void mainAboutBox() {
-    QPointer<frmAbout> box = new frmAbout();
+    QPointer<MainAboutBox> box = new MainAboutBox();
     box->show();
     QCOMPARE(box->windowTitle(), QStringLiteral("About Vantelo"));
     QCOMPARE(labelText(*box, "lblTitle"), QStringLiteral("Palomir/Vantelo"));
@@ -82,7 +82,7 @@ private slots:
 
   void debugWindowTracesUntilClosed() {
     bool debugMode = true;
-    QPointer<frmDebug> window = new frmDebug(debugMode);
+    QPointer<DebugWindow> window = new DebugWindow(debugMode);
     window->show();
     QCOMPARE(window->windowTitle(), QStringLiteral(" Debug Window"));
     auto* list = window->findChild<QListWidget*>(QStringLiteral("lstDebug"));

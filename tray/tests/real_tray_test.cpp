@@ -4,8 +4,8 @@
 // appears later, as when a desktop starts one. Skips (77) when either program is missing.
 
 #include "recording_fakes.h"
-#include "tray/frm_tray.h"
 #include "tray/qt_tray_icon_backend.h"
+#include "tray/tray_window.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -103,13 +103,13 @@ int runTrayChecks() {
   RecordingMessageBox messages;
   auto backend = std::make_unique<vantelo::QtTrayIconBackend>();
   const vantelo::QtTrayIconBackend* icon = backend.get();
-  QPointer<vantelo::frmTray> tray = new vantelo::frmTray(main, messages, std::move(backend));
+  QPointer<vantelo::TrayWindow> tray = new vantelo::TrayWindow(main, messages, std::move(backend));
   main.tray = tray;
   bool ok = check(icon->icon().isVisible(), "the icon is shown");
   ok &= check(icon->icon().toolTip() == QStringLiteral("Vantelo is paused"), "default tooltip");
 
   main.status = QStringLiteral(" Next capture in 5 seconds");
-  tray->cmdRemoteStatus();
+  tray->refresh();
   ok &= check(icon->icon().toolTip() == main.status, "the tooltip follows the status");
 
   tray->unload();

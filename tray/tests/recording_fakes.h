@@ -1,9 +1,9 @@
 #pragma once
 
 #include "interfaces/tests/recording_message_box.h"
-#include "tray/frm_tray.h"
 #include "tray/main_window_link.h"
 #include "tray/tray_icon_backend.h"
+#include "tray/tray_window.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -20,12 +20,12 @@ public:
   int16_t capturePaused() const override { return paused; }
   QString statusText() const override { return status; }
   QString problemsText() const override { return problems; }
-  void pressClickVid() override {
+  void pressCaptureSwitch() override {
     ++clickVidPresses;
     paused = paused == 1 ? int16_t{0} : int16_t{1};
     status = paused == 0 ? QStringLiteral(" Initializing...") : QStringLiteral(" Capture disabled");
     if (tray) {
-      tray->cmdRemoteStatus();
+      tray->refresh();
     }
   }
   void showMainWindow() override { ++shows; }
@@ -44,7 +44,7 @@ public:
   int shows = 0;
   int unloads = 0;
   int centred = 0;
-  QPointer<frmTray> tray;
+  QPointer<TrayWindow> tray;
 };
 
 } // namespace vantelo::testing

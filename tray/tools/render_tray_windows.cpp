@@ -3,13 +3,13 @@
 // (run with QT_QPA_PLATFORM=offscreen on a machine without one).
 
 #include "interfaces/message_box.h"
-#include "tray/about_form.h"
-#include "tray/frm_about.h"
-#include "tray/frm_debug.h"
-#include "tray/frm_tray.h"
+#include "tray/debug_window.h"
+#include "tray/main_about_box.h"
 #include "tray/main_window_link.h"
 #include "tray/splash_screen.h"
+#include "tray/tray_about_box.h"
 #include "tray/tray_icons.h"
+#include "tray/tray_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +31,7 @@ class CapturingStation final : public vantelo::MainWindowLink {
 public:
   int16_t capturePaused() const override { return 0; }
   QString statusText() const override { return QStringLiteral(" Next capture in 12 seconds"); }
-  void pressClickVid() override {}
+  void pressCaptureSwitch() override {}
   void showMainWindow() override {}
   void unloadMainWindow() override {}
   void centerForm(QWidget&) override {}
@@ -63,15 +63,15 @@ int main(int argc, char** argv) {
   bool ok = true;
   CapturingStation station;
   SilentMessageBox messages;
-  vantelo::frmTray tray(station, messages);
-  ok &= save(tray.mnuTray(), directory, "tray_menu.png");
+  vantelo::TrayWindow tray(station, messages);
+  ok &= save(tray.menu(), directory, "tray_menu.png");
   for (int16_t state : {int16_t{0}, int16_t{1}}) {
     const QString name = QStringLiteral("tray_icon_%1.png").arg(state);
     ok &= vantelo::TrayStateIcon(state).pixmap(32, 32).save(directory.filePath(name));
   }
 
   bool debugMode = true;
-  auto* debug = new vantelo::frmDebug(debugMode);
+  auto* debug = new vantelo::DebugWindow(debugMode);
   for (const char* line : {" Capturing image...", " Image saved", " FTP logon", " Uploaded"}) {
     debug->addLine(QString::fromLatin1(line));
   }
@@ -80,12 +80,12 @@ int main(int argc, char** argv) {
 
   vantelo::SplashScreen splash;
   ok &= save(splash, directory, "splash.png");
-  auto* aboutForm = new vantelo::AboutForm();
-  ok &= save(*aboutForm, directory, "about_form.png");
+  auto* aboutForm = new vantelo::TrayAboutBox();
+  ok &= save(*aboutForm, directory, "tray_about_box.png");
   aboutForm->close();
-  auto* frmAbout = new vantelo::frmAbout();
-  ok &= save(*frmAbout, directory, "frm_about.png");
-  frmAbout->close();
+  auto* mainAbout = new vantelo::MainAboutBox();
+  ok &= save(*mainAbout, directory, "main_about_box.png");
+  mainAbout->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return ok ? 0 : 1;
 }

@@ -2,9 +2,9 @@
 // station's windows placed by it, offscreen, before their layouts have sized them.
 #include "windows/center_form.h"
 
-#include "tray/about_form.h"
-#include "tray/frm_about.h"
+#include "tray/main_about_box.h"
 #include "tray/splash_screen.h"
+#include "tray/tray_about_box.h"
 
 #include <QScreen>
 #include <QtTest>
@@ -42,8 +42,8 @@ private slots:
   void windowsAreCentredAtTheSizeTheyAreShownAt_data() {
     QTest::addColumn<std::function<QWidget*()>>("make");
     QTest::newRow("splash") << std::function<QWidget*()>([] { return new SplashScreen; });
-    QTest::newRow("tray about box") << std::function<QWidget*()>([] { return new AboutForm; });
-    QTest::newRow("main about box") << std::function<QWidget*()>([] { return new frmAbout; });
+    QTest::newRow("tray about box") << std::function<QWidget*()>([] { return new TrayAboutBox; });
+    QTest::newRow("main about box") << std::function<QWidget*()>([] { return new MainAboutBox; });
   }
   void windowsAreCentredAtTheSizeTheyAreShownAt() {
     QFETCH(std::function<QWidget*()>, make);

@@ -1,11 +1,11 @@
 // The windows in the user's language: under LANG=de_DE.UTF-8 (set for this test) the program's
 // catalogue is chosen and the menus and the options dialog speak German; the station's lines
 // stay English.
-#include "options/frm_opts.h"
+#include "options/options_dialog.h"
 #include "station/station.h"
 #include "station/tests/options_station.h"
+#include "windows/main_window.h"
 #include "windows/translation.h"
-#include "windows/video_cap.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -34,7 +34,7 @@ private slots:
     parts.shell = std::make_unique<RecordingShell>();
     parts.messages = std::make_unique<RecordingMessageBox>();
     Station station(std::move(parts));
-    VideoCap window(station, WindowParts{});
+    MainWindow window(station, WindowParts{});
     QStringList menus;
     for (QAction* menu : window.menuBar()->actions()) {
       menus << menu->text();
@@ -44,7 +44,7 @@ private slots:
              QStringLiteral("&Beenden"));
 
     OptionsStation options("virtual:rgb24-160x120");
-    frmOpts dialog(*options.ctx, options.store);
+    OptionsDialog dialog(*options.ctx, options.store);
     QCOMPARE(dialog.windowTitle(), QStringLiteral(" Vantelo-Optionen..."));
     QCOMPARE(dialog.tabs().tabText(0), QStringLiteral("Allgemein"));
     QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->text(),

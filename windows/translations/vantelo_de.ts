@@ -49,7 +49,7 @@
     </message>
 </context>
 <context>
-    <name>vantelo::frmOpts</name>
+    <name>vantelo::OptionsDialog</name>
     <message>
         <source> Vantelo Options...</source>
         <translation> Vantelo-Optionen...</translation>

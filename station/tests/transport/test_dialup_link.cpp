@@ -36,7 +36,7 @@ struct DialUpStation : WithRecordedFtp, TransportStation {
   /// connection in time or the link check does not take it up.
   bool bringLinkUp() {
     tick();
-    if (!QTest::qWaitFor([this] { return ctx->RAS.state() == kDialUpStateConnected; })) {
+    if (!QTest::qWaitFor([this] { return ctx->dialUp.state() == kDialUpStateConnected; })) {
       return false;
     }
     tick();

@@ -76,7 +76,7 @@ struct PublishingStation : Controls, TransportStation {
     }
   }
   QString temporaryName() const {
-    return temporaryRemoteFileName(settings.FTPRemoteFile, settings.TargetDirectoryOfImage);
+    return temporaryRemoteFileName(settings.FTPRemoteFile, settings.ImageFilePath);
   }
   int notesStarting(const QString& text) const {
     return static_cast<int>(view.debugLines.filter(QStringLiteral("FTP: ") + text).size());

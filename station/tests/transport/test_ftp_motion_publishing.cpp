@@ -85,7 +85,7 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(!station.ctx->state.ImagePending, 5000);
     station.ticks.stop();
     // The upload runs beside the tick; its outcome is in once the control is idle.
-    QTRY_VERIFY_WITH_TIMEOUT(!station.ctx->FTP.busy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!station.ctx->ftp.busy(), 5000);
 
     if (pictures == QLatin1String("only")) {
       QCOMPARE(station.cyclePictures(), 1);

@@ -79,7 +79,8 @@ private slots:
       // What the server has answered meanwhile comes in between the ticks.
       QTest::qWait(100);
     }
-    QVERIFY2(longestTickMs < 1000, qPrintable(QStringLiteral("a tick took %1 ms").arg(longestTickMs)));
+    QVERIFY2(longestTickMs < 1000,
+             qPrintable(QStringLiteral("a tick took %1 ms").arg(longestTickMs)));
     QCOMPARE(station.imagesWritten, without.imagesWritten);
     QVERIFY(station.ctx->state.FTPLink != FtpLink::Connected || stallAfter >= 0);
   }
@@ -96,7 +97,7 @@ private slots:
     PacedStation station(*ftp, server, true);
     // Logs on, then uploads once the countdown has run, which the server never takes whole.
     const auto uploading = [&] {
-      return station.ctx->FTP.busy() && server.count(QStringLiteral("STOR")) > 0;
+      return station.ctx->ftp.busy() && server.count(QStringLiteral("STOR")) > 0;
     };
     for (int i = 0; i < kTicks && !uploading(); ++i) {
       station.tickAlone();

@@ -1,9 +1,9 @@
 #include "transport_station.h"
 
+#include "interfaces/ftp_control.h"
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
 #include "station/ftp_transport.h"
-#include "interfaces/ftp_control.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,7 +17,7 @@ TransportStation::TransportStation(FtpControl& ftp, DialUpControl& ras) {
   settings.CaptureRate = 3;
   settings.Scale = 1;
   settings.SoundSetting = -1;
-  settings.TargetDirectoryOfImage = directory.filePath(QStringLiteral("tarnix.jpg"));
+  settings.ImageFilePath = directory.filePath(QStringLiteral("tarnix.jpg"));
   settings.FTPRemoteFile = QStringLiteral("webcam.jpg");
   ctx->state.DialUpSupported = true;
   ctx->state.VideoReady = true;
@@ -27,7 +27,7 @@ TransportStation::TransportStation(FtpControl& ftp, DialUpControl& ras) {
 bool TransportStation::tick() {
   const bool captured = tickAlone();
   const QDeadlineTimer deadline(std::chrono::seconds(60));
-  while (ctx->FTP.busy() && !deadline.hasExpired()) {
+  while (ctx->ftp.busy() && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
   return captured;
@@ -42,7 +42,7 @@ bool TransportStation::tickAlone() {
   }
   // Written beside and renamed over the picture, as the encoder does, so an upload that runs
   // meanwhile reads one whole picture.
-  QSaveFile file(settings.TargetDirectoryOfImage);
+  QSaveFile file(settings.ImageFilePath);
   if (file.open(QIODevice::WriteOnly)) {
     file.write(image(++imagesWritten));
     if (file.commit()) {

@@ -1,7 +1,7 @@
 // The options window and the drivers' dialogs offscreen, through object names and clicks, over
 // a station on the real library's virtual cameras and recorders.
 #include "options/driver_dialogs.h"
-#include "options/frm_opts.h"
+#include "options/options_dialog.h"
 
 #include "options_station.h"
 #include "station/capture_cycle.h"
@@ -75,7 +75,7 @@ struct OpenWindow {
   std::unique_ptr<DriverDialogProvider> provider;
   OptionsStation station;
   bool capturingBefore;
-  frmOpts dialog;
+  OptionsDialog dialog;
 };
 
 /// Runs `act` on the driver dialog that the next modal loop shows, then closes it.
@@ -174,7 +174,7 @@ private slots:
     }
     QCOMPARE(open.find<QLineEdit>("txtOutFile").maxLength(), 80);
     QCOMPARE(open.find<QLineEdit>("txtOutFile").selectedText(),
-             open.station.settings.TargetDirectoryOfImage);
+             open.station.settings.ImageFilePath);
   }
 
   // The Tab key walks each tab's controls from the top left down, as they are laid out.
@@ -607,4 +607,4 @@ private slots:
 };
 
 QTEST_MAIN(FrmOptsTest)
-#include "frm_opts_test.moc"
+#include "options_dialog_test.moc"

@@ -1,9 +1,9 @@
-#include "tray/frm_tray.h"
+#include "tray/tray_window.h"
 
 #include "interfaces/message_box.h"
-#include "tray/about_form.h"
 #include "tray/main_window_link.h"
 #include "tray/qt_tray_icon_backend.h"
+#include "tray/tray_about_box.h"
 #include "tray/tray_icons.h"
 
 #include <QAction>
@@ -41,29 +41,29 @@ void addSeparator(QMenu& menu, const char* name) {
 
 } // namespace
 
-QString frmTray::defaultTooltip(int16_t state) {
+QString TrayWindow::defaultTooltip(int16_t state) {
   return pictureIndex(state) == 0 ? QStringLiteral("Vantelo is capturing images")
                                   : QStringLiteral("Vantelo is paused");
 }
 
-frmTray::frmTray(MainWindowLink& mainWindow, MessageBox& messages,
-                 std::unique_ptr<TrayIconBackend> backend)
+TrayWindow::TrayWindow(MainWindowLink& mainWindow, MessageBox& messages,
+                       std::unique_ptr<TrayIconBackend> backend)
     : mainWindow_(mainWindow), messages_(messages),
       backend_(backend ? std::move(backend) : std::make_unique<QtTrayIconBackend>()),
       menu_(std::make_unique<QMenu>(QStringLiteral("Tray Menu"))) {
   setObjectName(QStringLiteral("frmTray"));
   menu_->setObjectName(QStringLiteral("mnuTray"));
   connect(addItem(*menu_, "mnuTrayRestore", QStringLiteral("&Restore Vantelo")),
-          &QAction::triggered, this, &frmTray::onRestore);
-  mnuPauseResume_ = addItem(*menu_, "mnuPauseResume", QStringLiteral("&Pause Capture"));
-  connect(mnuPauseResume_, &QAction::triggered, this, &frmTray::onPauseResume);
+          &QAction::triggered, this, &TrayWindow::onRestore);
+  pauseResumeAction_ = addItem(*menu_, "mnuPauseResume", QStringLiteral("&Pause Capture"));
+  connect(pauseResumeAction_, &QAction::triggered, this, &TrayWindow::onPauseResume);
   addSeparator(*menu_, "mnuTrayDash");
-  mnuTrayAbout_ = addItem(*menu_, "mnuTrayAbout", QStringLiteral("A&bout Vantelo..."));
-  connect(mnuTrayAbout_, &QAction::triggered, this, &frmTray::onAbout);
+  aboutAction_ = addItem(*menu_, "mnuTrayAbout", QStringLiteral("A&bout Vantelo..."));
+  connect(aboutAction_, &QAction::triggered, this, &TrayWindow::onAbout);
   addSeparator(*menu_, "mnuTraySep2");
   connect(addItem(*menu_, "mnuTrayExit", QStringLiteral("E&xit")), &QAction::triggered, this,
-          &frmTray::onExit);
-  menu_->setDefaultAction(mnuTrayAbout_);
+          &TrayWindow::onExit);
+  menu_->setDefaultAction(aboutAction_);
   // The popup does not block, so the handling of the right click ends when the menu closes.
   connect(menu_.get(), &QMenu::aboutToHide, this, [this] { busy_ = false; });
 
@@ -73,17 +73,17 @@ frmTray::frmTray(MainWindowLink& mainWindow, MessageBox& messages,
   shownState_ = mainWindow_.capturePaused();
   addIcon();
   shownState_ = -1; // differs from every real state, so the refresh draws everything once
-  cmdRemoteStatus();
+  refresh();
 }
 
-frmTray::~frmTray() {
+TrayWindow::~TrayWindow() {
   if (loaded_) {
     loaded_ = false;
     backend_->notify(NotifyCommand::Delete, record_);
   }
 }
 
-void frmTray::addIcon() {
+void TrayWindow::addIcon() {
   record_.iconIndex = pictureIndex(shownState_);
   record_.hIcon = TrayStateIcon(record_.iconIndex);
   record_.szTip = defaultTooltip(shownState_);
@@ -95,7 +95,7 @@ void frmTray::addIcon() {
 // A desktop without a notification area refuses every command, and the refresh runs at every
 // status change: a box each time would pile up on an unattended station. One line on standard
 // error says it instead; a notification area that exists and still refuses gets its box.
-void frmTray::reportFailure(const QString& message) {
+void TrayWindow::reportFailure(const QString& message) {
   if (backend_->available()) {
     messages_.show(message, MessageButtons::OkCancel);
     return;
@@ -106,12 +106,12 @@ void frmTray::reportFailure(const QString& message) {
   }
 }
 
-void frmTray::cmdRemoteStatus() {
+void TrayWindow::refresh() {
   const int16_t paused = mainWindow_.capturePaused();
   if (shownState_ != paused) {
     shownState_ = paused;
-    mnuPauseResume_->setText(paused != 0 ? QStringLiteral("&Resume Capture")
-                                         : QStringLiteral("&Pause Capture"));
+    pauseResumeAction_->setText(paused != 0 ? QStringLiteral("&Resume Capture")
+                                            : QStringLiteral("&Pause Capture"));
     record_.iconIndex = pictureIndex(shownState_);
     record_.hIcon = TrayStateIcon(record_.iconIndex);
   }
@@ -127,7 +127,7 @@ void frmTray::cmdRemoteStatus() {
   }
 }
 
-void frmTray::mouseMessage(int message, QPoint position) {
+void TrayWindow::mouseMessage(int message, QPoint position) {
   if (busy_ || !loaded_) {
     return;
   }
@@ -137,7 +137,7 @@ void frmTray::mouseMessage(int message, QPoint position) {
     break;
   case kMouseRightButtonUp:
     busy_ = true;
-    menu_->setDefaultAction(mnuTrayAbout_);
+    menu_->setDefaultAction(aboutAction_);
     menu_->popup(position);
     busy_ = menu_->isVisible();
     break;
@@ -146,7 +146,7 @@ void frmTray::mouseMessage(int message, QPoint position) {
   }
 }
 
-void frmTray::unload() {
+void TrayWindow::unload() {
   if (!loaded_) {
     return;
   }
@@ -158,20 +158,20 @@ void frmTray::unload() {
   deleteLater();
 }
 
-void frmTray::onRestore() {
+void TrayWindow::onRestore() {
   mainWindow_.showMainWindow();
   unload();
 }
 
-void frmTray::onPauseResume() {
+void TrayWindow::onPauseResume() {
   shownState_ = shownState_ == 1 ? int16_t{0} : int16_t{1};
-  cmdRemoteStatus();
-  mainWindow_.pressClickVid();
+  refresh();
+  mainWindow_.pressCaptureSwitch();
 }
 
-void frmTray::onAbout() {
+void TrayWindow::onAbout() {
   if (!aboutForm_) {
-    aboutForm_ = new AboutForm();
+    aboutForm_ = new TrayAboutBox();
     mainWindow_.centerForm(*aboutForm_);
   }
   aboutForm_->show();
@@ -179,7 +179,7 @@ void frmTray::onAbout() {
   aboutForm_->activateWindow();
 }
 
-void frmTray::onExit() {
+void TrayWindow::onExit() {
   mainWindow_.unloadMainWindow();
   unload();
 }

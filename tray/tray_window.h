@@ -12,7 +12,7 @@ class QMenu;
 
 namespace vantelo {
 
-class AboutForm;
+class TrayAboutBox;
 class MainWindowLink;
 class MessageBox;
 
@@ -20,19 +20,19 @@ class MessageBox;
 /// and carries the popup menu `mnuTray`. Constructing it loads it (adds the icon and draws the
 /// state); unload() removes the icon and releases the object later, so it is safe from inside
 /// its own handlers. Keep it in a QPointer.
-class frmTray : public QObject {
+class TrayWindow : public QObject {
   Q_OBJECT
 
 public:
   /// The default tooltips of the icon pictures, indexed by the state (0 capturing, 1 paused).
   static QString defaultTooltip(int16_t state);
 
-  frmTray(MainWindowLink& mainWindow, MessageBox& messages,
-          std::unique_ptr<TrayIconBackend> backend = nullptr);
-  ~frmTray() override;
+  TrayWindow(MainWindowLink& mainWindow, MessageBox& messages,
+             std::unique_ptr<TrayIconBackend> backend = nullptr);
+  ~TrayWindow() override;
 
-  /// The hidden refresh button `cmdRemoteStatus`: brings icon, tooltip and menu up to date.
-  void cmdRemoteStatus();
+  /// The tray's refresh: brings icon, tooltip and menu up to date.
+  void refresh();
   /// A mouse message of the icon (515 double-click, 517 right button up; others ignored).
   void mouseMessage(int message, QPoint position);
   /// Removes the icon and releases the window once control returns to the event loop.
@@ -40,7 +40,7 @@ public:
 
   bool isLoaded() const { return loaded_; }
   const NotifyIconData& iconRecord() const { return record_; }
-  QMenu& mnuTray() const { return *menu_; }
+  QMenu& menu() const { return *menu_; }
 
 private:
   void addIcon();
@@ -54,9 +54,9 @@ private:
   MessageBox& messages_;
   std::unique_ptr<TrayIconBackend> backend_;
   std::unique_ptr<QMenu> menu_;
-  QAction* mnuPauseResume_ = nullptr;
-  QAction* mnuTrayAbout_ = nullptr;
-  QPointer<AboutForm> aboutForm_;
+  QAction* pauseResumeAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
+  QPointer<TrayAboutBox> aboutForm_;
   NotifyIconData record_;
   int16_t shownState_ = 0;
   bool busy_ = false;

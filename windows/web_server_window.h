@@ -15,20 +15,20 @@ namespace vantelo {
 /// name and the home directory go to the server, which serves what they say at each request.
 /// The main window makes one while the station's web server is loaded. The window is never
 /// shown; its access log is the list `lLog` and, for code, `accessLog()`.
-class Webserv : public QWidget {
+class WebServerWindow : public QWidget {
   Q_OBJECT
 
 public:
   /// @param web the station's web server; must outlive the window.
-  explicit Webserv(StationWebServer& web, QWidget* parent = nullptr);
+  explicit WebServerWindow(StationWebServer& web, QWidget* parent = nullptr);
 
-  Webserv(const Webserv&) = delete;
-  Webserv& operator=(const Webserv&) = delete;
+  WebServerWindow(const WebServerWindow&) = delete;
+  WebServerWindow& operator=(const WebServerWindow&) = delete;
 
   /// What `bStart` does: validates the home directory and starts listening.
-  void StartWebServer();
+  void startServer();
   /// What `bStop` does: stops listening; open connections finish their responses.
-  void StopWebServer();
+  void stopServer();
 
   bool isListening() const;
   quint16 listeningPort() const;
@@ -38,11 +38,11 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  QLineEdit* tHostName_;
-  QLineEdit* tHomeDir_;
-  QPushButton* bStart_;
-  QPushButton* bStop_;
-  QListWidget* lLog_;
+  QLineEdit* hostNameBox_;
+  QLineEdit* homeDirectoryBox_;
+  QPushButton* startButton_;
+  QPushButton* stopButton_;
+  QListWidget* accessLogList_;
   StationWebServer& web_;
 
   void showButtons();

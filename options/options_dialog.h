@@ -45,12 +45,12 @@ struct FileChoosers {
 /// The options dialog. It owns the controls only: every change goes to the procedure of
 /// options_dialog.h or apply_options.h over its OptionsForm, and the controls then show the form.
 /// Constructing it opens the options; it is modal and lives only while open.
-class frmOpts final : public QDialog, private OptionsWindow {
+class OptionsDialog final : public QDialog, private OptionsWindow {
   Q_OBJECT
 
 public:
-  frmOpts(StationContext& ctx, SettingsStore& store, FileChoosers choosers = {},
-          QWidget* parent = nullptr);
+  OptionsDialog(StationContext& ctx, SettingsStore& store, FileChoosers choosers = {},
+                QWidget* parent = nullptr);
 
   QTabWidget& tabs() const { return *tabs_; }
 
@@ -95,77 +95,77 @@ private:
   std::vector<std::pair<QSpinBox*, int OptionsForm::*>> shownNumbers_;
 
   QTabWidget* tabs_ = nullptr;
-  QSlider* sldCapRate_ = nullptr;
-  QLabel* pnlCapRate_ = nullptr;
-  std::array<QRadioButton*, 2> optScale_{};
-  QSlider* sldCapQuality_ = nullptr;
-  QLabel* pnlCapQuality_ = nullptr;
-  std::array<QRadioButton*, 2> optSound_{};
-  std::array<QRadioButton*, 2> optLoadmode_{};
-  std::array<QRadioButton*, 2> optAutoStart_{};
+  QSlider* captureRate_ = nullptr;
+  QLabel* captureRateText_ = nullptr;
+  std::array<QRadioButton*, 2> rateScaleButtons_{};
+  QSlider* quality_ = nullptr;
+  QLabel* qualityText_ = nullptr;
+  std::array<QRadioButton*, 2> soundButtons_{};
+  std::array<QRadioButton*, 2> loadModeButtons_{};
+  std::array<QRadioButton*, 2> autoStartButtons_{};
 
-  QLineEdit* txtOutFile_ = nullptr;
-  QCheckBox* chkFTPStatus_ = nullptr;
-  QGroupBox* pnlFTP_ = nullptr;
-  QLineEdit* txtFTPUserID_ = nullptr;
-  QLineEdit* txtFTPPassword_ = nullptr;
-  QLineEdit* txtFTPRemoteHost_ = nullptr;
-  QLineEdit* txtFTPRemoteFile_ = nullptr;
-  QComboBox* cboFTPProtocol_ = nullptr;
-  QCheckBox* chkFTPAtomicUpload_ = nullptr;
-  QCheckBox* chkWebServer_ = nullptr;
-  QLineEdit* txtPort_ = nullptr;
+  QLineEdit* imageFile_ = nullptr;
+  QCheckBox* ftpEnabled_ = nullptr;
+  QGroupBox* ftpGroup_ = nullptr;
+  QLineEdit* ftpUser_ = nullptr;
+  QLineEdit* ftpPassword_ = nullptr;
+  QLineEdit* ftpHost_ = nullptr;
+  QLineEdit* ftpRemoteFile_ = nullptr;
+  QComboBox* ftpProtocol_ = nullptr;
+  QCheckBox* ftpAtomicUpload_ = nullptr;
+  QCheckBox* webServerEnabled_ = nullptr;
+  QLineEdit* webServerPort_ = nullptr;
 
-  QComboBox* cboVideoDevice_ = nullptr;
-  QPushButton* cmdSource_ = nullptr;
-  QPushButton* cmdFormat_ = nullptr;
-  QPushButton* cmdDisplay_ = nullptr;
+  QComboBox* videoDevices_ = nullptr;
+  QPushButton* sourceButton_ = nullptr;
+  QPushButton* formatButton_ = nullptr;
+  QPushButton* displayButton_ = nullptr;
 
-  QCheckBox* chkLANStatus_ = nullptr;
-  QCheckBox* chkRASStatus_ = nullptr;
-  QGroupBox* pnlLogon_ = nullptr;
-  QLineEdit* txtLogonName_ = nullptr;
-  QLineEdit* txtLogonPwd_ = nullptr;
-  QLineEdit* txtLogonDomain_ = nullptr;
-  QGroupBox* fraDialUp_ = nullptr;
-  QComboBox* cboDialUpDevice_ = nullptr;
+  QCheckBox* lanEnabled_ = nullptr;
+  QCheckBox* dialUpEnabled_ = nullptr;
+  QGroupBox* logonGroup_ = nullptr;
+  QLineEdit* logonName_ = nullptr;
+  QLineEdit* logonPassword_ = nullptr;
+  QLineEdit* logonDomain_ = nullptr;
+  QGroupBox* dialUpGroup_ = nullptr;
+  QComboBox* dialUpEntries_ = nullptr;
 
-  QCheckBox* chkAVESWT_ = nullptr;
-  QLineEdit* txtDirectory_ = nullptr;
-  QLineEdit* txtCommPort_ = nullptr;
-  QScrollBar* VScrollCommPort_ = nullptr;
-  std::array<QCheckBox*, 8> chkCamera_{};
-  QSlider* sldCycle_ = nullptr;
-  QLabel* pnlCycle_ = nullptr;
+  QCheckBox* switchBoxEnabled_ = nullptr;
+  QLineEdit* cameraDirectory_ = nullptr;
+  QLineEdit* commPort_ = nullptr;
+  QScrollBar* commPortSpinner_ = nullptr;
+  std::array<QCheckBox*, 8> cameras_{};
+  QSlider* cycle_ = nullptr;
+  QLabel* cycleText_ = nullptr;
 
-  QLineEdit* txtCaption_ = nullptr;
-  std::array<QRadioButton*, 2> optCaptionPosition_{};
-  QSpinBox* spnCaptionSize_ = nullptr;
-  QLineEdit* txtArchiveDirectory_ = nullptr;
-  QSpinBox* spnArchiveKeepDays_ = nullptr;
-  QSpinBox* spnArchiveMaxMB_ = nullptr;
-  QCheckBox* chkAlignToClock_ = nullptr;
-  QCheckBox* chkLiveEnabled_ = nullptr;
-  QLineEdit* txtLivePath_ = nullptr;
-  QSpinBox* spnLiveFrameRate_ = nullptr;
-  QLineEdit* txtLiveSize_ = nullptr;
-  QSpinBox* spnLiveQuality_ = nullptr;
-  QSpinBox* spnLiveMaxViewers_ = nullptr;
+  QLineEdit* caption_ = nullptr;
+  std::array<QRadioButton*, 2> captionPositionButtons_{};
+  QSpinBox* captionSize_ = nullptr;
+  QLineEdit* archiveDirectory_ = nullptr;
+  QSpinBox* archiveKeepDays_ = nullptr;
+  QSpinBox* archiveMaxMB_ = nullptr;
+  QCheckBox* alignToClock_ = nullptr;
+  QCheckBox* liveEnabled_ = nullptr;
+  QLineEdit* livePath_ = nullptr;
+  QSpinBox* liveFrameRate_ = nullptr;
+  QLineEdit* liveSize_ = nullptr;
+  QSpinBox* liveQuality_ = nullptr;
+  QSpinBox* liveMaxViewers_ = nullptr;
 
-  QLineEdit* txtS3CAFile_ = nullptr;
+  QLineEdit* s3CAFile_ = nullptr;
 
-  QCheckBox* chkMotionEnabled_ = nullptr;
-  QDoubleSpinBox* spnMotionThreshold_ = nullptr;
-  QLineEdit* txtMotionMask_ = nullptr;
-  QSpinBox* spnMotionMinimumGap_ = nullptr;
-  QComboBox* cboMotionPictures_ = nullptr;
-  QSpinBox* spnMotionHeartbeatMinutes_ = nullptr;
-  QComboBox* cboMotionPublish_ = nullptr;
-  QLineEdit* txtMotionOnMotion_ = nullptr;
+  QCheckBox* motionEnabled_ = nullptr;
+  QDoubleSpinBox* motionThreshold_ = nullptr;
+  QLineEdit* motionMask_ = nullptr;
+  QSpinBox* motionMinimumGap_ = nullptr;
+  QComboBox* motionPictures_ = nullptr;
+  QSpinBox* motionHeartbeatMinutes_ = nullptr;
+  QComboBox* motionPublish_ = nullptr;
+  QLineEdit* motionOnMotion_ = nullptr;
 
-  QPushButton* cmdOK_ = nullptr;
-  QPushButton* cmdCancel_ = nullptr;
-  QPushButton* cmdApply_ = nullptr;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QPushButton* applyButton_ = nullptr;
 };
 
 /// Opens the options dialog modally over `owner`, centred, as Settings > Options does.

@@ -1,19 +1,19 @@
-// The main window VideoCap on the real library's virtual camera: the program entry with and
+// The main window on the real library's virtual camera: the program entry with and
 // without LoadInTray, minimising to the tray and back, Options holding the ticks, the Help
 // menu's items, About and Debug Window opened twice, Exit, the button faces reused at every
 // change, the live preview in ImageBox, and the switch box's dwell.
-#include "windows/video_cap.h"
+#include "windows/main_window.h"
 
-#include "options/frm_opts.h"
+#include "options/options_dialog.h"
 #include "station/help.h"
 #include "station/station.h"
 #include "station/tests/station_fakes.h"
-#include "tray/frm_about.h"
-#include "tray/frm_debug.h"
+#include "tray/debug_window.h"
+#include "tray/main_about_box.h"
 #include "windows/image_box.h"
 #include "windows/program_entry.h"
 #include "windows/tests/accessibility_faults.h"
-#include "windows/webserv.h"
+#include "windows/web_server_window.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -105,7 +105,7 @@ struct WindowedStation {
     components.programDirectory = dir.path();
     windowParts.splashDuration = std::chrono::milliseconds(1);
     station = std::make_unique<Station>(std::move(components));
-    window = std::make_unique<VideoCap>(*station, std::move(windowParts));
+    window = std::make_unique<MainWindow>(*station, std::move(windowParts));
   }
   ~WindowedStation() { window->unload(); }
   WindowedStation(const WindowedStation&) = delete;
@@ -120,7 +120,7 @@ struct WindowedStation {
   Recorders rec;
   std::function<void()> optionsDialog = [] {};
   std::unique_ptr<Station> station;
-  std::unique_ptr<VideoCap> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 /// Processor time this thread has used.
@@ -226,7 +226,7 @@ private slots:
     QVERIFY(problems->isHidden());
     const int width = station.window->width();
     const QString missing = station.dir.filePath(QStringLiteral("gone/tarnix.jpg"));
-    station.station->context().settings.TargetDirectoryOfImage = missing;
+    station.station->context().settings.ImageFilePath = missing;
 
     QTRY_VERIFY_WITH_TIMEOUT(problems->isVisible(), 10000);
     QVERIFY2(problems->text().startsWith(
@@ -291,15 +291,15 @@ private slots:
     QCOMPARE(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const auto webserv = [] {
       for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<Webserv*>(widget)) {
+        if (auto* found = qobject_cast<WebServerWindow*>(widget)) {
           return found;
         }
       }
-      return static_cast<Webserv*>(nullptr);
+      return static_cast<WebServerWindow*>(nullptr);
     };
     QTRY_VERIFY(!webserv()->accessLog().lines().empty()); // accepted
 
-    frmOpts options(station.window->context(), *station.rec.store);
+    OptionsDialog options(station.window->context(), *station.rec.store);
     auto* webServer = options.findChild<QCheckBox*>(QStringLiteral("chkWebServer"));
     auto* apply = options.findChild<QPushButton*>(QStringLiteral("cmdApply"));
     webServer->click();
@@ -328,13 +328,13 @@ private slots:
     station.trigger("Menu_HelpDebug");
     station.trigger("Menu_HelpDebug");
     QVERIFY(station.window->context().state.DebugMode);
-    QCOMPARE(OpenWindows<frmDebug>(), 1);
+    QCOMPARE(OpenWindows<DebugWindow>(), 1);
     station.window->debugWindow()->close();
     QVERIFY(!station.window->context().state.DebugMode);
-    QTRY_COMPARE(OpenWindows<frmDebug>(), 0);
+    QTRY_COMPARE(OpenWindows<DebugWindow>(), 0);
     station.trigger("Menu_HelpDebug");
     QVERIFY(station.window->context().state.DebugMode);
-    QCOMPARE(OpenWindows<frmDebug>(), 1);
+    QCOMPARE(OpenWindows<DebugWindow>(), 1);
   }
 
   // The switch box's dwell serves events while it lasts, and waits for them rather than polling
@@ -359,7 +359,7 @@ private slots:
     QVERIFY(EnterProgram(*station.station, station.window.get()));
     station.trigger("AboutMenuItem");
     station.trigger("AboutMenuItem");
-    QCOMPARE(OpenWindows<frmAbout>(), 1);
+    QCOMPARE(OpenWindows<MainAboutBox>(), 1);
   }
 
   void helpItemsOpenTheHelpFileAndThePlaceholderWebItemIsLeftOut() {
@@ -482,4 +482,4 @@ private slots:
 };
 
 QTEST_MAIN(VideoCapTest)
-#include "test_video_cap.moc"
+#include "test_main_window.moc"

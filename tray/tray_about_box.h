@@ -6,11 +6,11 @@ namespace vantelo {
 
 /// The tray's about box: product, maker and "Version <major>.<minor as two digits>". Not modal;
 /// `OKButton` closes it and the window deletes itself.
-class AboutForm : public QDialog {
+class TrayAboutBox : public QDialog {
   Q_OBJECT
 
 public:
-  explicit AboutForm(QWidget* parent = nullptr);
+  explicit TrayAboutBox(QWidget* parent = nullptr);
 };
 
 } // namespace vantelo

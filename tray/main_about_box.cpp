@@ -1,11 +1,11 @@
-#include "tray/frm_about.h"
+#include "tray/main_about_box.h"
 
 #include "tray/about_box.h"
 #include "tray/version_texts.h"
 
 namespace vantelo {
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
+MainAboutBox::MainAboutBox(QWidget* parent) : QDialog(parent) {
   using Emphasis = AboutBoxTexts::Emphasis;
   BuildAboutBox(
       *this,

@@ -1,8 +1,8 @@
-#include "tray/frm_tray.h"
+#include "tray/tray_window.h"
 
 #include "recording_fakes.h"
-#include "tray/about_form.h"
 #include "tray/qt_tray_icon_backend.h"
+#include "tray/tray_about_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,19 +44,19 @@ struct Fixture {
     main.status = std::move(status);
     auto backend = std::make_unique<RecordingTrayIcon>();
     icon = backend.get();
-    tray = new frmTray(main, messages, std::move(backend));
+    tray = new TrayWindow(main, messages, std::move(backend));
     main.tray = tray;
   }
   ~Fixture() { delete tray.data(); }
 
   QAction* action(const char* name) const {
-    return tray->mnuTray().findChild<QAction*>(QString::fromLatin1(name));
+    return tray->menu().findChild<QAction*>(QString::fromLatin1(name));
   }
 
   FakeMainWindow main;
   RecordingMessageBox messages;
   RecordingTrayIcon* icon = nullptr;
-  QPointer<frmTray> tray;
+  QPointer<TrayWindow> tray;
 };
 
 } // namespace
@@ -101,7 +101,7 @@ private slots:
   void menuHasItsCaptionsAndDefault() {
     Fixture f(1);
     QStringList items;
-    for (QAction* action : f.tray->mnuTray().actions()) {
+    for (QAction* action : f.tray->menu().actions()) {
       items.append(action->objectName() + QLatin1Char(':') +
                    (action->isSeparator() ? QStringLiteral("-") : action->text()));
     }
@@ -109,8 +109,8 @@ private slots:
              (QStringList{"mnuTrayRestore:&Restore Vantelo", "mnuPauseResume:&Resume Capture",
                           "mnuTrayDash:-", "mnuTrayAbout:A&bout Vantelo...", "mnuTraySep2:-",
                           "mnuTrayExit:E&xit"}));
-    QCOMPARE(f.tray->mnuTray().title(), QStringLiteral("Tray Menu"));
-    QCOMPARE(f.tray->mnuTray().defaultAction(), f.action("mnuTrayAbout"));
+    QCOMPARE(f.tray->menu().title(), QStringLiteral("Tray Menu"));
+    QCOMPARE(f.tray->menu().defaultAction(), f.action("mnuTrayAbout"));
   }
 
   void tooltipShowsTheStatusCutTo63Characters() {
@@ -119,11 +119,11 @@ private slots:
     Fixture f(0, seventy);
     QCOMPARE(f.icon->last().szTip, seventy.left(63));
     f.main.status = QStringLiteral(" Capture disabled");
-    f.tray->cmdRemoteStatus();
+    f.tray->refresh();
     QCOMPARE(f.icon->last().szTip, QStringLiteral(" Capture disabled"));
     // Lasting problems follow the status whole.
     f.main.problems = QStringLiteral("FTP: cam.example.org: Host not found (since 12:03:05)");
-    f.tray->cmdRemoteStatus();
+    f.tray->refresh();
     QCOMPARE(f.icon->last().szTip, QStringLiteral(" Capture disabled\n") + f.main.problems);
   }
 
@@ -131,12 +131,12 @@ private slots:
     Fixture f(0);
     f.main.paused = 1;
     f.main.status = QStringLiteral(" Capture disabled");
-    f.tray->cmdRemoteStatus();
+    f.tray->refresh();
     QCOMPARE(f.icon->last().iconIndex, 1);
     QCOMPARE(f.action("mnuPauseResume")->text(), QStringLiteral("&Resume Capture"));
     // A caption changed behind the tray's back stays until the state changes again.
     f.action("mnuPauseResume")->setText(QStringLiteral("changed"));
-    f.tray->cmdRemoteStatus();
+    f.tray->refresh();
     QCOMPARE(f.action("mnuPauseResume")->text(), QStringLiteral("changed"));
     QCOMPARE(f.icon->calls.back().command, NotifyCommand::Modify);
   }
@@ -170,26 +170,26 @@ private slots:
 
   void rightClickOpensOneMenuAtATime() {
     Fixture f(1);
-    QSignalSpy shown(&f.tray->mnuTray(), &QMenu::aboutToShow);
+    QSignalSpy shown(&f.tray->menu(), &QMenu::aboutToShow);
     f.icon->mouse(kMouseRightButtonUp, QPoint(40, 30));
-    QVERIFY(f.tray->mnuTray().isVisible());
+    QVERIFY(f.tray->menu().isVisible());
     f.icon->mouse(kMouseRightButtonUp, QPoint(50, 50));
     f.icon->mouse(kMouseLeftDoubleClick, QPoint());
     QCOMPARE(shown.count(), 1);
     QCOMPARE(f.main.shows, 0);
-    f.tray->mnuTray().hide();
+    f.tray->menu().hide();
     f.icon->mouse(kMouseRightButtonUp, QPoint(40, 30));
     QCOMPARE(shown.count(), 2);
-    f.tray->mnuTray().hide();
+    f.tray->menu().hide();
   }
 
   void aboutOpensOneAboutBox() {
     Fixture f(1);
     f.action("mnuTrayAbout")->trigger();
     f.action("mnuTrayAbout")->trigger();
-    QList<AboutForm*> boxes;
+    QList<TrayAboutBox*> boxes;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (auto* box = qobject_cast<AboutForm*>(widget)) {
+      if (auto* box = qobject_cast<TrayAboutBox*>(widget)) {
         boxes.append(box);
       }
     }
@@ -197,7 +197,7 @@ private slots:
     QVERIFY(boxes.front()->isVisible());
     QVERIFY(!boxes.front()->isModal());
     QCOMPARE(f.main.centred, 1);
-    QPointer<AboutForm> box = boxes.front();
+    QPointer<TrayAboutBox> box = boxes.front();
     box->close();
     QTRY_VERIFY(box.isNull());
   }
@@ -224,7 +224,7 @@ private slots:
     RecordingMessageBox messages;
     auto backend = std::make_unique<RecordingTrayIcon>();
     backend->succeeds = false;
-    QPointer<frmTray> tray = new frmTray(main, messages, std::move(backend));
+    QPointer<TrayWindow> tray = new TrayWindow(main, messages, std::move(backend));
     tray->unload();
     QCOMPARE(messages.texts, (QStringList{"Unable to add icon to system tray!",
                                           "Unable to update Vantelo system tray icon!",
@@ -244,10 +244,10 @@ private slots:
                          "Vantelo: this desktop has no notification area: Unable to add icon to "
                          "system tray!");
     QTest::failOnWarning(QRegularExpression(QStringLiteral("notification area")));
-    QPointer<frmTray> tray = new frmTray(main, messages);
+    QPointer<TrayWindow> tray = new TrayWindow(main, messages);
     QVERIFY(tray->isLoaded()); // the window stays loaded without an icon
     main.status = QStringLiteral(" Next capture in 4 seconds");
-    tray->cmdRemoteStatus();
+    tray->refresh();
     tray->unload();
     QVERIFY(messages.texts.isEmpty());
     QTRY_VERIFY(tray.isNull());
@@ -263,14 +263,14 @@ private slots:
     icon->present = false;
     icon->succeeds = false;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("notification area")));
-    QPointer<frmTray> tray = new frmTray(main, messages, std::move(backend));
+    QPointer<TrayWindow> tray = new TrayWindow(main, messages, std::move(backend));
     QVERIFY(messages.texts.isEmpty());
     icon->present = true;
-    tray->cmdRemoteStatus();
+    tray->refresh();
     QCOMPARE(messages.texts, QStringList{"Unable to update Vantelo system tray icon!"});
     delete tray.data();
   }
 };
 
 QTEST_MAIN(FrmTrayTest)
-#include "frm_tray_test.moc"
+#include "tray_window_test.moc"

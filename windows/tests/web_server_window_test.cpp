@@ -1,4 +1,4 @@
-#include "windows/webserv.h"
+#include "windows/web_server_window.h"
 
 #include "interfaces/tests/recording_message_box.h"
 #include "webserver/tests/slow_reader.h"
@@ -26,11 +26,11 @@ namespace {
 
 const QString kInvalid = QStringLiteral("Please specify a valid home directory.");
 
-QString text(const Webserv& window, const char* name) {
+QString text(const WebServerWindow& window, const char* name) {
   return window.findChild<QLineEdit*>(QLatin1String(name))->text();
 }
 
-bool enabled(const Webserv& window, const char* name) {
+bool enabled(const WebServerWindow& window, const char* name) {
   return window.findChild<QPushButton*>(QLatin1String(name))->isEnabled();
 }
 
@@ -79,7 +79,7 @@ struct LoadedWebServer {
   LoadedWebServer(const QString& imagePath, int32_t port, MessageBox& box)
       : web(imagePath, port, box), window(web) {}
   StationWebServer web;
-  Webserv window;
+  WebServerWindow window;
 };
 
 } // namespace
@@ -137,7 +137,7 @@ void WebservTest::homeDirectory() {
   const bool listening = message.isEmpty();
   RecordingMessageBox box;
   const LoadedWebServer loaded(target, FreePort(), box);
-  const Webserv& window = loaded.window;
+  const WebServerWindow& window = loaded.window;
   QCOMPARE(text(window, "tHomeDir"), homeDir);
   QCOMPARE(window.isListening(), listening);
   QCOMPARE(enabled(window, "bStart"), !listening);
@@ -152,7 +152,7 @@ void WebservTest::portInUse() {
   QVERIFY(blocker.listen(QHostAddress::Any, static_cast<quint16>(FreePort())));
   RecordingMessageBox box;
   const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), blocker.serverPort(), box);
-  const Webserv& window = loaded.window;
+  const WebServerWindow& window = loaded.window;
   QVERIFY(!window.isListening());
   QCOMPARE(box.texts.size(), 1);
   QVERIFY(box.texts[0] != kInvalid && !box.texts[0].isEmpty());
@@ -172,7 +172,7 @@ void WebservTest::unusablePortIsRefused() {
   QFETCH(int32_t, port);
   RecordingMessageBox box;
   const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), port, box);
-  const Webserv& window = loaded.window;
+  const WebServerWindow& window = loaded.window;
   QVERIFY(!window.isListening());
   QCOMPARE(box.texts, QStringList{QStringLiteral("The web server port %1 cannot be used; choose a "
                                                  "port from 1 to 32767 in the options or the "
@@ -190,7 +190,7 @@ void WebservTest::protectedPortSaysWhatToDo() {
   const WithoutBindRights user;
   RecordingMessageBox box;
   const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), 80, box);
-  const Webserv& window = loaded.window;
+  const WebServerWindow& window = loaded.window;
   QVERIFY(!window.isListening());
   QCOMPARE(box.texts, QStringList{QStringLiteral("Port 80 needs administrator rights; choose a "
                                                  "port above 1023 in the options or the settings "
@@ -200,7 +200,7 @@ void WebservTest::protectedPortSaysWhatToDo() {
 void WebservTest::servesAndLogsInTheWindow() {
   RecordingMessageBox box;
   const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), FreePort(), box);
-  const Webserv& window = loaded.window;
+  const WebServerWindow& window = loaded.window;
   QCOMPARE(window.windowTitle(), QStringLiteral("Web Server Demo"));
   QCOMPARE(text(window, "tHostName"), QHostInfo::localHostName());
   QCOMPARE(datesMasked(fetch(window.listeningPort(), "GET /pic.jpg HTTP/1.0\r\n\r\n")),
@@ -217,12 +217,12 @@ void WebservTest::servesAndLogsInTheWindow() {
 void WebservTest::stopStartAndUnload() {
   RecordingMessageBox box;
   auto loaded = std::make_unique<LoadedWebServer>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
-  Webserv* window = &loaded->window;
+  WebServerWindow* window = &loaded->window;
   const quint16 port = window->listeningPort();
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("bStop")), Qt::LeftButton);
   QVERIFY(!window->isListening());
   QVERIFY(!RawClient(port).isConnected());
-  window->StartWebServer();
+  window->startServer();
   QVERIFY(window->isListening());
   // A connection open when the window goes ends with it.
   RawClient open(window->listeningPort());
@@ -239,7 +239,7 @@ void WebservTest::unloadDuringResponse() {
   writeFile(dir_.filePath("cam/big.bin"), patternBytes(kBig));
   RecordingMessageBox box;
   auto loaded = std::make_unique<LoadedWebServer>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
-  Webserv* window = &loaded->window;
+  WebServerWindow* window = &loaded->window;
   SlowReader reader(window->listeningPort(), "GET /big.bin HTTP/1.0\r\n\r\n");
   QTimer::singleShot(300ms, [&] { loaded.reset(); });
   QVERIFY(pollUntil([&] { return loaded == nullptr; }));
@@ -247,4 +247,4 @@ void WebservTest::unloadDuringResponse() {
 }
 
 QTEST_MAIN(WebservTest)
-#include "webserv_test.moc"
+#include "web_server_window_test.moc"

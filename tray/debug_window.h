@@ -9,12 +9,12 @@ namespace vantelo {
 /// The debug window: a running trace of the station's work while debug mode is on. It deletes
 /// itself when the user closes it, so the next open starts with an empty list; keep it in a
 /// QPointer.
-class frmDebug : public QWidget {
+class DebugWindow : public QWidget {
   Q_OBJECT
 
 public:
   /// `debugMode` is the station's DebugMode; closing the window sets it to false.
-  explicit frmDebug(bool& debugMode, QWidget* parent = nullptr);
+  explicit DebugWindow(bool& debugMode, QWidget* parent = nullptr);
 
   /// Adds a trace line at the bottom of `lstDebug`.
   void addLine(const QString& line);
@@ -27,7 +27,7 @@ protected:
 
 private:
   bool& debugMode_;
-  QListWidget* lstDebug_;
+  QListWidget* lines_;
 };
 
 } // namespace vantelo

@@ -1,11 +1,11 @@
-#include "tray/about_form.h"
+#include "tray/tray_about_box.h"
 
 #include "tray/about_box.h"
 #include "tray/version_texts.h"
 
 namespace vantelo {
 
-AboutForm::AboutForm(QWidget* parent) : QDialog(parent) {
+TrayAboutBox::TrayAboutBox(QWidget* parent) : QDialog(parent) {
   using Emphasis = AboutBoxTexts::Emphasis;
   BuildAboutBox(*this,
                 {.windowName = "AboutForm",

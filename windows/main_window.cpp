@@ -1,19 +1,19 @@
-#include "windows/video_cap.h"
+#include "windows/main_window.h"
 
 #include "station/grab_and_save.h"
 #include "station/help.h"
 #include "station/station.h"
-#include "tray/about_form.h"
-#include "tray/frm_about.h"
-#include "tray/frm_debug.h"
-#include "tray/frm_tray.h"
+#include "tray/debug_window.h"
+#include "tray/main_about_box.h"
 #include "tray/qt_tray_icon_backend.h"
 #include "tray/splash_screen.h"
+#include "tray/tray_about_box.h"
 #include "tray/tray_icon_backend.h"
+#include "tray/tray_window.h"
 #include "windows/button_faces.h"
 #include "windows/center_form.h"
 #include "windows/image_box.h"
-#include "windows/webserv.h"
+#include "windows/web_server_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,12 +57,12 @@ bool IsPlaceholderAddress(const QString& address) {
 struct MenuItem {
   const char* name;
   const char* caption; ///< nullptr: a separator line
-  void (VideoCap::*action)();
+  void (MainWindow::*action)();
 };
 
 } // namespace
 
-VideoCap::VideoCap(Station& station, WindowParts parts, QWidget* parent)
+MainWindow::MainWindow(Station& station, WindowParts parts, QWidget* parent)
     : QMainWindow(parent), station_(station), parts_(std::move(parts)) {
   setObjectName(QStringLiteral("VideoCap"));
   setWindowTitle(QStringLiteral(" Vantelo (tm)"));
@@ -74,14 +74,14 @@ VideoCap::VideoCap(Station& station, WindowParts parts, QWidget* parent)
   }
   buildControls();
   buildMenus();
-  connect(&station_, &Station::previewDrawn, ImageBox_, &ImageBox::refresh);
-  connect(&station_, &Station::webServerChanged, this, &VideoCap::showWebServer);
+  connect(&station_, &Station::previewDrawn, imageBox_, &ImageBox::refresh);
+  connect(&station_, &Station::webServerChanged, this, &MainWindow::showWebServer);
   connect(&station_, &Station::finished, this, &QWidget::hide);
   showWebServer(station_.webServer());
   station_.setView(this);
 }
 
-VideoCap::~VideoCap() {
+MainWindow::~MainWindow() {
   station_.setView(nullptr);
   if (tray_ != nullptr) {
     delete tray_.data();
@@ -89,11 +89,11 @@ VideoCap::~VideoCap() {
   delete debug_.data();
 }
 
-StationContext& VideoCap::context() {
+StationContext& MainWindow::context() {
   return station_.context();
 }
 
-void VideoCap::buildControls() {
+void MainWindow::buildControls() {
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
 
@@ -108,70 +108,70 @@ void VideoCap::buildControls() {
   ImageFrame->setLineWidth(2);
   auto* frameLayout = new QVBoxLayout(ImageFrame);
   frameLayout->setContentsMargins(2, 2, 2, 2);
-  ImageBox_ = new ImageBox(ImageFrame);
-  frameLayout->addWidget(ImageBox_);
+  imageBox_ = new ImageBox(ImageFrame);
+  frameLayout->addWidget(imageBox_);
   row->addWidget(ImageFrame);
 
   auto* buttons = new QVBoxLayout;
-  VideoButton_ = new QToolButton(Panel3D1);
-  VideoButton_->setObjectName(QStringLiteral("VideoButton"));
-  VideoButton_->setToolTip(VideoButtonName(VideoFace::VideoOn));
-  VideoButton_->setAutoRaise(true);
-  VideoButton_->setIconSize(VideoButtonPicture(VideoFace::VideoOn).size());
-  VideoButton_->setIcon(videoFaces_[FaceIndex(VideoFace::VideoOn)]);
-  VideoButton_->setAccessibleName(VideoButtonName(VideoFace::VideoOn));
-  VideoButton_->setEnabled(false);
-  connect(VideoButton_, &QToolButton::clicked, this, [this] { station_.toggleCapture(); });
-  SnapshotButton_ = new QToolButton(Panel3D1);
-  SnapshotButton_->setObjectName(QStringLiteral("SnapshotButton"));
-  SnapshotButton_->setAutoRaise(true);
-  SnapshotButton_->setIconSize(SnapshotButtonPicture(SnapshotFace::SnapshotUp).size());
-  SnapshotButton_->setIcon(snapshotFaces_[FaceIndex(SnapshotFace::SnapshotUp)]);
-  SnapshotButton_->setAccessibleName(QStringLiteral("Take a snapshot"));
-  SnapshotButton_->setToolTip(QStringLiteral("Take a picture now"));
-  connect(SnapshotButton_, &QToolButton::clicked, this, [this] { station_.captureNow(); });
-  buttons->addWidget(VideoButton_);
-  buttons->addWidget(SnapshotButton_);
+  videoButton_ = new QToolButton(Panel3D1);
+  videoButton_->setObjectName(QStringLiteral("VideoButton"));
+  videoButton_->setToolTip(VideoButtonName(VideoFace::VideoOn));
+  videoButton_->setAutoRaise(true);
+  videoButton_->setIconSize(VideoButtonPicture(VideoFace::VideoOn).size());
+  videoButton_->setIcon(videoFaces_[FaceIndex(VideoFace::VideoOn)]);
+  videoButton_->setAccessibleName(VideoButtonName(VideoFace::VideoOn));
+  videoButton_->setEnabled(false);
+  connect(videoButton_, &QToolButton::clicked, this, [this] { station_.toggleCapture(); });
+  snapshotButton_ = new QToolButton(Panel3D1);
+  snapshotButton_->setObjectName(QStringLiteral("SnapshotButton"));
+  snapshotButton_->setAutoRaise(true);
+  snapshotButton_->setIconSize(SnapshotButtonPicture(SnapshotFace::SnapshotUp).size());
+  snapshotButton_->setIcon(snapshotFaces_[FaceIndex(SnapshotFace::SnapshotUp)]);
+  snapshotButton_->setAccessibleName(QStringLiteral("Take a snapshot"));
+  snapshotButton_->setToolTip(QStringLiteral("Take a picture now"));
+  connect(snapshotButton_, &QToolButton::clicked, this, [this] { station_.captureNow(); });
+  buttons->addWidget(videoButton_);
+  buttons->addWidget(snapshotButton_);
   buttons->addStretch();
   row->addLayout(buttons);
   layout->addWidget(Panel3D1);
 
-  stbStatus_ = new QLabel(central);
-  stbStatus_->setObjectName(QStringLiteral("stbStatus"));
-  stbStatus_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  stbStatus_->setMinimumWidth(ImageBox::kWidth + 64);
+  statusLabel_ = new QLabel(central);
+  statusLabel_->setObjectName(QStringLiteral("stbStatus"));
+  statusLabel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  statusLabel_->setMinimumWidth(ImageBox::kWidth + 64);
   // A long status (a failure naming a path) must not widen the window: the line is as wide as
   // the window and clips.
-  stbStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  layout->addWidget(stbStatus_);
-  stbProblems_ = new QLabel(central);
-  stbProblems_->setObjectName(QStringLiteral("stbProblems"));
-  stbProblems_->setAccessibleName(QStringLiteral("Problems"));
-  stbProblems_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  stbProblems_->setWordWrap(true);
-  stbProblems_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  stbProblems_->hide();
-  layout->addWidget(stbProblems_);
+  statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  layout->addWidget(statusLabel_);
+  problemsLabel_ = new QLabel(central);
+  problemsLabel_->setObjectName(QStringLiteral("stbProblems"));
+  problemsLabel_->setAccessibleName(QStringLiteral("Problems"));
+  problemsLabel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  problemsLabel_->setWordWrap(true);
+  problemsLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  problemsLabel_->hide();
+  layout->addWidget(problemsLabel_);
 
-  cmdClickVid_ = new QPushButton(central);
-  cmdClickVid_->setObjectName(QStringLiteral("cmdClickVid"));
-  cmdClickVid_->hide();
+  captureSwitch_ = new QPushButton(central);
+  captureSwitch_->setObjectName(QStringLiteral("cmdClickVid"));
+  captureSwitch_->hide();
   // The hidden buttons are for the tray and tests; the keyboard must not stop on them.
-  cmdClickVid_->setFocusPolicy(Qt::NoFocus);
-  cmdClickVid_->setAccessibleName(QStringLiteral("Switch capture"));
-  connect(cmdClickVid_, &QPushButton::clicked, this, [this] { station_.toggleCapture(); });
-  cmdClickOptions_ = new QPushButton(central);
-  cmdClickOptions_->setObjectName(QStringLiteral("cmdClickOptions"));
-  cmdClickOptions_->hide();
-  cmdClickOptions_->setFocusPolicy(Qt::NoFocus);
-  cmdClickOptions_->setAccessibleName(QStringLiteral("Open options"));
-  connect(cmdClickOptions_, &QPushButton::clicked, this, &VideoCap::OpenOptions);
+  captureSwitch_->setFocusPolicy(Qt::NoFocus);
+  captureSwitch_->setAccessibleName(QStringLiteral("Switch capture"));
+  connect(captureSwitch_, &QPushButton::clicked, this, [this] { station_.toggleCapture(); });
+  optionsSwitch_ = new QPushButton(central);
+  optionsSwitch_->setObjectName(QStringLiteral("cmdClickOptions"));
+  optionsSwitch_->hide();
+  optionsSwitch_->setFocusPolicy(Qt::NoFocus);
+  optionsSwitch_->setAccessibleName(QStringLiteral("Open options"));
+  connect(optionsSwitch_, &QPushButton::clicked, this, &MainWindow::OpenOptions);
 
   setCentralWidget(central);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void VideoCap::buildMenus() {
+void MainWindow::buildMenus() {
   struct Menu {
     const char* name;
     const char* caption;
@@ -180,24 +180,24 @@ void VideoCap::buildMenus() {
   const Menu menus[] = {
       {"Menu_File",
        QT_TRANSLATE_NOOP("VideoCap", "&File"),
-       {{"Menu_Hide", QT_TRANSLATE_NOOP("VideoCap", "&Hide"), &VideoCap::Menu_Hide},
+       {{"Menu_Hide", QT_TRANSLATE_NOOP("VideoCap", "&Hide"), &MainWindow::hideMainWindow},
         {"Menu_FileDash1", nullptr, nullptr},
-        {"Menu_Close", QT_TRANSLATE_NOOP("VideoCap", "E&xit"), &VideoCap::unloadMainWindow}}},
+        {"Menu_Close", QT_TRANSLATE_NOOP("VideoCap", "E&xit"), &MainWindow::unloadMainWindow}}},
       {"Menu_Settings",
        QT_TRANSLATE_NOOP("VideoCap", "&Settings"),
-       {{"mnuOptions", QT_TRANSLATE_NOOP("VideoCap", "&Options..."), &VideoCap::OpenOptions}}},
+       {{"mnuOptions", QT_TRANSLATE_NOOP("VideoCap", "&Options..."), &MainWindow::OpenOptions}}},
       {"HelpMenu",
        QT_TRANSLATE_NOOP("VideoCap", "&Help"),
-       {{"HelpTopicContents", QT_TRANSLATE_NOOP("VideoCap", "&Contents..."), &VideoCap::OpenHelp},
+       {{"HelpTopicContents", QT_TRANSLATE_NOOP("VideoCap", "&Contents..."), &MainWindow::OpenHelp},
         {"HelpTopicSearch", QT_TRANSLATE_NOOP("VideoCap", "&Search For Help On..."),
-         &VideoCap::OpenHelp},
+         &MainWindow::OpenHelp},
         {"Menu_HelpDash1", nullptr, nullptr},
         {"Menu_HelpDebug", QT_TRANSLATE_NOOP("VideoCap", "Debug Window"),
-         &VideoCap::OpenDebugWindow},
+         &MainWindow::OpenDebugWindow},
         {"Menu_HelpDash2", nullptr, nullptr},
         {"WebMenu", QT_TRANSLATE_NOOP("VideoCap", "Halvern on the Web"), nullptr},
         {"AboutMenuItem", QT_TRANSLATE_NOOP("VideoCap", "&About Vantelo..."),
-         &VideoCap::OpenAbout}}},
+         &MainWindow::OpenAbout}}},
   };
   for (const Menu& menu : menus) {
     QMenu* m = menuBar()->addMenu(QCoreApplication::translate("VideoCap", menu.caption));
@@ -219,30 +219,30 @@ void VideoCap::buildMenus() {
           [this] { OpenDocument(context().shell, MakerHelpPage()); });
 }
 
-bool VideoCap::load() {
+bool MainWindow::load() {
   if (!station_.start()) {
     return false;
   }
   // A first start with the cycle off says nothing else: the line says where the pictures go,
   // in the window only, until the station's first status.
   if (station_.state().StatusText.isEmpty()) {
-    stbStatus_->setText(
+    statusLabel_->setText(
         QStringLiteral(" Pictures are saved to %1").arg(PicturePath(station_.settings())));
   }
   return true;
 }
 
-void VideoCap::unload() {
+void MainWindow::unload() {
   // The station hides this window when its shutdown is over.
   station_.stop();
 }
 
-void VideoCap::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   unload();
   event->accept();
 }
 
-void VideoCap::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Without a notification area the minimise stays an ordinary one: a hidden window could not
   // be brought back. The window system may report a minimise late, once the window is already
@@ -251,11 +251,11 @@ void VideoCap::changeEvent(QEvent* event) {
       trayAvailable()) {
     // Restoring from the tray must show the window at its normal size.
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    Menu_Hide();
+    hideMainWindow();
   }
 }
 
-void VideoCap::Menu_Hide() {
+void MainWindow::hideMainWindow() {
   if (!trayAvailable()) {
     showMinimized();
     SetStatus(context(),
@@ -266,7 +266,7 @@ void VideoCap::Menu_Hide() {
   loadTray();
 }
 
-void VideoCap::startInTray() {
+void MainWindow::startInTray() {
   if (trayAvailable()) {
     loadTray();
   } else {
@@ -274,18 +274,18 @@ void VideoCap::startInTray() {
   }
 }
 
-std::unique_ptr<TrayIconBackend> VideoCap::makeTrayBackend() const {
+std::unique_ptr<TrayIconBackend> MainWindow::makeTrayBackend() const {
   return parts_.trayBackend ? parts_.trayBackend() : std::make_unique<QtTrayIconBackend>();
 }
 
-bool VideoCap::trayAvailable() {
+bool MainWindow::trayAvailable() {
   if (nextTrayBackend_ == nullptr) {
     nextTrayBackend_ = makeTrayBackend();
   }
   return nextTrayBackend_->available();
 }
 
-void VideoCap::OpenOptions() {
+void MainWindow::OpenOptions() {
   station_.applyOptions([this](StationContext& ctx, SettingsStore& store) {
     if (parts_.optionsDialog) {
       parts_.optionsDialog(*this, ctx, store);
@@ -293,144 +293,144 @@ void VideoCap::OpenOptions() {
   });
 }
 
-void VideoCap::OpenHelp() {
+void MainWindow::OpenHelp() {
   OpenDocument(context().shell, HelpFilePath(context()));
 }
 
-void VideoCap::OpenDebugWindow() {
+void MainWindow::OpenDebugWindow() {
   if (!station_.startDebugLines()) {
     return;
   }
   if (debug_ == nullptr) {
-    debug_ = new frmDebug(context().state.DebugMode);
+    debug_ = new DebugWindow(context().state.DebugMode);
   }
   debug_->show();
 }
 
-void VideoCap::OpenAbout() {
+void MainWindow::OpenAbout() {
   if (about_ == nullptr) {
-    about_ = new frmAbout(this);
+    about_ = new MainAboutBox(this);
   }
   about_->show();
   about_->raise();
 }
 
-void VideoCap::setStatusCaption(const QString& text) {
-  stbStatus_->setText(text);
+void MainWindow::setStatusCaption(const QString& text) {
+  statusLabel_->setText(text);
 }
 
-void VideoCap::centerMainWindow() {
+void MainWindow::centerMainWindow() {
   adjustSize();
   CenterForm(*this);
 }
 
-void VideoCap::setVideoButtonFace(VideoFace face) {
-  VideoButton_->setIcon(videoFaces_[FaceIndex(face)]);
-  VideoButton_->setAccessibleName(VideoButtonName(face));
-  VideoButton_->setToolTip(VideoButtonName(face));
+void MainWindow::setVideoButtonFace(VideoFace face) {
+  videoButton_->setIcon(videoFaces_[FaceIndex(face)]);
+  videoButton_->setAccessibleName(VideoButtonName(face));
+  videoButton_->setToolTip(VideoButtonName(face));
   // The capture window exists by the time the cycle can be switched: show its surface.
-  ImageBox_->setCaptureWindow(station_.state().CaptureWindowHandle);
+  imageBox_->setCaptureWindow(station_.state().CaptureWindowHandle);
 }
 
-void VideoCap::setVideoButtonEnabled(bool enabled) {
-  VideoButton_->setEnabled(enabled);
+void MainWindow::setVideoButtonEnabled(bool enabled) {
+  videoButton_->setEnabled(enabled);
 }
 
-void VideoCap::setSnapshotButtonFace(SnapshotFace face) {
-  SnapshotButton_->setIcon(snapshotFaces_[FaceIndex(face)]);
-  SnapshotButton_->setProperty("face", static_cast<int>(face));
+void MainWindow::setSnapshotButtonFace(SnapshotFace face) {
+  snapshotButton_->setIcon(snapshotFaces_[FaceIndex(face)]);
+  snapshotButton_->setProperty("face", static_cast<int>(face));
 }
 
-void VideoCap::setSnapshotButtonEnabled(bool enabled) {
-  SnapshotButton_->setEnabled(enabled);
+void MainWindow::setSnapshotButtonEnabled(bool enabled) {
+  snapshotButton_->setEnabled(enabled);
 }
 
-void VideoCap::loadTray() {
+void MainWindow::loadTray() {
   if (tray_ != nullptr && tray_->isLoaded()) {
     return;
   }
-  tray_ = new frmTray(*this, context().messages,
-                      nextTrayBackend_ ? std::move(nextTrayBackend_) : makeTrayBackend());
+  tray_ = new TrayWindow(*this, context().messages,
+                         nextTrayBackend_ ? std::move(nextTrayBackend_) : makeTrayBackend());
 }
 
-void VideoCap::unloadTray() {
+void MainWindow::unloadTray() {
   if (tray_ != nullptr && tray_->isLoaded()) {
     tray_->unload();
   }
 }
 
-void VideoCap::refreshTray() {
+void MainWindow::refreshTray() {
   // During start-up the window is hidden only because the program entry has not shown it yet;
   // the tray follows the program entry's choice instead of appearing on its own.
   if (station_.starting() && tray_ == nullptr) {
     return;
   }
   loadTray();
-  tray_->cmdRemoteStatus();
+  tray_->refresh();
 }
 
-void VideoCap::showSplashModal() {
+void MainWindow::showSplashModal() {
   SplashScreen splash(parts_.splashDuration, this);
   CenterForm(splash);
   splash.exec();
 }
 
-void VideoCap::showWebServer(StationWebServer* web) {
-  webserv_.reset();
+void MainWindow::showWebServer(StationWebServer* web) {
+  webServerWindow_.reset();
   if (web != nullptr) {
-    webserv_ = std::make_unique<Webserv>(*web);
+    webServerWindow_ = std::make_unique<WebServerWindow>(*web);
   }
 }
 
-void VideoCap::addDebugLine(const QString& line) {
+void MainWindow::addDebugLine(const QString& line) {
   if (debug_ == nullptr) {
-    debug_ = new frmDebug(context().state.DebugMode);
+    debug_ = new DebugWindow(context().state.DebugMode);
     debug_->show();
   }
   debug_->addLine(line);
 }
 
-int VideoCap::debugLineCount() const {
+int MainWindow::debugLineCount() const {
   return debug_ != nullptr ? debug_->lineCount() : 0;
 }
 
-void VideoCap::clearDebugList() {
+void MainWindow::clearDebugList() {
   if (debug_ != nullptr) {
     debug_->clearLines();
   }
 }
 
-int16_t VideoCap::capturePaused() const {
+int16_t MainWindow::capturePaused() const {
   return station_.state().CapturePaused ? int16_t{1} : int16_t{0};
 }
 
-QString VideoCap::statusText() const {
+QString MainWindow::statusText() const {
   return station_.state().StatusText;
 }
 
-QString VideoCap::problemsText() const {
+QString MainWindow::problemsText() const {
   return station_.state().Problems.summary();
 }
 
-void VideoCap::showProblems(const QString& summary) {
-  stbProblems_->setText(summary);
-  stbProblems_->setVisible(!summary.isEmpty());
+void MainWindow::showProblems(const QString& summary) {
+  problemsLabel_->setText(summary);
+  problemsLabel_->setVisible(!summary.isEmpty());
   if (tray_ != nullptr && tray_->isLoaded()) {
-    tray_->cmdRemoteStatus();
+    tray_->refresh();
   }
 }
 
-void VideoCap::pressClickVid() {
-  cmdClickVid_->click();
+void MainWindow::pressCaptureSwitch() {
+  captureSwitch_->click();
 }
 
-void VideoCap::showMainWindow() {
+void MainWindow::showMainWindow() {
   showNormal();
   raise();
   activateWindow();
 }
 
-void VideoCap::centerForm(QWidget& window) {
+void MainWindow::centerForm(QWidget& window) {
   CenterForm(window);
 }
 

@@ -2,9 +2,9 @@
 
 #include "station/station_context.h"
 #include "station/station_view.h"
-#include "tray/frm_debug.h"
-#include "tray/frm_tray.h"
+#include "tray/debug_window.h"
 #include "tray/main_window_link.h"
+#include "tray/tray_window.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -27,7 +27,7 @@ class SettingsStore;
 class Station;
 class StationWebServer;
 class TrayIconBackend;
-class Webserv;
+class WebServerWindow;
 
 /// What the main window needs besides its station. The program makes the real ones; tests hand
 /// in recorders.
@@ -42,16 +42,16 @@ struct WindowParts {
 /// The main window, a view of the station: it shows the station's status line, buttons and
 /// preview, opens the tray, debug, web server and about windows, and hands every click to the
 /// station. Constructing it starts nothing; load() starts the station.
-class VideoCap final : public QMainWindow, public StationView, public MainWindowLink {
+class MainWindow final : public QMainWindow, public StationView, public MainWindowLink {
   Q_OBJECT
 
 public:
   /// @param station the station this window shows; must outlive the window.
-  VideoCap(Station& station, WindowParts parts, QWidget* parent = nullptr);
-  ~VideoCap() override;
+  MainWindow(Station& station, WindowParts parts, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  VideoCap(const VideoCap&) = delete;
-  VideoCap& operator=(const VideoCap&) = delete;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   /// The main window's load: the station starts. False when the station cannot run; the caller
   /// then unloads.
@@ -62,8 +62,8 @@ public:
 
   Station& station() { return station_; }
   StationContext& context();
-  frmTray* tray() const { return tray_; }
-  frmDebug* debugWindow() const { return debug_; }
+  TrayWindow* tray() const { return tray_; }
+  DebugWindow* debugWindow() const { return debug_; }
 
   // StationView
   void setStatusCaption(const QString& text) override;
@@ -86,7 +86,7 @@ public:
   int16_t capturePaused() const override;
   QString statusText() const override;
   QString problemsText() const override;
-  void pressClickVid() override;
+  void pressCaptureSwitch() override;
   void showMainWindow() override;
   void unloadMainWindow() override { unload(); }
   void centerForm(QWidget& window) override;
@@ -96,7 +96,7 @@ public:
   void startInTray();
 
   /// Menu actions, also reachable by object name.
-  void Menu_Hide();
+  void hideMainWindow();
   void OpenOptions();
   void OpenHelp();
   void OpenDebugWindow();
@@ -115,25 +115,25 @@ private:
 
   Station& station_;
   WindowParts parts_;
-  ImageBox* ImageBox_ = nullptr;
-  QToolButton* VideoButton_ = nullptr;
-  QToolButton* SnapshotButton_ = nullptr;
-  QLabel* stbStatus_ = nullptr;
-  QLabel* stbProblems_ = nullptr;
-  QPushButton* cmdClickVid_ = nullptr;
-  QPushButton* cmdClickOptions_ = nullptr;
+  ImageBox* imageBox_ = nullptr;
+  QToolButton* videoButton_ = nullptr;
+  QToolButton* snapshotButton_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  QLabel* problemsLabel_ = nullptr;
+  QPushButton* captureSwitch_ = nullptr;
+  QPushButton* optionsSwitch_ = nullptr;
   // Each face is drawn once and the same icon is set again on every change: a freshly drawn
   // picture is a new key for the icon's pixmap cache, so redrawing the snapshot face at every
   // capture would add an entry to that cache every cycle, until it is megabytes full.
   std::array<QIcon, 2> videoFaces_;
   std::array<QIcon, 2> snapshotFaces_;
-  QPointer<frmTray> tray_;
+  QPointer<TrayWindow> tray_;
   /// The icon the next load of the tray window takes; made early when the notification area
   /// must be asked whether it exists.
   std::unique_ptr<TrayIconBackend> nextTrayBackend_;
-  QPointer<frmDebug> debug_;
+  QPointer<DebugWindow> debug_;
   QPointer<QWidget> about_;
-  std::unique_ptr<Webserv> webserv_;
+  std::unique_ptr<WebServerWindow> webServerWindow_;
 };
 
 } // namespace vantelo
