@@ -33,6 +33,7 @@ class Child {
 public:
   Child(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) {
       args.push_back(const_cast<char*>(arg.c_str()));
     }
