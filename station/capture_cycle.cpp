@@ -34,7 +34,7 @@ void TurnOn(StationContext& ctx) {
   state.CapturePaused = false;
   MIPTVPreviewRate(state.CaptureWindowHandle,
                    StreamRate(ReadMotionRules(ctx.settings), state.PreviewRate));
-  ShowVideoFace(ctx, VideoFace::CamButDn);
+  ShowVideoFace(ctx);
   ctx.runtime.setTimerEnabled(true);
   ctx.view.setSnapshotButtonEnabled(true);
   ctx.runtime.setTimerInterval(CycleTickMs(state));
@@ -47,7 +47,7 @@ void TurnOff(StationContext& ctx) {
   StationState& state = ctx.state;
   state.CapturePaused = true;
   SetStatus(ctx, QStringLiteral(" Capture disabled"));
-  ShowVideoFace(ctx, VideoFace::VideoOn);
+  ShowVideoFace(ctx);
   MIPTVPreviewRate(state.CaptureWindowHandle, 0);
   ctx.runtime.setTimerEnabled(false);
   // The snapshot button stays: with the cycle off it takes a picture at once.
@@ -130,7 +130,7 @@ void ToggleCapture(StationContext& ctx) {
   if (!ctx.state.VideoReady) {
     return;
   }
-  if (ctx.state.VideoButtonFace == VideoFace::VideoOn) {
+  if (ctx.state.CapturePaused) {
     TurnOn(ctx);
   } else {
     TurnOff(ctx);

@@ -34,7 +34,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   const Settings& settings = ctx.settings;
   form = OptionsForm{};
 
-  const bool captureWasOn = ctx.state.VideoButtonFace != VideoFace::VideoOn;
+  const bool captureWasOn = !ctx.state.CapturePaused;
   if (captureWasOn) {
     ToggleCapture(ctx);
   }
@@ -119,8 +119,9 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
 
 void CloseOptionsForm(StationContext& ctx, const OptionsForm& form) {
   ctx.view.setVideoButtonEnabled(true);
-  ShowVideoFace(ctx, VideoFace::VideoOn);
-  if (ctx.settings.AutoStart || form.baseline.captureWasOn) {
+  ShowVideoFace(ctx);
+  // The tray can resume the cycle while the dialog is open; a running cycle is not started again.
+  if ((ctx.settings.AutoStart || form.baseline.captureWasOn) && ctx.state.CapturePaused) {
     ToggleCapture(ctx);
   }
 }

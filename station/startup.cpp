@@ -51,7 +51,7 @@ bool OpenConfiguredDevice(StationContext& ctx, const StartupCalls& calls) {
     break;
   }
   ctx.view.setVideoButtonEnabled(true);
-  ShowVideoFace(ctx, VideoFace::VideoOn);
+  ShowVideoFace(ctx);
   return true;
 }
 

@@ -112,7 +112,7 @@ void Station::applyOptions(const std::function<void(StationContext&, SettingsSto
   tmrMain_.stop();
   dialog(ctx_, *parts_.store);
   ConfigurePublishing(ctx_);
-  if (ctx_.state.VideoButtonFace != VideoFace::VideoOn) {
+  if (!ctx_.state.CapturePaused) {
     tmrMain_.start();
   }
 }

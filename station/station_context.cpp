@@ -12,9 +12,8 @@ void SetStatus(StationContext& ctx, const QString& text) {
   }
 }
 
-void ShowVideoFace(StationContext& ctx, VideoFace face) {
-  ctx.state.VideoButtonFace = face;
-  ctx.view.setVideoButtonFace(face);
+void ShowVideoFace(StationContext& ctx) {
+  ctx.view.setVideoButtonFace(ctx.state.CapturePaused ? VideoFace::VideoOn : VideoFace::CamButDn);
 }
 
 void AddDebugLine(StationContext& ctx, const QString& line) {

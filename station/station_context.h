@@ -50,8 +50,9 @@ struct StationContext {
 /// hidden, a refresh of the tray so its tip follows.
 void SetStatus(StationContext& ctx, const QString& text);
 
-/// Shows `face` on VideoButton and keeps it as the one ToggleCapture reads.
-void ShowVideoFace(StationContext& ctx, VideoFace face);
+/// Shows on VideoButton whether the capture cycle runs: the face that turns it on while it is
+/// stopped, the pressed camera while it runs.
+void ShowVideoFace(StationContext& ctx);
 
 /// Adds a line to the debug window while DebugMode is on; does nothing otherwise.
 void AddDebugLine(StationContext& ctx, const QString& line);

@@ -43,8 +43,6 @@ struct StationState {
   QString CameraModeNote;
   QString CameraImagePath; ///< per-camera image path in switch-box mode
 
-  /// The face VideoButton shows, which tells ToggleCapture which way to switch.
-  VideoFace VideoButtonFace = VideoFace::VideoOn;
   bool DebugMode = false; ///< the debug window is open; every debug line is guarded by it
   /// The platform dials: the dial-up step, the phonebook and the hang-ups work, and the network
   /// mode is the user's to choose; without, the network is the LAN.

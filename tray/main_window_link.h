@@ -14,8 +14,8 @@ class MainWindowLink {
 public:
   virtual ~MainWindowLink() = default;
 
-  /// The station's CapturePaused: 1 = capture stopped, 0 = running.
-  virtual int16_t capturePaused() const = 0;
+  /// Whether the station's capture cycle is stopped.
+  virtual bool capturePaused() const = 0;
   /// The station's StatusText: the text last shown in the status line.
   virtual QString statusText() const = 0;
   /// The station's lasting problems, one a line with since when; empty when there are none.

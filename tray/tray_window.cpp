@@ -15,9 +15,9 @@ namespace {
 
 constexpr qsizetype kTipCharacters = NotifyIconData::kTipBytes - 1;
 
-/// The picture index of a state: anything but 0 counts as paused.
-int16_t pictureIndex(int16_t state) {
-  return state == 0 ? int16_t{0} : int16_t{1};
+/// The picture index of a state: 0 capturing, 1 paused.
+int16_t pictureIndex(bool paused) {
+  return paused ? int16_t{1} : int16_t{0};
 }
 
 /// The tip field holds 63 characters; a cut never splits a character in two.
@@ -41,9 +41,9 @@ void addSeparator(QMenu& menu, const char* name) {
 
 } // namespace
 
-QString TrayWindow::defaultTooltip(int16_t state) {
-  return pictureIndex(state) == 0 ? QStringLiteral("Vantelo is capturing images")
-                                  : QStringLiteral("Vantelo is paused");
+QString TrayWindow::defaultTooltip(bool paused) {
+  return paused ? QStringLiteral("Vantelo is paused")
+                : QStringLiteral("Vantelo is capturing images");
 }
 
 TrayWindow::TrayWindow(MainWindowLink& mainWindow, MessageBox& messages,
@@ -70,9 +70,7 @@ TrayWindow::TrayWindow(MainWindowLink& mainWindow, MessageBox& messages,
   backend_->setMouseHandler(
       [this](int message, QPoint position) { mouseMessage(message, position); });
 
-  shownState_ = mainWindow_.capturePaused();
-  addIcon();
-  shownState_ = -1; // differs from every real state, so the refresh draws everything once
+  addIcon(mainWindow_.capturePaused());
   refresh();
 }
 
@@ -83,10 +81,10 @@ TrayWindow::~TrayWindow() {
   }
 }
 
-void TrayWindow::addIcon() {
-  record_.iconIndex = pictureIndex(shownState_);
+void TrayWindow::addIcon(bool paused) {
+  record_.iconIndex = pictureIndex(paused);
   record_.hIcon = TrayStateIcon(record_.iconIndex);
-  record_.szTip = defaultTooltip(shownState_);
+  record_.szTip = defaultTooltip(paused);
   if (!backend_->notify(NotifyCommand::Add, record_)) {
     reportFailure(QStringLiteral("Unable to add icon to system tray!"));
   }
@@ -107,16 +105,16 @@ void TrayWindow::reportFailure(const QString& message) {
 }
 
 void TrayWindow::refresh() {
-  const int16_t paused = mainWindow_.capturePaused();
-  if (shownState_ != paused) {
-    shownState_ = paused;
-    pauseResumeAction_->setText(paused != 0 ? QStringLiteral("&Resume Capture")
-                                            : QStringLiteral("&Pause Capture"));
-    record_.iconIndex = pictureIndex(shownState_);
+  const bool paused = mainWindow_.capturePaused();
+  if (shownPaused_ != paused) {
+    shownPaused_ = paused;
+    pauseResumeAction_->setText(paused ? QStringLiteral("&Resume Capture")
+                                       : QStringLiteral("&Pause Capture"));
+    record_.iconIndex = pictureIndex(paused);
     record_.hIcon = TrayStateIcon(record_.iconIndex);
   }
   const QString status = mainWindow_.statusText();
-  record_.szTip = cutToTip(status.isEmpty() ? defaultTooltip(shownState_) : status);
+  record_.szTip = cutToTip(status.isEmpty() ? defaultTooltip(paused) : status);
   // The status is cut to the icon's classic tip length; the problems that last are not, or the
   // reason would be lost.
   if (const QString problems = mainWindow_.problemsText(); !problems.isEmpty()) {
@@ -164,7 +162,7 @@ void TrayWindow::onRestore() {
 }
 
 void TrayWindow::onPauseResume() {
-  shownState_ = shownState_ == 1 ? int16_t{0} : int16_t{1};
+  shownPaused_.reset(); // the icon and the caption are drawn again, whatever they showed
   refresh();
   mainWindow_.pressCaptureSwitch();
 }

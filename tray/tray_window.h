@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -24,8 +25,8 @@ class TrayWindow : public QObject {
   Q_OBJECT
 
 public:
-  /// The default tooltips of the icon pictures, indexed by the state (0 capturing, 1 paused).
-  static QString defaultTooltip(int16_t state);
+  /// The default tooltip of the icon while capturing or paused.
+  static QString defaultTooltip(bool paused);
 
   TrayWindow(MainWindowLink& mainWindow, MessageBox& messages,
              std::unique_ptr<TrayIconBackend> backend = nullptr);
@@ -43,7 +44,7 @@ public:
   QMenu& menu() const { return *menu_; }
 
 private:
-  void addIcon();
+  void addIcon(bool paused);
   void reportFailure(const QString& message);
   void onRestore();
   void onPauseResume();
@@ -58,7 +59,8 @@ private:
   QAction* aboutAction_ = nullptr;
   QPointer<TrayAboutBox> aboutForm_;
   NotifyIconData record_;
-  int16_t shownState_ = 0;
+  /// The state the icon's picture and the menu's caption show; none before the first refresh.
+  std::optional<bool> shownPaused_;
   bool busy_ = false;
   bool missingTrayReported_ = false;
   bool loaded_ = true;

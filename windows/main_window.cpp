@@ -400,8 +400,8 @@ void MainWindow::clearDebugList() {
   }
 }
 
-int16_t MainWindow::capturePaused() const {
-  return station_.state().CapturePaused ? int16_t{1} : int16_t{0};
+bool MainWindow::capturePaused() const {
+  return station_.state().CapturePaused;
 }
 
 QString MainWindow::statusText() const {

@@ -83,7 +83,7 @@ public:
   void clearDebugList() override;
 
   // MainWindowLink
-  int16_t capturePaused() const override;
+  bool capturePaused() const override;
   QString statusText() const override;
   QString problemsText() const override;
   void pressCaptureSwitch() override;

@@ -26,14 +26,18 @@ private slots:
   void openingStopsTheCycleAndClosingResumesIt_data() {
     QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("autoStart");
-    QTest::newRow("off, manual") << false << false;
-    QTest::newRow("off, auto-start") << false << true;
-    QTest::newRow("on, manual") << true << false;
-    QTest::newRow("on, auto-start") << true << true;
+    QTest::addColumn<bool>("trayResume"); ///< the tray resumes the cycle while the dialog is open
+    QTest::newRow("off, manual") << false << false << false;
+    QTest::newRow("off, auto-start") << false << true << false;
+    QTest::newRow("on, manual") << true << false << false;
+    QTest::newRow("on, auto-start") << true << true << false;
+    QTest::newRow("off, resumed from the tray") << false << false << true;
+    QTest::newRow("on, resumed from the tray") << true << false << true;
   }
   void openingStopsTheCycleAndClosingResumesIt() {
     QFETCH(bool, running);
     QFETCH(bool, autoStart);
+    QFETCH(bool, trayResume);
     OptionsStation station("virtual:rgb24-160x120");
     if (running) {
       ToggleCapture(*station.ctx);
@@ -44,10 +48,13 @@ private slots:
     QVERIFY(!station.view.videoEnabled);
     QVERIFY(!station.view.timer);
     QVERIFY(!station.form.okEnabled && !station.form.applyEnabled);
+    if (trayResume) {
+      ToggleCapture(*station.ctx);
+    }
 
     CloseOptionsForm(*station.ctx, station.form);
     QVERIFY(station.view.videoEnabled);
-    const bool resumed = running || autoStart;
+    const bool resumed = running || autoStart || trayResume;
     QCOMPARE(station.state().CapturePaused, !resumed);
     QCOMPARE(station.view.videoFace, resumed ? VideoFace::CamButDn : VideoFace::VideoOn);
   }

@@ -100,7 +100,7 @@ int runTrayChecks() {
   }
 
   FakeMainWindow main;
-  main.paused = 1;
+  main.paused = true;
   RecordingMessageBox messages;
   auto backend = std::make_unique<vantelo::QtTrayIconBackend>();
   const vantelo::QtTrayIconBackend* icon = backend.get();

@@ -13,17 +13,17 @@
 namespace vantelo::testing {
 
 /// The main window as a tray sees it. Pressing cmdClickVid behaves as ToggleCapture does for the
-/// tray: it flips CapturePaused and shows the switch's status text, which refreshes the tray
+/// tray: it flips the paused state and shows the switch's status text, which refreshes the tray
 /// while the main window is hidden.
 class FakeMainWindow final : public MainWindowLink {
 public:
-  int16_t capturePaused() const override { return paused; }
+  bool capturePaused() const override { return paused; }
   QString statusText() const override { return status; }
   QString problemsText() const override { return problems; }
   void pressCaptureSwitch() override {
     ++clickVidPresses;
-    paused = paused == 1 ? int16_t{0} : int16_t{1};
-    status = paused == 0 ? QStringLiteral(" Initializing...") : QStringLiteral(" Capture disabled");
+    paused = !paused;
+    status = paused ? QStringLiteral(" Capture disabled") : QStringLiteral(" Initializing...");
     if (tray) {
       tray->refresh();
     }
@@ -37,7 +37,7 @@ public:
   }
   void centerForm(QWidget&) override { ++centred; }
 
-  int16_t paused = 1;
+  bool paused = true;
   QString status;
   QString problems;
   int clickVidPresses = 0;

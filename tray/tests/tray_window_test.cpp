@@ -39,7 +39,7 @@ public:
 };
 
 struct Fixture {
-  explicit Fixture(int16_t paused, QString status = {}) {
+  explicit Fixture(bool paused, QString status = {}) {
     main.paused = paused;
     main.status = std::move(status);
     auto backend = std::make_unique<RecordingTrayIcon>();
@@ -66,21 +66,21 @@ class FrmTrayTest : public QObject {
 
 private slots:
   void loadDrawsTheState_data() {
-    QTest::addColumn<int>("paused");
+    QTest::addColumn<bool>("paused");
     QTest::addColumn<int>("iconIndex");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("tip");
-    QTest::newRow("stopped") << 1 << 1 << "&Resume Capture"
+    QTest::newRow("stopped") << true << 1 << "&Resume Capture"
                              << "Vantelo is paused";
-    QTest::newRow("capturing") << 0 << 0 << "&Pause Capture"
+    QTest::newRow("capturing") << false << 0 << "&Pause Capture"
                                << "Vantelo is capturing images";
   }
   void loadDrawsTheState() {
-    QFETCH(int, paused);
+    QFETCH(bool, paused);
     QFETCH(int, iconIndex);
     QFETCH(QString, caption);
     QFETCH(QString, tip);
-    Fixture f(static_cast<int16_t>(paused));
+    Fixture f(paused);
     QCOMPARE(f.icon->calls.size(), 2u);
     QCOMPARE(f.icon->calls[0].command, NotifyCommand::Add);
     QCOMPARE(f.icon->calls[1].command, NotifyCommand::Modify);
@@ -99,7 +99,7 @@ private slots:
   }
 
   void menuHasItsCaptionsAndDefault() {
-    Fixture f(1);
+    Fixture f(true);
     QStringList items;
     for (QAction* action : f.tray->menu().actions()) {
       items.append(action->objectName() + QLatin1Char(':') +
@@ -116,7 +116,7 @@ private slots:
   void tooltipShowsTheStatusCutTo63Characters() {
     const QString seventy = QStringLiteral(" Next capture in ") + QString(53, QLatin1Char('x'));
     QCOMPARE(seventy.size(), 70);
-    Fixture f(0, seventy);
+    Fixture f(false, seventy);
     QCOMPARE(f.icon->last().szTip, seventy.left(63));
     f.main.status = QStringLiteral(" Capture disabled");
     f.tray->refresh();
@@ -128,8 +128,8 @@ private slots:
   }
 
   void refreshRedrawsIconAndCaptionOnlyWhenTheStateChanged() {
-    Fixture f(0);
-    f.main.paused = 1;
+    Fixture f(false);
+    f.main.paused = true;
     f.main.status = QStringLiteral(" Capture disabled");
     f.tray->refresh();
     QCOMPARE(f.icon->last().iconIndex, 1);
@@ -142,7 +142,7 @@ private slots:
   }
 
   void pauseResumePressesClickVidAndFollowsTheNewState() {
-    Fixture f(0);
+    Fixture f(false);
     f.action("mnuPauseResume")->trigger();
     QCOMPARE(f.main.clickVidPresses, 1);
     QCOMPARE(f.icon->last().iconIndex, 1);
@@ -155,7 +155,7 @@ private slots:
   }
 
   void doubleClickRestoresAndRemovesTheIcon() {
-    Fixture f(1);
+    Fixture f(true);
     f.icon->mouse(512, QPoint()); // a plain move
     f.icon->mouse(513, QPoint()); // a single left click
     f.icon->mouse(514, QPoint());
@@ -169,7 +169,7 @@ private slots:
   }
 
   void rightClickOpensOneMenuAtATime() {
-    Fixture f(1);
+    Fixture f(true);
     QSignalSpy shown(&f.tray->menu(), &QMenu::aboutToShow);
     f.icon->mouse(kMouseRightButtonUp, QPoint(40, 30));
     QVERIFY(f.tray->menu().isVisible());
@@ -184,7 +184,7 @@ private slots:
   }
 
   void aboutOpensOneAboutBox() {
-    Fixture f(1);
+    Fixture f(true);
     f.action("mnuTrayAbout")->trigger();
     f.action("mnuTrayAbout")->trigger();
     QList<TrayAboutBox*> boxes;
@@ -203,7 +203,7 @@ private slots:
   }
 
   void exitEndsTheStationAndRemovesTheIconOnce() {
-    Fixture f(0);
+    Fixture f(false);
     f.action("mnuTrayExit")->trigger();
     QCOMPARE(f.main.unloads, 1);
     QCOMPARE(std::count_if(f.icon->calls.begin(), f.icon->calls.end(),
@@ -213,7 +213,7 @@ private slots:
   }
 
   void restoreFromTheMenu() {
-    Fixture f(0);
+    Fixture f(false);
     f.action("mnuTrayRestore")->trigger();
     QCOMPARE(f.main.shows, 1);
     QVERIFY(!f.tray->isLoaded());

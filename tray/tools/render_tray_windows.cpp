@@ -29,7 +29,7 @@ public:
 
 class CapturingStation final : public vantelo::MainWindowLink {
 public:
-  int16_t capturePaused() const override { return 0; }
+  bool capturePaused() const override { return false; }
   QString statusText() const override { return QStringLiteral(" Next capture in 12 seconds"); }
   void pressCaptureSwitch() override {}
   void showMainWindow() override {}
