@@ -3,14 +3,17 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "convert/byte_vectors.h"
+#include "convert/yuv_avx2.h"
 
-// One row at a time, in pairs of pixels that share their chroma. The wide step computes every
-// colour in 16-bit lanes exactly as the plain loop does: the sums are taken modulo 2^16 with an
-// offset of 288 x 64 that keeps each true sum (-17672 to 34220) within 0..65535, so one logical
-// shift gives the floor plus 288. The loader picks the step for AVX2 (16 pixels), SSSE3 (8) or
-// the plain loop; on Arm the 8-pixel step is NEON.
+// A row at a time, in pairs of pixels that share their chroma (NV12: two rows at a time, which
+// share a row of chroma). The 16-byte step computes every colour in 16-bit lanes exactly as the
+// plain loop does: the sums are taken modulo 2^16 with an offset of 288 x 64 that keeps each true
+// sum (-17672 to 34220) within 0..65535, so one logical shift gives the floor plus 288. The
+// first conversion picks the row code once: AVX2 (convert/yuv_avx2.cpp, 32 pixels a step), the
+// 16-byte step (SSSE3; on Arm NEON) or the plain loop.
 
 namespace korrin::convert {
 namespace {
@@ -139,11 +142,11 @@ template <std::size_t kBytes>
 }
 #endif
 
-/// The first `pairs` whole pairs of a YUYV row.
+/// Pairs `first` to `pairs` of a YUYV row.
 template <std::size_t kVectorBytes>
-[[gnu::always_inline]] inline void yuyvPairs(const std::uint8_t* __restrict in, std::size_t pairs,
-                                             std::uint8_t* __restrict out) {
-  std::size_t p = 0;
+[[gnu::always_inline]] inline void yuyvPairs(const std::uint8_t* __restrict in, std::size_t first,
+                                             std::size_t pairs, std::uint8_t* __restrict out) {
+  std::size_t p = first;
 #ifdef KORRIN_YUV_WIDE
   if constexpr (kVectorBytes > 0) {
     using Step = Bt601Step<kVectorBytes>;
@@ -162,17 +165,12 @@ template <std::size_t kVectorBytes>
   }
 }
 
-KORRIN_WIDE_KERNEL(yuyvRow,
-                   (const std::uint8_t* __restrict in, std::size_t pairs,
-                    std::uint8_t* __restrict out),
-                   (in, pairs, out), yuyvPairs)
-
-/// The first `pairs` whole pairs of an NV12 row: luma from `luma`, U V pairs from `chroma`.
+/// Pairs `first` to `pairs` of an NV12 row: luma from `luma`, U V pairs from `chroma`.
 template <std::size_t kVectorBytes>
-[[gnu::always_inline]] inline void nv12Pairs(const std::uint8_t* __restrict luma,
-                                             const std::uint8_t* __restrict chroma,
-                                             std::size_t pairs, std::uint8_t* __restrict out) {
-  std::size_t p = 0;
+[[gnu::always_inline]] inline void
+nv12Pairs(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict chroma,
+          std::size_t first, std::size_t pairs, std::uint8_t* __restrict out) {
+  std::size_t p = first;
 #ifdef KORRIN_YUV_WIDE
   if constexpr (kVectorBytes > 0) {
     using Step = Bt601Step<kVectorBytes>;
@@ -192,10 +190,85 @@ template <std::size_t kVectorBytes>
   }
 }
 
-KORRIN_WIDE_KERNEL(nv12Row,
-                   (const std::uint8_t* __restrict luma, const std::uint8_t* __restrict chroma,
-                    std::size_t pairs, std::uint8_t* __restrict out),
-                   (luma, chroma, pairs, out), nv12Pairs)
+/// The row code of one kind: a YUYV row, and two NV12 rows that share a row of chroma (the same
+/// row twice for the last of an odd height).
+struct RowCode {
+  void (*yuyv)(const std::uint8_t* in, std::size_t pairs, std::uint8_t* out);
+  void (*nv12)(const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
+               std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1);
+};
+
+template <std::size_t kVectorBytes>
+[[gnu::always_inline]] inline void
+nv12RowPairs(const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
+             std::size_t first, std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1) {
+  nv12Pairs<kVectorBytes>(luma0, chroma, first, pairs, out0);
+  if (out1 != out0) {
+    nv12Pairs<kVectorBytes>(luma1, chroma, first, pairs, out1);
+  }
+}
+
+constexpr RowCode kPlainRows{
+    [](const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
+      yuyvPairs<0>(in, 0, pairs, out);
+    },
+    [](const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
+       std::size_t pairs, std::uint8_t* out0,
+       std::uint8_t* out1) { nv12RowPairs<0>(luma0, luma1, chroma, 0, pairs, out0, out1); }};
+
+#ifdef KORRIN_YUV_WIDE
+// On x86-64 the 16-byte step needs SSSE3's byte shuffle; on Arm it is NEON, always there.
+#ifdef __x86_64__
+#define KORRIN_WIDE16_TARGET __attribute__((target("ssse3")))
+#else
+#define KORRIN_WIDE16_TARGET
+#endif
+KORRIN_WIDE16_TARGET void yuyvRowWide16(const std::uint8_t* in, std::size_t pairs,
+                                        std::uint8_t* out) {
+  yuyvPairs<16>(in, 0, pairs, out);
+}
+KORRIN_WIDE16_TARGET void nv12RowsWide16(const std::uint8_t* luma0, const std::uint8_t* luma1,
+                                         const std::uint8_t* chroma, std::size_t pairs,
+                                         std::uint8_t* out0, std::uint8_t* out1) {
+  nv12RowPairs<16>(luma0, luma1, chroma, 0, pairs, out0, out1);
+}
+#undef KORRIN_WIDE16_TARGET
+constexpr RowCode kWide16Rows{yuyvRowWide16, nv12RowsWide16};
+#endif
+
+#ifdef KORRIN_YUV_AVX2
+constexpr RowCode kAvx2Rows{
+    [](const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
+      yuyvPairs<0>(in, yuyvRowAvx2(in, pairs, out), pairs, out);
+    },
+    [](const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
+       std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1) {
+      const std::size_t done = nv12RowsAvx2(luma0, luma1, chroma, pairs, out0, out1);
+      nv12RowPairs<0>(luma0, luma1, chroma, done, pairs, out0, out1);
+    }};
+#endif
+
+/// The row code of `code`, which the machine must run.
+const RowCode& rowCode(YuvCode code) {
+  switch (code) {
+#ifdef KORRIN_YUV_AVX2
+  case YuvCode::Avx2:
+    return kAvx2Rows;
+#endif
+#ifdef KORRIN_YUV_WIDE
+  case YuvCode::Wide16:
+    return kWide16Rows;
+#endif
+  case YuvCode::Best: {
+    static const RowCode& best = yuvCodeRuns(YuvCode::Avx2)     ? rowCode(YuvCode::Avx2)
+                                 : yuvCodeRuns(YuvCode::Wide16) ? rowCode(YuvCode::Wide16)
+                                                                : kPlainRows;
+    return best;
+  }
+  default:
+    return kPlainRows;
+  }
+}
 
 /// The lone last pixel of a row of an odd width.
 void storeOne(int y, int u, int v, std::uint8_t* out) {
@@ -213,11 +286,35 @@ bool fits(std::span<const std::uint8_t> source, std::size_t sourceBytes,
 
 } // namespace
 
+bool yuvCodeRuns(YuvCode code) {
+  switch (code) {
+  case YuvCode::Best:
+  case YuvCode::Plain:
+    return true;
+  case YuvCode::Wide16:
+#if defined(KORRIN_YUV_WIDE) && defined(__x86_64__)
+    return __builtin_cpu_supports("ssse3");
+#elif defined(KORRIN_YUV_WIDE)
+    return true;
+#else
+    return false;
+#endif
+  case YuvCode::Avx2:
+#ifdef KORRIN_YUV_AVX2
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+  }
+  return false;
+}
+
 std::size_t yuyvToBgr24(std::span<const std::uint8_t> source, std::size_t width, std::size_t height,
-                        std::span<std::uint8_t> destination) {
+                        std::span<std::uint8_t> destination, YuvCode code) {
   if (!fits(source, yuyvFrameSize(width, height), destination, width, height)) {
     return 0;
   }
+  const auto yuyvRow = rowCode(code).yuyv;
   const std::size_t inRow = 4 * ((width + 1) / 2);
   const std::size_t outRow = 3 * width;
   for (std::size_t r = 0; r < height; ++r) {
@@ -233,20 +330,26 @@ std::size_t yuyvToBgr24(std::span<const std::uint8_t> source, std::size_t width,
 }
 
 std::size_t nv12ToBgr24(std::span<const std::uint8_t> source, std::size_t width, std::size_t height,
-                        std::span<std::uint8_t> destination) {
+                        std::span<std::uint8_t> destination, YuvCode code) {
   if (!fits(source, nv12FrameSize(width, height), destination, width, height)) {
     return 0;
   }
+  const auto nv12Rows = rowCode(code).nv12;
   const std::size_t chromaRow = 2 * ((width + 1) / 2);
   const std::size_t outRow = 3 * width;
   const std::uint8_t* const chromaPlane = source.data() + width * height;
-  for (std::size_t r = 0; r < height; ++r) {
-    const std::uint8_t* luma = source.data() + r * width;
+  for (std::size_t r = 0; r < height; r += 2) {
     const std::uint8_t* chroma = chromaPlane + (r / 2) * chromaRow;
-    std::uint8_t* out = destination.data() + (height - 1 - r) * outRow;
-    nv12Row(luma, chroma, width / 2, out);
+    const std::uint8_t* luma0 = source.data() + r * width;
+    std::uint8_t* out0 = destination.data() + (height - 1 - r) * outRow;
+    const bool lastAlone = r + 1 == height;
+    const std::uint8_t* luma1 = lastAlone ? luma0 : luma0 + width;
+    std::uint8_t* out1 = lastAlone ? out0 : out0 - outRow;
+    nv12Rows(luma0, luma1, chroma, width / 2, out0, out1);
     if (width % 2 != 0) {
-      storeOne(luma[width - 1], chroma[chromaRow - 2], chroma[chromaRow - 1], out + outRow - 3);
+      for (const auto& [luma, out] : {std::pair{luma0, out0}, std::pair{luma1, out1}}) {
+        storeOne(luma[width - 1], chroma[chromaRow - 2], chroma[chromaRow - 1], out + outRow - 3);
+      }
     }
   }
   return 3 * width * height;

@@ -46,21 +46,30 @@ constexpr Bt601 bt601(int y, int u, int v) {
           bt601Clamp((l + bt601Red(v)) >> 6)};
 }
 
+/// The code that converts the rows: the widest this machine runs (Best), or one named, which
+/// tests run one by one where the machine has them. Wide16 is the step of 16-byte vectors (SSSE3
+/// on x86-64, NEON on Arm), Avx2 the step of 32 pixels with AVX2.
+enum class YuvCode { Best, Plain, Wide16, Avx2 };
+
+/// Whether this machine (and this build) runs `code`; Best and Plain always.
+bool yuvCodeRuns(YuvCode code);
+
 /**
  * Converts a top-down YUYV (4:2:2) frame into a bottom-up 24-bit image (blue, green, red; rows of
  * 3 x width bytes): the first source row becomes the last output row. Both pixels of a pair take
  * its U and V.
  * @param source at least yuyvFrameSize(width, height) bytes.
  * @param destination at least 3 x width x height bytes.
+ * @param code the row code, which must be one this machine runs.
  * @return bytes written, 3 x width x height; 0 (nothing written) when a size is 0 or a span is
  *         too small.
  */
 std::size_t yuyvToBgr24(std::span<const std::uint8_t> source, std::size_t width, std::size_t height,
-                        std::span<std::uint8_t> destination);
+                        std::span<std::uint8_t> destination, YuvCode code = YuvCode::Best);
 
 /// Converts a top-down NV12 (4:2:0) frame into a bottom-up 24-bit image, like yuyvToBgr24; the
 /// four pixels of a 2 x 2 block take its U and V. @param source at least nv12FrameSize() bytes.
 std::size_t nv12ToBgr24(std::span<const std::uint8_t> source, std::size_t width, std::size_t height,
-                        std::span<std::uint8_t> destination);
+                        std::span<std::uint8_t> destination, YuvCode code = YuvCode::Best);
 
 } // namespace korrin::convert

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
+#include "convert/yuv.h"
 #include "korrin32.h"
 
 namespace {
@@ -55,32 +58,45 @@ Bytes referenceNv12(const Bytes& src, std::size_t w, std::size_t h) {
   return out;
 }
 
+using korrin::convert::YuvCode;
+
 struct Format {
   const char* name;
   std::size_t (*frameBytes)(std::size_t w, std::size_t h);
   Bytes (*reference)(const Bytes& src, std::size_t w, std::size_t h);
   int32_t (*convert)(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination);
+  /// The same conversion with one row code named.
+  std::size_t (*convertWith)(std::span<const std::uint8_t> source, std::size_t width,
+                             std::size_t height, std::span<std::uint8_t> destination, YuvCode code);
 };
 
 const Format kYuyv{"YUYV", [](std::size_t w, std::size_t h) { return 4 * half(w) * h; },
-                   referenceYuyv, MIPTYUYVTo24};
+                   referenceYuyv, MIPTYUYVTo24, korrin::convert::yuyvToBgr24};
 const Format kNv12{"NV12",
                    [](std::size_t w, std::size_t h) { return w * h + 2 * half(w) * half(h); },
-                   referenceNv12, MIPTNV12To24};
+                   referenceNv12, MIPTNV12To24, korrin::convert::nv12ToBgr24};
 
+/// Best is the export, which takes the widest code this machine has; the others are each kind of
+/// row code called directly, so that the ones the export never picks here are checked too.
 struct SizeCase {
   const Format* format;
   int width, height;
+  YuvCode code;
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) {
-  *os << c.format->name << " " << c.width << "x" << c.height;
+  constexpr std::array<const char*, 4> kCodeNames{"export", "plain", "16-byte", "AVX2"};
+  *os << c.format->name << " " << c.width << "x" << c.height << " "
+      << kCodeNames.at(static_cast<std::size_t>(c.code));
 }
 
 class YuvSizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(YuvSizes, RandomFramesMatchTheReference) {
-  const auto [format, w, h] = GetParam();
+  const auto [format, w, h, code] = GetParam();
+  if (!korrin::convert::yuvCodeRuns(code)) {
+    GTEST_SKIP() << "this machine or build has no such row code";
+  }
   const auto width = static_cast<std::size_t>(w);
   const auto height = static_cast<std::size_t>(h);
   std::mt19937 rng(static_cast<unsigned>(w * 1000 + h));
@@ -91,7 +107,11 @@ TEST_P(YuvSizes, RandomFramesMatchTheReference) {
   // Bytes past the output must stay as they are.
   constexpr std::size_t kGuard = 64;
   Bytes dst(3 * width * height + kGuard, 0xAA);
-  ASSERT_EQ(format->convert(src.data(), w, h, dst.data()), 3 * w * h);
+  if (code == YuvCode::Best) {
+    ASSERT_EQ(format->convert(src.data(), w, h, dst.data()), 3 * w * h);
+  } else {
+    ASSERT_EQ(format->convertWith(src, width, height, dst, code), 3 * width * height);
+  }
   Bytes expected = format->reference(src, width, height);
   expected.resize(dst.size(), 0xAA);
   EXPECT_EQ(dst, expected);
@@ -114,7 +134,9 @@ std::vector<SizeCase> sizeCases() {
                                                                {1281, 3},
                                                                {1280, 720},
                                                                {1920, 1080}}) {
-      cases.push_back({format, w, h});
+      for (const YuvCode code : {YuvCode::Best, YuvCode::Plain, YuvCode::Wide16, YuvCode::Avx2}) {
+        cases.push_back({format, w, h, code});
+      }
     }
   }
   return cases;
