@@ -3,8 +3,10 @@
 #include "picture/caption_painter.h"
 #include "picture/caption_text.h"
 
+#include <QPainter>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -126,6 +128,68 @@ private slots:
     QVERIFY2(lightBytes > 3 * textPixels, "no text on the band");
     const int edgeRow = top ? 0 : kHeight - 1;
     QCOMPARE(Look(ShownRow(picture, edgeRow)).untouched, 0);
+  }
+
+  // Text larger than Qt's own glyph cache comes from the caption's cache: the same letters where
+  // Qt's painter would put them, and the same again when drawn a second time from the cache.
+  void largeTextLooksAsQtDrawsIt_data() {
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("below Qt's cache limit") << 40;
+    QTest::newRow("above it, as on 1080p") << 72;
+    QTest::newRow("as on 2160p") << 144;
+  }
+  void largeTextLooksAsQtDrawsIt() {
+    QFETCH(int, pixels);
+    constexpr int kWide = 1600;
+    constexpr int kHigh = 400;
+    const QString text = QStringLiteral("2026-12-18 07:05:09 Grüße");
+    std::vector<uint8_t> picture(static_cast<size_t>(kWide * kHigh * 3), kGrey);
+    DrawCaption(picture.data(), kWide, kHigh, text, CaptionPosition::Top, pixels);
+
+    // Qt's painter on a top-down copy of the dimmed band, the text where DrawCaption puts it.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    const int padding = pixels / 4;
+    const int band = metrics.height() + padding;
+    QImage expected(kWide, band, QImage::Format_RGB32);
+    const int dimmed = ShownRowLevel(picture, kWide, kHigh, 0);
+    expected.fill(QColor(dimmed, dimmed, dimmed));
+    {
+      QPainter painter(&expected);
+      painter.setFont(font);
+      painter.setPen(QColor(245, 245, 245));
+      const QRect area(padding, 0, kWide - 2 * padding, band);
+      painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                       metrics.elidedText(text, Qt::ElideRight, area.width()));
+    }
+    int ours = 0;
+    int qts = 0;
+    int differ = 0;
+    for (int y = 0; y < band; ++y) {
+      for (int x = 0; x < kWide; ++x) {
+        const int mine = ShownRowLevel(picture, kWide, kHigh, y, x);
+        const int theirs = qGreen(expected.pixel(x, y));
+        ours += mine > 200 ? 1 : 0;
+        qts += theirs > 200 ? 1 : 0;
+        differ += std::abs(mine - theirs) > 64 ? 1 : 0;
+      }
+    }
+    QVERIFY(qts > 0);
+    QVERIFY2(std::abs(ours - qts) * 10 < qts,
+             qPrintable(QStringLiteral("%1 vs %2").arg(ours).arg(qts)));
+    QVERIFY2(differ * 10 < qts, qPrintable(QStringLiteral("%1 differ").arg(differ)));
+
+    std::vector<uint8_t> again(picture.size(), kGrey);
+    DrawCaption(again.data(), kWide, kHigh, text, CaptionPosition::Top, pixels);
+    QVERIFY(again == picture);
+  }
+
+private:
+  /// Level of the green byte of pixel (x, y) counted from the top.
+  static int ShownRowLevel(const std::vector<uint8_t>& picture, int width, int height, int y,
+                           int x = 0) {
+    return picture[static_cast<size_t>(((height - 1 - y) * width + x) * 3 + 1)];
   }
 };
 
