@@ -3,7 +3,8 @@
 // cut a file system call short (NUL) or end a line, the Location line built from it and from any
 // Host value stays one line that names no other place than the host, and no longer than a host
 // name may be. A name of any bytes links back to itself in an index. A date read from the line is
-// written back as a date that reads the same.
+// written back as a date that reads the same. Basic credentials read from the line are the
+// name and password its token encodes, split at the first colon.
 #include "webserver/request_rules.h"
 
 #include <algorithm>
@@ -58,6 +59,18 @@ void checkName(const QByteArray& name) {
   check(QUtf8StringView(shown).isValidUtf8());
 }
 
+void checkCredentials(const QByteArray& authorization) {
+  const std::optional<vantelo::BasicCredentials> credentials =
+      vantelo::basicCredentials(authorization);
+  if (!credentials) {
+    return;
+  }
+  check(!credentials->name.contains(':'));
+  const QByteArray again = "Basic " + (credentials->name + ':' + credentials->password).toBase64();
+  const std::optional<vantelo::BasicCredentials> reread = vantelo::basicCredentials(again);
+  check(reread && reread->name == credentials->name && reread->password == credentials->password);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -68,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   checkPath(request.Path);
   checkHost(line);
   checkName(line);
+  checkCredentials(line);
   if (const std::optional<qint64> date = vantelo::parseHttpDate(line)) {
     check(vantelo::parseHttpDate(vantelo::httpDate(*date)) == date);
   }

@@ -23,6 +23,7 @@ namespace {
 constexpr QByteArrayView kHostHeader = "host:";
 constexpr QByteArrayView kRangeHeader = "range:";
 constexpr QByteArrayView kIfModifiedSinceHeader = "if-modified-since:";
+constexpr QByteArrayView kAuthorizationHeader = "authorization:";
 
 /// The value of a header line of that name (with its colon, in lower case), blanks around it
 /// removed; nothing for any other line.
@@ -191,6 +192,7 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   s.Host.clear();
   s.Range.clear();
   s.IfModifiedSince.clear();
+  s.Authorization.clear();
   s.response.reset();
   s.sinceConnected.start();
   // One sweep for all requests under way, rather than a timer each that nearly every request
@@ -234,6 +236,7 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, 
       keepFirst(s->Host, text, kHostHeader);
       keepFirst(s->Range, text, kRangeHeader);
       keepFirst(s->IfModifiedSince, text, kIfModifiedSinceHeader);
+      keepFirst(s->Authorization, text, kAuthorizationHeader);
     }
     break;
   case SlotState::Done:
@@ -253,6 +256,7 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
   s->Host.clear();
   s->Range.clear();
   s->IfModifiedSince.clear();
+  s->Authorization.clear();
   std::erase_if(viewers_, [connection](const auto& viewer) {
     return viewer.first.id == connection.id && viewer.first.serial == connection.serial;
   });
@@ -264,8 +268,29 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
 }
 
 void RequestHandler::ProcessRequest(ConnectionRef connection) {
+  const ConnectionSlot* s = slotOf(connection);
+  login_.judge(listener_.remoteHost(connection), s->Authorization,
+               [this, connection](WebLogin::Verdict verdict) { answer(connection, verdict); });
+}
+
+void RequestHandler::answer(ConnectionRef connection, WebLogin::Verdict verdict) {
   ConnectionSlot* s = slotOf(connection);
-  std::unique_ptr<ResponseBody> body = responseFor(*s);
+  if (s == nullptr || s->State != SlotState::Done || s->response) {
+    return;
+  }
+  std::unique_ptr<ResponseBody> body;
+  switch (verdict) {
+  case WebLogin::Verdict::Allowed:
+    body = responseFor(*s);
+    break;
+  case WebLogin::Verdict::NoCredentials:
+  case WebLogin::Verdict::Refused:
+    body = refusalResponse(Refusal::LoginRequired);
+    break;
+  case WebLogin::Verdict::LockedOut:
+    body = refusalResponse(Refusal::TooManyLogins);
+    break;
+  }
   if (s->Method == "HEAD") {
     body = headOnly(*body);
   }

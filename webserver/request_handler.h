@@ -3,6 +3,7 @@
 #include "webserver/response.h"
 #include "webserver/response_bodies.h"
 #include "webserver/tcp_listener.h"
+#include "webserver/web_login.h"
 
 #include <QBasicTimer>
 #include <QByteArray>
@@ -36,6 +37,8 @@ struct ConnectionSlot {
   QByteArray Range;
   /// The value of its first If-Modified-Since header.
   QByteArray IfModifiedSince;
+  /// The value of its first Authorization header.
+  QByteArray Authorization;
   /// The last piece of input did not end its line: the next one continues it.
   bool midLine = false;
   /// The request line was longer than the listener delivers in one piece.
@@ -68,6 +71,9 @@ public:
   /// home directory's text begins them; their responses tell caches to check before each use.
   void setRewrittenFiles(const QStringList& paths);
 
+  /// The accounts every request is judged against: with any, each needs a login.
+  WebLogin& login() { return login_; }
+
 protected:
   void timerEvent(QTimerEvent* event) override;
 
@@ -76,8 +82,11 @@ private:
   void onDataIn(ConnectionRef connection, const QByteArray& text, bool eol);
   void onDisconnected(ConnectionRef connection);
 
-  /// Maps the slot's Path onto the file system and starts the response.
+  /// Judges the request's login, then answers it.
   void ProcessRequest(ConnectionRef connection);
+  /// Maps the slot's Path onto the file system (when the login allows it) and starts the
+  /// response, unless the connection has ended meanwhile.
+  void answer(ConnectionRef connection, WebLogin::Verdict verdict);
   std::unique_ptr<ResponseBody> responseFor(const ConnectionSlot& request);
   /// Moves the connection's response on as far as its socket takes it.
   void resume(ConnectionRef connection);
@@ -115,6 +124,7 @@ private:
   /// Cleaned paths of the rewritten files, and their last names to look at first.
   QStringList rewritten_;
   QSet<QByteArray> rewrittenNames_;
+  WebLogin login_;
 };
 
 } // namespace vantelo

@@ -331,6 +331,26 @@ std::optional<qint64> parseHttpDate(QByteArrayView text) {
   return static_cast<qint64>(seconds);
 }
 
+std::optional<BasicCredentials> basicCredentials(QByteArrayView authorization) {
+  constexpr QByteArrayView kScheme = "basic ";
+  if (authorization.size() <= kScheme.size() ||
+      qstrnicmp(authorization.data(), kScheme.data(), static_cast<std::size_t>(kScheme.size())) !=
+          0) {
+    return std::nullopt;
+  }
+  const QByteArray token = authorization.sliced(kScheme.size()).trimmed().toByteArray();
+  const auto decoded =
+      QByteArray::fromBase64Encoding(token, QByteArray::AbortOnBase64DecodingErrors);
+  if (token.isEmpty() || !decoded) {
+    return std::nullopt;
+  }
+  const qsizetype colon = decoded.decoded.indexOf(':');
+  if (colon < 0) {
+    return std::nullopt;
+  }
+  return BasicCredentials{decoded.decoded.left(colon), decoded.decoded.mid(colon + 1)};
+}
+
 QString homeDirectoryFromImagePath(const QString& targetDirectoryOfImage) {
   const qsizetype slash = targetDirectoryOfImage.lastIndexOf(QLatin1Char('/'));
   return slash < 0 ? targetDirectoryOfImage : targetDirectoryOfImage.left(slash + 1);

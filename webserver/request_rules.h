@@ -66,6 +66,17 @@ QByteArray httpDate(qint64 secondsSinceEpoch);
 /// else, which a conditional request then ignores.
 std::optional<qint64> parseHttpDate(QByteArrayView text);
 
+/// The name and password of an HTTP Basic Authorization value.
+struct BasicCredentials {
+  QByteArray name;
+  QByteArray password;
+};
+
+/// Reads "Basic TOKEN" (the scheme in any case): the token is base64 of "name:password", split
+/// at its first ":". Nothing for another scheme, a token that is not strict base64 or one
+/// without a ":".
+std::optional<BasicCredentials> basicCredentials(QByteArrayView authorization);
+
 /// The home directory served for an image path: everything up to and including its last "/",
 /// or the whole path when it has none.
 QString homeDirectoryFromImagePath(const QString& targetDirectoryOfImage);

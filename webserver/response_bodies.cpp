@@ -39,6 +39,11 @@ constexpr std::array kRefusals{
                 "Only files and directories are served."},
     RefusalText{Refusal::MethodNotImplemented, "HTTP/1.0 501 Not Implemented", "Allow: GET, HEAD",
                 "Only GET and HEAD are implemented."},
+    RefusalText{Refusal::LoginRequired, "HTTP/1.0 401 Unauthorized",
+                "WWW-Authenticate: Basic realm=\"Vantelo\", charset=\"UTF-8\"",
+                "A user name and password are needed."},
+    RefusalText{Refusal::TooManyLogins, "HTTP/1.0 429 Too Many Requests", "Retry-After: 60",
+                "Too many failed logins; try again later."},
 };
 
 const QByteArray& errorStatusLine(int error) {

@@ -31,6 +31,10 @@ enum class Refusal {
   NotFileOrDirectory,
   /// Any method but GET and HEAD.
   MethodNotImplemented,
+  /// No credentials, or wrong ones, while the server has accounts.
+  LoginRequired,
+  /// Too many failed logins from the client's address lately.
+  TooManyLogins,
 };
 std::unique_ptr<ResponseBody> refusalResponse(Refusal refusal);
 

@@ -41,6 +41,13 @@ public:
   /// The live view served from now on (null: none); it must outlive the server.
   void setLiveFeed(LiveFeed* feed) { handler_.setLiveFeed(feed); }
 
+  /// The accounts every request needs a login of from now on; none: no login.
+  void setAccounts(std::vector<WebAccount> accounts) {
+    handler_.login().setAccounts(std::move(accounts));
+  }
+  /// Whom a failed login is told to: the client's address, and whether it is now locked out.
+  WebLogin& login() { return handler_.login(); }
+
   bool isListening() const;
   quint16 listeningPort() const;
   const AccessLog& accessLog() const { return log_; }
