@@ -365,7 +365,8 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
   if (!path.endsWith('/')) {
     const QByteArray authority =
         redirectAuthority(request.Host, hostName_().toUtf8(), listener_.localPort());
-    return redirectResponse("http://" + authority + path + '/');
+    const QByteArray scheme = listener_.speaksTls() ? "https://" : "http://";
+    return redirectResponse(scheme + authority + path + '/');
   }
   auto [reader, openError] = opened->openDirectory();
   if (!reader && openError == EACCES) {

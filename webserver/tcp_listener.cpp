@@ -1,6 +1,7 @@
 #include "webserver/tcp_listener.h"
 
 #include "webserver/readiness_set.h"
+#include "webserver/tls_session.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -49,6 +50,8 @@ constexpr qsizetype kJoinBelow = 2048;
 constexpr std::chrono::milliseconds kLongestHold{5};
 /// Pieces of one vectored send; with joined short pieces a full send buffer holds fewer.
 constexpr std::size_t kMostPiecesPerSend = 128;
+/// What one TLS record carries at most: data goes out in records this full where it can.
+constexpr qsizetype kTlsRecordSize = 16384;
 
 QString dottedAddress(const QHostAddress& address) {
   bool isV4 = false;
@@ -92,7 +95,8 @@ class TcpListener::Connection : public QObject {
 public:
   Connection(TcpListener& owner, int descriptor, ConnectionRef ref, QString remoteHost)
       : owner_(owner), fd_(descriptor), ref_(ref), remoteHost_(std::move(remoteHost)),
-        interest_(*owner.readiness_, descriptor, keyOf(ref)) {}
+        interest_(*owner.readiness_, descriptor, keyOf(ref)),
+        tls_(owner.tls_ ? std::make_unique<TlsSession>(owner.tls_, descriptor) : nullptr) {}
 
   ~Connection() override { closeDescriptor(); }
 
@@ -154,12 +158,16 @@ public:
     if (ending) {
       return;
     }
+    if (tls_ && !tls_->established()) {
+      // Sent once the handshake is done.
+      return;
+    }
     if (!send()) {
       owner_.releaseLater(this);
       return;
     }
-    interest_.set(interest_.reading(), !queue_.empty());
-    if (!queue_.empty()) {
+    interest_.set(interest_.reading(), holdsUnsent());
+    if (holdsUnsent()) {
       if (!stallTimer_.isActive()) {
         stallTimer_.start(msec(owner_.limits_.requestTimeout), this);
       }
@@ -177,7 +185,8 @@ public:
 
   /// The close that follows resets the connection: the system drops what is unsent instead of
   /// holding it for a client that does not read.
-  void dropUnsentOnClose() const {
+  void dropUnsentOnClose() {
+    resetting_ = true;
     const linger reset{1, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   }
@@ -186,9 +195,46 @@ public:
   /// connection has already ended: a client's request often comes with its connection, and is
   /// then answered without a turn of the event loop or a change of the readiness set.
   void start() {
+    if (tls_) {
+      handshakeTimer_.start(msec(owner_.limits_.handshakeTimeout), this);
+      continueHandshake();
+      return;
+    }
+    startReading();
+  }
+
+  void startReading() {
     readable();
     if (!ending && !inputEnded_) {
       interest_.set(true, interest_.writing());
+    }
+  }
+
+  /// Moves the TLS handshake on as far as the socket allows; a client that never finishes it
+  /// holds its slot no longer than the handshake time-out.
+  void continueHandshake() {
+    const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
+    owner_.pipeSignal_.block();
+    switch (tls_->handshake()) {
+    case TlsSession::Outcome::Done:
+      handshakeTimer_.stop();
+      interest_.set(false, false);
+      startReading();
+      if (!ending && holdsUnsent()) {
+        flush();
+      }
+      break;
+    case TlsSession::Outcome::WantsRead:
+      interest_.set(true, false);
+      break;
+    case TlsSession::Outcome::WantsWrite:
+      interest_.set(false, true);
+      break;
+    case TlsSession::Outcome::Closed:
+    case TlsSession::Outcome::Failed:
+      owner_.pipeSignal_.noteBroken();
+      owner_.releaseLater(this);
+      break;
     }
   }
 
@@ -197,11 +243,15 @@ public:
     if (ending) {
       return;
     }
+    if (tls_ && !tls_->established()) {
+      continueHandshake();
+      return;
+    }
     QPointer<Connection> alive(this);
     if (readable && interest_.reading()) {
       this->readable();
     }
-    if (writable && !alive.isNull() && !ending && !queue_.empty()) {
+    if (writable && !alive.isNull() && !ending && holdsUnsent()) {
       flush();
     }
   }
@@ -211,7 +261,13 @@ public:
   /// reports then finds no connection under its key.
   void closeDescriptor() {
     stallTimer_.stop();
+    handshakeTimer_.stop();
     if (fd_ >= 0) {
+      if (tls_ && !resetting_) {
+        const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
+        owner_.pipeSignal_.block();
+        tls_->closeNotify();
+      }
       interest_.forget();
       ::close(fd_);
       fd_ = -1;
@@ -222,12 +278,17 @@ protected:
   // A client that stops reading keeps its response waiting for buffer room; once it has taken
   // nothing for the time-out it is cut, and its slot is free for others.
   void timerEvent(QTimerEvent* event) override {
+    if (event->timerId() == handshakeTimer_.timerId()) {
+      handshakeTimer_.stop();
+      owner_.releaseLater(this);
+      return;
+    }
     if (event->timerId() != stallTimer_.timerId()) {
       QObject::timerEvent(event);
       return;
     }
     stallTimer_.stop();
-    if (queue_.empty() || ending) {
+    if (!holdsUnsent() || ending) {
       return;
     }
     const auto stalled = std::chrono::milliseconds(sinceProgress_.elapsed());
@@ -249,13 +310,20 @@ private:
 
   enum class Sent { All, Full, ConnectionFailed };
 
+  /// Something handed over has not been taken by the system yet.
+  bool holdsUnsent() const { return !queue_.empty() || !tlsRecord_.isEmpty(); }
+
   /// @return false when the connection failed (reset, or closed by the client).
   bool send() {
     bool progressed = false;
     Sent result = Sent::All;
     const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
-    while (!queue_.empty() && result == Sent::All) {
-      result = queue_.front().isStretch() ? sendStretch(progressed) : sendBytes(progressed);
+    while (holdsUnsent() && result == Sent::All) {
+      if (tls_) {
+        result = sendRecord(progressed);
+      } else {
+        result = queue_.front().isStretch() ? sendStretch(progressed) : sendBytes(progressed);
+      }
     }
     if (result == Sent::ConnectionFailed) {
       return false;
@@ -346,6 +414,77 @@ private:
     return Sent::All;
   }
 
+  /// Sends the next TLS record, made of what the queue holds first: bytes as they are, a file's
+  /// stretch read from the file, since the system cannot encrypt what it copies from a file.
+  /// A record the socket did not take is offered again, whole, as TLS requires.
+  Sent sendRecord(bool& progressed) {
+    if (tlsRecord_.isEmpty()) {
+      fillRecord();
+      if (tlsRecord_.isEmpty()) {
+        return Sent::All;
+      }
+    }
+    owner_.pipeSignal_.block();
+    switch (tls_->write(tlsRecord_.constData(), tlsRecord_.size())) {
+    case TlsSession::Outcome::Done:
+      queuedBytes_ -= tlsRecord_.size();
+      tlsRecord_.clear();
+      progressed = true;
+      return Sent::All;
+    case TlsSession::Outcome::WantsRead:
+    case TlsSession::Outcome::WantsWrite:
+      return Sent::Full;
+    case TlsSession::Outcome::Closed:
+    case TlsSession::Outcome::Failed:
+      break;
+    }
+    owner_.pipeSignal_.noteBroken();
+    return Sent::ConnectionFailed;
+  }
+
+  /// Moves up to a record's worth from the front of the queue into the record; the bytes stay
+  /// counted as unsent until the record has gone out.
+  void fillRecord() {
+    while (tlsRecord_.size() < kTlsRecordSize && !queue_.empty()) {
+      const qsizetype room = kTlsRecordSize - tlsRecord_.size();
+      Piece& front = queue_.front();
+      if (!front.isStretch()) {
+        const qsizetype take = std::min(room, front.bytes.size() - frontOffset_);
+        tlsRecord_.append(front.bytes.constData() + frontOffset_, take);
+        frontOffset_ += take;
+        if (frontOffset_ == front.bytes.size()) {
+          queue_.pop_front();
+          frontOffset_ = 0;
+        }
+        continue;
+      }
+      FileStretch& stretch = front.stretch;
+      if (stretch.source->failed()) {
+        dropFront();
+        continue;
+      }
+      const qsizetype at = tlsRecord_.size();
+      const auto want = static_cast<qsizetype>(std::min<qint64>(room, stretch.length));
+      tlsRecord_.resize(at + want);
+      ssize_t got = 0;
+      do {
+        got = ::pread(stretch.source->reader().descriptor(), tlsRecord_.data() + at,
+                      static_cast<std::size_t>(want), stretch.offset);
+      } while (got < 0 && errno == EINTR);
+      if (got <= 0) {
+        tlsRecord_.resize(at);
+        replaceFrontFile(got == 0 ? EIO : errno, stretch.offset);
+        continue;
+      }
+      tlsRecord_.resize(at + got);
+      stretch.offset += got;
+      stretch.length -= got;
+      if (stretch.length == 0) {
+        queue_.pop_front();
+      }
+    }
+  }
+
   /// The file of the front stretch failed after `reached` of its bytes: its failure text, if it
   /// has one, takes the place of its stretches.
   void replaceFrontFile(int error, qint64 reached) {
@@ -381,17 +520,54 @@ private:
     frontOffset_ = sent;
   }
 
+  enum class Received { Data, Nothing, End, Failed };
+
+  /// Reads what has arrived, decrypted when the connection speaks TLS.
+  Received receive(char* buffer, qsizetype size, qsizetype& got) {
+    if (tls_) {
+      switch (tls_->read(buffer, size, got)) {
+      case TlsSession::Outcome::Done:
+        return Received::Data;
+      case TlsSession::Outcome::WantsRead:
+      case TlsSession::Outcome::WantsWrite:
+        return Received::Nothing;
+      case TlsSession::Outcome::Closed:
+        return Received::End;
+      case TlsSession::Outcome::Failed:
+        break;
+      }
+      return Received::Failed;
+    }
+    const ssize_t read = ::read(fd_, buffer, static_cast<std::size_t>(size));
+    got = read;
+    if (read < 0) {
+      return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Received::Nothing
+                                                                       : Received::Failed;
+    }
+    return read == 0 ? Received::End : Received::Data;
+  }
+
   void readable() {
+    QPointer<Connection> alive(this);
+    // A TLS record read whole may hold more than one read takes; no readiness event announces
+    // the rest.
+    do {
+      readOnce();
+    } while (!alive.isNull() && !ending && tls_ && tls_->holdsInput());
+  }
+
+  void readOnce() {
     char buffer[kReadSize];
-    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    qsizetype got = 0;
+    const Received received = receive(buffer, sizeof buffer, got);
+    if (received == Received::Nothing) {
       return;
     }
-    if (got < 0) {
+    if (received == Received::Failed) {
       owner_.releaseLater(this);
       return;
     }
-    if (got == 0) {
+    if (received == Received::End) {
       // The client has shut its sending side. Once a response is on its way that is no end:
       // the client still reads it, and only a reset or a failed send ends it early.
       inputEnded_ = true;
@@ -428,6 +604,13 @@ private:
   bool inputEnded_ = false;
   QBasicTimer stallTimer_;
   QElapsedTimer sinceProgress_;
+  /// TLS on this connection, when the listener speaks it; the handshake comes first.
+  std::unique_ptr<TlsSession> tls_;
+  /// The TLS record on its way: offered again as it is until the socket takes it.
+  QByteArray tlsRecord_;
+  QBasicTimer handshakeTimer_;
+  /// The close resets the connection: no close alert.
+  bool resetting_ = false;
 };
 
 TcpListener::TcpListener(const ListenerLimits& limits, QObject* parent)
@@ -456,6 +639,10 @@ QString TcpListener::localHost() const {
 
 quint16 TcpListener::localPort() const {
   return server_->isListening() ? server_->serverPort() : localPort_;
+}
+
+void TcpListener::setTls(std::shared_ptr<const TlsContext> tls) {
+  tls_ = std::move(tls);
 }
 
 QString TcpListener::setListening(bool listening) {

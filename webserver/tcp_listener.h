@@ -19,6 +19,8 @@ class QTcpServer;
 
 namespace vantelo {
 
+class TlsContext;
+
 /// Most connections the listener keeps from one client address; a further one is closed at once.
 /// Well above what a browser or a benchmark opens, well below the connection limit, so that one
 /// host cannot take every slot.
@@ -38,6 +40,8 @@ struct ListenerLimits {
   /// to complete its request.
   int crowdedAbove = 800;
   std::chrono::milliseconds crowdedRequestTimeout{10000};
+  /// Time a TLS connection gets to complete its handshake; it holds its slot until then.
+  std::chrono::milliseconds handshakeTimeout{10000};
   /// Longest line delivered in one `dataIn`; a longer one arrives in pieces.
   qsizetype lineLimit = 4096;
   /// Bytes a connection may hold unsent before `dataToSend` takes only part.
@@ -82,6 +86,10 @@ public:
   /// @return empty on success, else the description of the failure.
   QString setListening(bool listening);
   bool isListening() const;
+  /// Connections accepted from now on speak TLS with this context (null: plain TCP). A
+  /// connection counts in the limits from its accept, its handshake included.
+  void setTls(std::shared_ptr<const TlsContext> tls);
+  bool speaksTls() const { return tls_ != nullptr; }
 
   /// The client's address in dotted form.
   QString remoteHost(ConnectionRef connection) const;
@@ -165,6 +173,7 @@ private:
   bool dispatcherHooked_ = false;
   QBasicTimer pushTimer_;
   PipeSignalHold pipeSignal_;
+  std::shared_ptr<const TlsContext> tls_;
 };
 
 } // namespace vantelo

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace vantelo {
 
@@ -40,6 +41,10 @@ public:
 
   /// The live view served from now on (null: none); it must outlive the server.
   void setLiveFeed(LiveFeed* feed) { handler_.setLiveFeed(feed); }
+
+  /// Connections accepted from now on speak TLS with this context (null: plain HTTP).
+  void setTls(std::shared_ptr<const TlsContext> tls) { listener_.setTls(std::move(tls)); }
+  bool speaksTls() const { return listener_.speaksTls(); }
 
   /// The accounts every request needs a login of from now on; none: no login.
   void setAccounts(std::vector<WebAccount> accounts) {

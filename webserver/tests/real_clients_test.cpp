@@ -111,19 +111,11 @@ void RealClientsTest::initTestCase() {
 
 QByteArray RealClientsTest::run(const QString& program, const QStringList& arguments,
                                 const QByteArray& input) {
-  QProcess process;
-  process.start(program, arguments);
-  process.write(input);
-  process.closeWriteChannel();
-  if (!pollUntil([&] { return process.state() == QProcess::NotRunning; }, 30s)) {
-    process.kill();
-    process.waitForFinished();
-    return "timed out";
+  const ClientRun run = runClient(program, arguments, input);
+  if (run.exitCode != 0) {
+    return run.exitCode < 0 && run.errors == "timed out" ? run.errors : "failed: " + run.errors;
   }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    return "failed: " + process.readAllStandardError();
-  }
-  return process.readAllStandardOutput();
+  return run.output;
 }
 
 void RealClientsTest::curlFetchesThePicture() {

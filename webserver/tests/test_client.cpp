@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -97,6 +98,25 @@ QByteArray patternBytes(qsizetype size) {
 
 bool runningAsRoot() {
   return ::geteuid() == 0;
+}
+
+ClientRun runClient(const QString& program, const QStringList& arguments,
+                    const QByteArray& input, std::chrono::milliseconds timeout) {
+  QProcess process;
+  process.start(program, arguments);
+  process.write(input);
+  process.closeWriteChannel();
+  ClientRun run;
+  if (!pollUntil([&] { return process.state() == QProcess::NotRunning; }, timeout)) {
+    process.kill();
+    process.waitForFinished();
+    run.errors = "timed out";
+    return run;
+  }
+  run.output = process.readAllStandardOutput();
+  run.errors = process.readAllStandardError();
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  return run;
 }
 
 } // namespace vantelo::test

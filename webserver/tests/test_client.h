@@ -5,6 +5,7 @@
 #include "webserver/tcp_listener.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
@@ -94,5 +95,18 @@ void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray patternBytes(qsizetype size);
 
 bool runningAsRoot();
+
+/// What a client program did.
+struct ClientRun {
+  /// -1 when it crashed or ran out of time.
+  int exitCode = -1;
+  QByteArray output;
+  QByteArray errors;
+};
+
+/// Runs a client process while the server keeps answering in this event loop; `input` is its
+/// whole standard input.
+ClientRun runClient(const QString& program, const QStringList& arguments,
+                    const QByteArray& input = {}, std::chrono::milliseconds timeout = 30s);
 
 } // namespace vantelo::test
