@@ -28,6 +28,18 @@ constexpr CameraKindRule kCameraKinds[] = {
     {"QuickCam", kCameraKindQuickCam},
 };
 
+/// Names the device that does not answer by what the driver list says of it: a node that does
+/// not work is listed with the reason.
+QString NotAnswering(const StationState& state) {
+  QString text = QStringLiteral("capture device %1 does not answer").arg(state.VideoDevice);
+  for (const VideoDriverEntry& driver : state.VideoDrivers) {
+    if (driver.Index == state.VideoDevice) {
+      text += QStringLiteral(" (%1, %2)").arg(driver.Name.trimmed(), driver.Version.trimmed());
+    }
+  }
+  return text;
+}
+
 } // namespace
 
 int32_t NumberAtStart(const QString& text) {
@@ -59,8 +71,7 @@ DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool req
   StationState& state = ctx.state;
   if (MIPTVDriverConnect(state.CaptureWindowHandle, state.VideoDevice, &state.DriverCapFlags) ==
       0) {
-    ReportProblem(ctx, ProblemSource::Camera,
-                  QStringLiteral("capture device %1 does not answer").arg(state.VideoDevice));
+    ReportProblem(ctx, ProblemSource::Camera, NotAnswering(state));
     return DeviceOpening::NotConnected;
   }
   char name[kDriverTextBytes] = {};

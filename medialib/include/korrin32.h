@@ -521,9 +521,12 @@ KORRIN32_API int32_t MIPTGetWinVer(char* text);
  *
  * Capture drivers 0..9 come from the environment variable `KORRIN32_DRIVERS`, a comma-separated
  * list whose items are V4L2 device paths ("/dev/video0") or virtual cameras ("virtual:NAME").
- * Unset: every V4L2 device that can capture, in device-number order, then
- * "virtual:rgb24-320x240". Set but empty: no drivers. Items beyond the tenth and items that name
- * no device are skipped. Virtual cameras draw a moving test pattern (colour bars, a moving block,
+ * Unset: every V4L2 capture node, in device-number order, or "virtual:rgb24-320x240" when there
+ * is none. Set but empty: no drivers. Items beyond the tenth and items that name nothing are
+ * skipped. A device that exists but does not work (cannot be opened, is no V4L2 device, does not
+ * capture) stays in the list, named by its path, with "not working: " and the reason as its
+ * version, and cannot be connected; unset, only metadata nodes (V4L2 without capture) are left
+ * out. Virtual cameras draw a moving test pattern (colour bars, a moving block,
  * a frame counter, the time), or with ",scene=NAME" after the name a scripted grey scene for
  * motion tests (see the README); all rows are bottom-up except the YVU9 planes, which are top-down:
  *

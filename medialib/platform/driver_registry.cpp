@@ -23,23 +23,43 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(first, last - first + 1);
 }
 
-std::optional<DriverEntry> describe(std::string_view item) {
-  if (item.starts_with(VirtualPrefix)) {
-    const std::optional<VirtualCameraChoice> choice =
-        findVirtualCamera(item.substr(VirtualPrefix.size()));
-    if (!choice) {
-      return std::nullopt;
-    }
-    return DriverEntry{std::string(item), virtualCameraName(*choice),
-                       std::string(VirtualCameraVersion)};
+std::optional<DriverEntry> describeVirtual(std::string_view item) {
+  const std::optional<VirtualCameraChoice> choice =
+      findVirtualCamera(item.substr(VirtualPrefix.size()));
+  if (!choice) {
+    return std::nullopt;
   }
-  return describeV4l2Device(std::string(item));
+  return DriverEntry{std::string(item), virtualCameraName(*choice),
+                     std::string(VirtualCameraVersion)};
 }
 
-std::vector<std::string> defaultItems() {
-  std::vector<std::string> items = v4l2DevicePaths();
-  items.emplace_back(kDefaultVirtual);
-  return items;
+/// A device someone named stays in the list whatever it turns out to be, so that connecting it
+/// fails where it is expected instead of another camera taking its place.
+std::optional<DriverEntry> describeListed(const std::string& item) {
+  if (item.starts_with(VirtualPrefix)) {
+    return describeVirtual(item);
+  }
+  V4l2Probe probe = probeV4l2Device(item);
+  if (probe.kind == V4l2Probe::Kind::Absent) {
+    return std::nullopt;
+  }
+  return std::move(probe.entry);
+}
+
+/// Every capture node of the machine, those that do not work included; the virtual camera only
+/// when there is none, so that a camera that fails is never replaced by a test pattern.
+std::vector<DriverEntry> defaultEntries(const std::vector<std::string>& devicePaths) {
+  std::vector<DriverEntry> entries;
+  for (const std::string& path : devicePaths) {
+    V4l2Probe probe = probeV4l2Device(path);
+    if (probe.kind == V4l2Probe::Kind::Camera || probe.kind == V4l2Probe::Kind::Broken) {
+      entries.push_back(std::move(probe.entry));
+    }
+  }
+  if (entries.empty()) {
+    entries.push_back(*describeVirtual(kDefaultVirtual));
+  }
+  return entries;
 }
 
 std::vector<std::string> listedItems(std::string_view list) {
@@ -61,18 +81,27 @@ std::vector<std::string> listedItems(std::string_view list) {
 
 } // namespace
 
-std::vector<DriverEntry> enumerateDrivers() {
-  const char* list = std::getenv("KORRIN32_DRIVERS");
+std::vector<DriverEntry> enumerateDrivers(const char* list,
+                                          const std::vector<std::string>& devicePaths) {
   std::vector<DriverEntry> entries;
-  for (const std::string& item : list == nullptr ? defaultItems() : listedItems(list)) {
-    if (entries.size() == MaxDrivers) {
-      break;
-    }
-    if (auto entry = describe(item)) {
-      entries.push_back(std::move(*entry));
+  if (list == nullptr) {
+    entries = defaultEntries(devicePaths);
+  } else {
+    for (const std::string& item : listedItems(list)) {
+      if (auto entry = describeListed(item)) {
+        entries.push_back(std::move(*entry));
+      }
     }
   }
+  if (entries.size() > MaxDrivers) {
+    entries.resize(MaxDrivers);
+  }
   return entries;
+}
+
+std::vector<DriverEntry> enumerateDrivers() {
+  const char* list = std::getenv("KORRIN32_DRIVERS");
+  return enumerateDrivers(list, list == nullptr ? v4l2DevicePaths() : std::vector<std::string>{});
 }
 
 DriverRegistry& DriverRegistry::instance() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,10 +14,15 @@ namespace korrin::platform {
 /// Drivers 0..9 at most.
 inline constexpr std::size_t MaxDrivers = 10;
 
-/// The drivers that `KORRIN32_DRIVERS` names (see korrin32.h): unset, every V4L2 device that can
-/// capture and then "virtual:rgb24-320x240"; set but empty, none. Items that name no device are
-/// skipped.
+/// The drivers that `KORRIN32_DRIVERS` names (see korrin32.h): unset, every capture node of the
+/// machine (those that exist but do not work included), or "virtual:rgb24-320x240" when there is
+/// none; set but empty, none. Items that name nothing are skipped; a device that does not work
+/// is listed by its path, its version saying why, and cannot be connected.
 std::vector<DriverEntry> enumerateDrivers();
+/// The same for `list` (the variable's value, null when unset) on a machine whose V4L2 nodes are
+/// `devicePaths`.
+std::vector<DriverEntry> enumerateDrivers(const char* list,
+                                          const std::vector<std::string>& devicePaths);
 
 /// The driver list the capture windows connect by index, read on first use and again by refresh.
 class DriverRegistry {

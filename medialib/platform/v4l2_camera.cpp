@@ -65,13 +65,33 @@ bool canCapture(const v4l2_capability& caps) {
 
 } // namespace
 
-std::optional<DriverEntry> describeV4l2Device(const std::string& path) {
+V4l2Probe probeV4l2Device(const std::string& path) {
+  const auto failing = [&](V4l2Probe::Kind kind, const std::string& reason) {
+    return V4l2Probe{kind, DriverEntry{path, path, "not working: " + reason}};
+  };
+  // libv4l2 asks the device what it is while opening it, so either call may find no V4L2 device.
+  const auto broken = [&](int error) {
+    return failing(V4l2Probe::Kind::Broken, error == ENOTTY || error == EINVAL
+                                                ? "not a video device"
+                                                : std::strerror(error));
+  };
   DeviceFd fd(path);
-  v4l2_capability caps{};
-  if (fd.get() < 0 || v4l2Ioctl(fd.get(), VIDIOC_QUERYCAP, &caps) != 0 || !canCapture(caps)) {
-    return std::nullopt;
+  if (fd.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      return V4l2Probe{};
+    }
+    return broken(error);
   }
-  return DriverEntry{path, cardName(caps), versionText(caps.version)};
+  v4l2_capability caps{};
+  if (v4l2Ioctl(fd.get(), VIDIOC_QUERYCAP, &caps) != 0) {
+    return broken(errno);
+  }
+  if (!canCapture(caps)) {
+    return failing(V4l2Probe::Kind::NotCapture, cardName(caps) + " does not capture video");
+  }
+  return V4l2Probe{V4l2Probe::Kind::Camera,
+                   DriverEntry{path, cardName(caps), versionText(caps.version)}};
 }
 
 std::vector<std::string> v4l2DevicePaths() {

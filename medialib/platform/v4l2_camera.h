@@ -13,9 +13,22 @@
 
 namespace korrin::platform {
 
-/// Name (the card) and version (the driver's, as text) of a V4L2 device that can capture; none
-/// for a device that cannot be opened or does not capture.
-std::optional<DriverEntry> describeV4l2Device(const std::string& path);
+/// What a device path turns out to be when it is opened and asked what it is.
+struct V4l2Probe {
+  enum class Kind {
+    Camera,     ///< a device that captures
+    NotCapture, ///< a V4L2 device without video capture (a UVC camera's metadata node)
+    Broken,     ///< a node that exists but cannot be opened or asked
+    Absent,     ///< nothing at that path
+  };
+  Kind kind = Kind::Absent;
+  /// For a camera its card's name and its driver's version; for a device that does not work its
+  /// path and why it does not.
+  DriverEntry entry;
+};
+
+/// Opens the device at `path` and asks it what it is.
+V4l2Probe probeV4l2Device(const std::string& path);
 
 /// Paths of the V4L2 devices of this machine (/dev/videoN) in device-number order.
 std::vector<std::string> v4l2DevicePaths();

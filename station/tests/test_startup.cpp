@@ -1,6 +1,6 @@
 // Start-up and shutdown on the real library: a good device, a QuickCam, a device that cannot be
-// connected or gives no name, no driver at all, no image memory, AutoStart and the web server; the
-// image path buffer.
+// connected or gives no name, a node that does not work, no driver at all, no image memory,
+// AutoStart and the web server; the image path buffer.
 #include "station/startup.h"
 
 #include "korrin32.h"
@@ -162,6 +162,17 @@ private slots:
       QVERIFY(station.ctx->state.VideoDrivers.empty());
       QVERIFY(station.ctx->state.VideoDrivers.empty());
     }
+  }
+
+  void aNodeThatDoesNotWorkIsNotReplacedByTheCameraAfterIt() {
+    StartedStation station("/dev/null,virtual:rgb24-160x120", {{"Settings/AutoStart", "True"}});
+    QCOMPARE(station.messages.texts, QStringList{"Video device #0 could not be initialized!"});
+    QVERIFY(!station.ctx->state.VideoReady);
+    QVERIFY(!station.view.timer);
+    QVERIFY2(station.ctx->state.Problems.summary().startsWith(QStringLiteral(
+                 "Camera: capture device 0 does not answer (/dev/null, not working: not a video "
+                 "device)")),
+             qPrintable(station.ctx->state.Problems.summary()));
   }
 
   void noImageMemoryEndsTheStation() {

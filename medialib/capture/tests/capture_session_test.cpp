@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,27 @@ std::vector<Description> enumerate() {
   return drivers;
 }
 
-TEST(Enumeration, UnsetListsTheCamerasThenTheDefaultVirtualCamera) {
+TEST(Enumeration, UnsetListsTheVirtualCameraOnAMachineWithoutCaptureNodes) {
+  std::error_code error;
+  for (const auto& node : std::filesystem::directory_iterator("/dev", error)) {
+    if (node.path().filename().string().starts_with("video")) {
+      GTEST_SKIP() << "this machine has V4L2 nodes";
+    }
+  }
   unsetenv("KORRIN32_DRIVERS");
   const std::vector<Description> drivers = enumerate();
-  ASSERT_FALSE(drivers.empty());
-  EXPECT_EQ(drivers.back().name, "Korrin32 Virtual Camera 320 x 240 RGB24");
-  EXPECT_FALSE(drivers.back().version.empty());
+  ASSERT_EQ(drivers.size(), 1U);
+  EXPECT_EQ(drivers[0].name, "Korrin32 Virtual Camera 320 x 240 RGB24");
+  EXPECT_FALSE(drivers[0].version.empty());
+}
+
+TEST(Enumeration, ANodeThatDoesNotWorkIsListedAndDoesNotConnect) {
+  CaptureSession s("/dev/null,virtual:rgb24-160x120");
+  const Description broken = describe(0);
+  EXPECT_NE(broken.result, 0);
+  EXPECT_EQ(broken.name, "/dev/null");
+  EXPECT_EQ(broken.version, "not working: not a video device");
+  EXPECT_EQ(s.connected, 0) << "the camera after it does not take its place";
 }
 
 TEST(Enumeration, EmptyListsNothingAndStillFillsBothBuffers) {
