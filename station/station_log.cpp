@@ -13,6 +13,10 @@ namespace {
 
 StationLog* g_qtSink = nullptr;
 
+/// Distinct status lines of one window are few (a cycle has about ten); past this many the old
+/// ones are dropped.
+constexpr qsizetype kShapesBeforePruning = 64;
+
 void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
   static constexpr struct {
     QtMsgType type;
@@ -69,21 +73,41 @@ void StationLog::write(LogLevel level, const QString& text) {
   }
 }
 
-void StationLog::status(const QString& text) {
+void StationLog::status(const QString& text, TimePoint now) {
   static const QRegularExpression kNumbers(QStringLiteral("[0-9]+"));
-  const QString shape = QString(text).replace(kNumbers, QStringLiteral("#"));
+  const QString line = text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text;
+  const QString shape = QString(line).replace(kNumbers, QStringLiteral("#"));
   if (shape == lastStatusShape_) {
     return;
   }
-  lastStatusShape_ = shape;
-  const QString line = text.startsWith(QLatin1Char(' ')) ? text.mid(1) : text;
   LogLevel level = LogLevel::Info;
   if (IsErrorStatus(line)) {
     level = LogLevel::Error;
   } else if (IsWarningStatus(line)) {
     level = LogLevel::Warning;
   }
+  // The line before is compared first: the countdown alone would otherwise be looked up every
+  // second.
+  if (level != LogLevel::Warning && writtenRecently(shape, now)) {
+    return;
+  }
+  lastStatusShape_ = shape;
   write(level, line);
+}
+
+bool StationLog::writtenRecently(const QString& shape, TimePoint now) {
+  const auto found = statusWritten_.constFind(shape);
+  if (found != statusWritten_.cend() && now - *found < kRepeatWindow) {
+    return true;
+  }
+  // Shapes older than the window say nothing any more; the table stays as small as the set of
+  // lines of one window.
+  if (statusWritten_.size() > kShapesBeforePruning) {
+    statusWritten_.removeIf(
+        [now](const auto& entry) { return now - entry.value() >= kRepeatWindow; });
+  }
+  statusWritten_.insert(shape, now);
+  return false;
 }
 
 void StationLog::captureQtMessages() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+
+#include <chrono>
 
 namespace vantelo {
 
@@ -25,12 +28,19 @@ public:
   /// The settings whose passwords are masked from now on; they are read at every line.
   void maskPasswordsOf(const Settings& settings) { settings_ = &settings; }
 
+  using TimePoint = std::chrono::steady_clock::time_point;
+  /// How long a status line is not written again: lines that differ only in their numbers (the
+  /// countdown ticking, a logon tried on every cycle) count as the same.
+  static constexpr std::chrono::minutes kRepeatWindow{10};
+
   void write(LogLevel level, const QString& text);
-  /// A status line: an error when it says so, information otherwise. A status line that differs
-  /// from the last one only in its numbers (the countdown ticking) is not written again, so the
-  /// journal holds what happened, not every second of waiting. The blank most status texts
-  /// begin with, which sets them off in the window's status line, is not written.
-  void status(const QString& text);
+  /// A status line: an error or a warning when it says so, information otherwise. One that was
+  /// written less than kRepeatWindow ago is not written again, so the journal holds what
+  /// happened, not every second of waiting; a warning (a part that stops working or works
+  /// again, said once each way by its source) is written whenever it is not the line before.
+  /// The blank most status texts begin with, which sets them off in the window's status line,
+  /// is not written.
+  void status(const QString& text, TimePoint now = std::chrono::steady_clock::now());
 
   /// Sends Qt's own debug output, warnings and errors to this log until it is destroyed.
   void captureQtMessages();
@@ -43,7 +53,12 @@ private:
   int fd_;
   Style style_;
   const Settings* settings_ = nullptr;
+  /// Whether a line of this shape was written less than kRepeatWindow before `now`; notes it
+  /// as written when not.
+  bool writtenRecently(const QString& shape, TimePoint now);
+
   QString lastStatusShape_;
+  QHash<QString, TimePoint> statusWritten_; ///< when each shape was last written
   bool capturingQt_ = false;
 };
 

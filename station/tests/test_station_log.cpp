@@ -1,5 +1,6 @@
 // The station's log on standard error: the journal's level prefix or plain lines, one line per
-// text, passwords masked, and a countdown that does not repeat itself.
+// text, passwords masked, and lines that repeat (the countdown, a logon on every tick) written once
+// a window.
 #include "station/station_log.h"
 
 #include "settings/settings.h"
@@ -81,10 +82,43 @@ private slots:
     QCOMPARE(journal.written(),
              QByteArray("<6>Next capture in 3 seconds\n"
                         "<6>Writing captured image to disk...\n"
-                        "<6>Next capture in 3 seconds\n"
                         "<3>Unable to write image file /x/tarnix.jpg (error -1)\n"
                         "<3>Error: Unknown Image Format!\n"
                         "<4>Switch box: port 1 works again\n"));
+  }
+
+  // With the FTP server down a 10 s cycle says the countdown every second and tries the logon on
+  // every tick: the journal gets each line once a window, not 121 lines a minute.
+  void repeatedLinesAreWrittenOncePerWindow() {
+    PipeLog journal(StationLog::Style::Journal);
+    const StationLog::TimePoint start{};
+    const auto tick = [&](std::chrono::seconds at) {
+      const int countdown = 10 - static_cast<int>(at.count() % 10);
+      journal.log.status(QStringLiteral(" Connecting to FTP Server: 0"), start + at);
+      if (countdown == 10) {
+        journal.log.status(QStringLiteral(" Writing captured image to disk..."), start + at);
+      }
+      journal.log.status(QStringLiteral(" Next capture in %1 seconds").arg(countdown), start + at);
+    };
+    for (std::chrono::seconds at{0}; at < std::chrono::minutes(1); ++at) {
+      tick(at);
+    }
+    QCOMPARE(journal.written(), QByteArray("<6>Connecting to FTP Server: 0\n"
+                                           "<6>Writing captured image to disk...\n"
+                                           "<6>Next capture in 10 seconds\n"));
+    // A warning is news each time it comes: a part that fails again after working.
+    for (const char* text :
+         {" Switch box: port 1 cannot be written", " Switch box: port 1 works again",
+          " Switch box: port 1 cannot be written"}) {
+      journal.log.status(QString::fromLatin1(text), start + std::chrono::minutes(2));
+    }
+    QCOMPARE(journal.written(), QByteArray("<4>Switch box: port 1 cannot be written\n"
+                                           "<4>Switch box: port 1 works again\n"
+                                           "<4>Switch box: port 1 cannot be written\n"));
+    tick(StationLog::kRepeatWindow);
+    QCOMPARE(journal.written(), QByteArray("<6>Connecting to FTP Server: 0\n"
+                                           "<6>Writing captured image to disk...\n"
+                                           "<6>Next capture in 10 seconds\n"));
   }
 };
 
