@@ -93,17 +93,22 @@ int main(int argc, char** argv) {
     window = std::make_unique<vantelo::MainWindow>(station, std::move(components.window));
   }
   vantelo::ServiceNotifier service;
-  // systemctl status shows what the station does, changed when that changes.
+  // systemctl status shows what the station does and what is wrong, changed when that changes.
   vantelo::ServiceStatus serviceStatus;
+  const auto tell = [&service](const std::optional<QString>& changed) {
+    if (changed) {
+      service.status(*changed);
+    }
+  };
   QObject::connect(&station, &vantelo::Station::statusChanged, &service,
-                   [&station, &service, &serviceStatus](const QString& line) {
+                   [&station, &serviceStatus, tell](const QString& line) {
                      const vantelo::Settings& settings = station.settings();
-                     const std::optional<QString> changed = serviceStatus.update(
-                         line, settings.CaptureRate * settings.Scale, QTime::currentTime());
-                     if (changed) {
-                       service.status(*changed);
-                     }
+                     tell(serviceStatus.update(line, settings.CaptureRate * settings.Scale,
+                                               QTime::currentTime(), station.state().Problems));
                    });
+  QObject::connect(
+      &station, &vantelo::Station::problemsChanged, &service,
+      [&station, &serviceStatus, tell] { tell(serviceStatus.update(station.state().Problems)); });
   vantelo::StopSignals stopSignals([&station, &service] {
     service.stopping();
     station.stop();

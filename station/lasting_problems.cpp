@@ -5,22 +5,35 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace vantelo {
 
 namespace {
 
-QString SourceName(ProblemSource source) {
+/// How each source's problem is named: in the summary, when it begins and when it ends.
+struct SourceWords {
+  const char* name;
+  const char* failing;
+  const char* working;
+};
+
+SourceWords WordsOf(ProblemSource source) {
   switch (source) {
   case ProblemSource::Camera:
-    return QStringLiteral("Camera");
+    return {"Camera", "Camera not working", "Camera works again"};
   case ProblemSource::Disk:
-    return QStringLiteral("Disk");
+    return {"Disk", "Pictures not written", "Pictures written again"};
   case ProblemSource::Ftp:
-    return QStringLiteral("FTP");
+    return {"FTP", "FTP server unreachable", "FTP server reachable again"};
   case ProblemSource::WebServer:
-    return QStringLiteral("Web server");
+    return {"Web server", "Web server not serving", "Web server serving again"};
   }
-  return {};
+  Q_UNREACHABLE();
+}
+
+QString SinceText(const QDateTime& since) {
+  return since.toString(QStringLiteral("HH:mm:ss"));
 }
 
 size_t IndexOf(ProblemSource source) {
@@ -29,20 +42,19 @@ size_t IndexOf(ProblemSource source) {
 
 } // namespace
 
-bool LastingProblems::report(ProblemSource source, const QString& text, const QDateTime& now) {
+ProblemChange LastingProblems::report(ProblemSource source, const QString& text,
+                                      const QDateTime& now) {
   std::optional<Problem>& problem = problems_[IndexOf(source)];
   if (problem && problem->text == text) {
-    return false;
+    return ProblemChange::None;
   }
+  const ProblemChange change = problem ? ProblemChange::Changed : ProblemChange::Began;
   problem = Problem{text, problem ? problem->since : now};
-  return true;
+  return change;
 }
 
-bool LastingProblems::clear(ProblemSource source) {
-  std::optional<Problem>& problem = problems_[IndexOf(source)];
-  const bool had = problem.has_value();
-  problem.reset();
-  return had;
+std::optional<LastingProblems::Problem> LastingProblems::clear(ProblemSource source) {
+  return std::exchange(problems_[IndexOf(source)], std::nullopt);
 }
 
 bool LastingProblems::empty() const {
@@ -59,21 +71,46 @@ QString LastingProblems::summary() const {
   for (size_t i = 0; i < problems_.size(); ++i) {
     if (const std::optional<Problem>& problem = problems_[i]) {
       lines << QStringLiteral("%1: %2 (since %3)")
-                   .arg(SourceName(static_cast<ProblemSource>(i)), problem->text,
-                        problem->since.toString(QStringLiteral("HH:mm:ss")));
+                   .arg(QLatin1String(WordsOf(static_cast<ProblemSource>(i)).name), problem->text,
+                        SinceText(problem->since));
     }
   }
   return lines.join(QLatin1Char('\n'));
 }
 
-void ReportProblem(StationContext& ctx, ProblemSource source, const QString& text) {
-  if (ctx.state.Problems.report(source, text, ctx.now())) {
-    ctx.view.showProblems(ctx.state.Problems.summary());
+QString LastingProblems::headline() const {
+  QStringList lines;
+  for (size_t i = 0; i < problems_.size(); ++i) {
+    if (const std::optional<Problem>& problem = problems_[i]) {
+      lines << ProblemStartLine(static_cast<ProblemSource>(i), problem->text);
+    }
   }
+  return lines.join(QStringLiteral("; "));
+}
+
+QString ProblemStartLine(ProblemSource source, const QString& text) {
+  return QStringLiteral("%1: %2").arg(QLatin1String(WordsOf(source).failing), text);
+}
+
+QString ProblemEndLine(ProblemSource source, const LastingProblems::Problem& ended) {
+  return QStringLiteral("%1, after failing since %2")
+      .arg(QLatin1String(WordsOf(source).working), SinceText(ended.since));
+}
+
+void ReportProblem(StationContext& ctx, ProblemSource source, const QString& text) {
+  const ProblemChange change = ctx.state.Problems.report(source, text, ctx.now());
+  if (change == ProblemChange::None) {
+    return;
+  }
+  if (change == ProblemChange::Began) {
+    ctx.view.announceProblem(ProblemStartLine(source, text));
+  }
+  ctx.view.showProblems(ctx.state.Problems.summary());
 }
 
 void ClearProblem(StationContext& ctx, ProblemSource source) {
-  if (ctx.state.Problems.clear(source)) {
+  if (const std::optional<LastingProblems::Problem> ended = ctx.state.Problems.clear(source)) {
+    ctx.view.announceProblem(ProblemEndLine(source, *ended));
     ctx.view.showProblems(ctx.state.Problems.summary());
   }
 }

@@ -1,5 +1,7 @@
 #include "station/service_status.h"
 
+#include "station/lasting_problems.h"
+
 namespace vantelo {
 
 namespace {
@@ -30,24 +32,30 @@ bool IsWarningStatus(const QString& text) {
 }
 
 std::optional<QString> ServiceStatus::update(const QString& statusLine, int intervalSeconds,
-                                             QTime now) {
+                                             QTime now, const LastingProblems& problems) {
   const QString line = statusLine.trimmed();
-  QString next;
   if (line.startsWith(QLatin1String("Writing captured image to disk"))) {
-    next = QStringLiteral("Capturing every %1, last picture %2")
-               .arg(Interval(intervalSeconds), now.toString(QStringLiteral("HH:mm:ss")));
+    activity_ = QStringLiteral("Capturing every %1, last picture %2")
+                    .arg(Interval(intervalSeconds), now.toString(QStringLiteral("HH:mm:ss")));
   } else if (line == QLatin1String("Capture disabled")) {
-    next = QStringLiteral("Paused");
+    activity_ = QStringLiteral("Paused");
   } else if (IsErrorStatus(line)) {
-    next = line;
-  } else {
+    activity_ = line;
+  }
+  return update(problems);
+}
+
+std::optional<QString> ServiceStatus::update(const LastingProblems& problems) {
+  QString next = problems.empty() ? activity_ : problems.headline();
+  // Problems over before the station said what it does: the status must not keep them.
+  if (next.isEmpty() && !current_.isEmpty()) {
+    next = QStringLiteral("Running");
+  }
+  if (next.isEmpty() || next == current_) {
     return std::nullopt;
   }
-  if (next == current_) {
-    return std::nullopt;
-  }
-  current_ = next;
-  return next;
+  current_ = std::move(next);
+  return current_;
 }
 
 } // namespace vantelo

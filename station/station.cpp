@@ -198,6 +198,16 @@ void Station::showProblems(const QString& summary) {
   if (view_ != nullptr) {
     view_->showProblems(summary);
   }
+  emit problemsChanged();
+}
+
+void Station::announceProblem(const QString& line) {
+  if (parts_.log != nullptr) {
+    parts_.log->write(LogLevel::Warning, line);
+  }
+  if (view_ != nullptr) {
+    view_->announceProblem(line);
+  }
 }
 
 void Station::addDebugLine(const QString& line) {

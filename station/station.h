@@ -102,6 +102,8 @@ public:
 signals:
   /// The status line's text changed.
   void statusChanged(const QString& text);
+  /// The lasting problems changed (state().Problems).
+  void problemsChanged();
   /// The library drew preview frames into the capture window's surface.
   void previewDrawn();
   /// The web server was loaded (the new one) or is about to be unloaded (null).
@@ -123,6 +125,7 @@ private:
   void unloadTray() override;
   void showSplashModal() override;
   void showProblems(const QString& summary) override;
+  void announceProblem(const QString& line) override;
   void addDebugLine(const QString& line) override;
   int debugLineCount() const override;
   void clearDebugList() override;

@@ -38,6 +38,9 @@ public:
   /// The station's lasting problems, one a line with since when; empty when there are none.
   /// Shown beside the status line and in the tray icon's tooltip until they are over.
   virtual void showProblems(const QString& summary) { static_cast<void>(summary); }
+  /// A lasting problem began or ended: the line that says so, once each way, for an operator
+  /// reading the journal. A window shows the problems through showProblems alone.
+  virtual void announceProblem(const QString& line) { static_cast<void>(line); }
 
   /// The debug window's list lstDebug.
   virtual void addDebugLine(const QString& line) = 0;

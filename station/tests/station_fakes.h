@@ -44,6 +44,8 @@ public:
   void showSplashModal() override { ++splashes; }
   void loadWebServer() override { ++webServerLoads; }
   void unloadWebServer() override { ++webServerUnloads; }
+  void showProblems(const QString& summary) override { summaries << summary; }
+  void announceProblem(const QString& line) override { announced << line; }
   void addDebugLine(const QString& line) override { debugLines << line; }
   int debugLineCount() const override { return static_cast<int>(debugLines.size()); }
   void clearDebugList() override { debugLines.clear(); }
@@ -66,6 +68,8 @@ public:
   int webServerLoads = 0;
   int webServerUnloads = 0;
   QStringList debugLines;
+  QStringList summaries; ///< each summary shown, in order
+  QStringList announced; ///< each line that said a problem began or ended
   int eventPumps = 0;
   std::vector<int> waits;
 };
