@@ -2,7 +2,10 @@
 """The live view's processor time, side by side in one run: a station on a 1280 x 720 YUYV
 virtual camera with 1 and with 20 viewers at 10 pictures a second, one on the MJPEG camera (whose
 frames go out as they are) with 1 and 20, and ffmpeg serving the same MJPEG frames as mpjpeg to
-one viewer (`ffmpeg -re -f mjpeg -i FRAMES -c copy -f mpjpeg -listen 1 URL`).
+one viewer (`ffmpeg -re -f mjpeg -i FRAMES -c copy -f mpjpeg -listen 1 URL`). Beside them, the
+library alone grabbing frames of each virtual camera at the live rate, in a process of its own: what
+a real camera does in its own hardware (the virtual MJPEG camera compresses every frame it
+delivers), so that the station's own share can be told from its camera's.
 
 Each figure is the server's own user and system time (from /proc) over the measured seconds, as
 a share of one core, and per picture delivered to a viewer. The viewers are sockets of this
@@ -11,6 +14,7 @@ process, read with one selector, so they cost the server nothing but the sending
     /usr/bin/python3 bench/live_bench.py [BUILD_DIR]   (default build/normal); SECONDS per run (20)
 """
 
+import ctypes
 import os
 import selectors
 import signal
@@ -83,6 +87,42 @@ def watch(pid, sockets, seconds, marker=BOUNDARY, warmup=2.0):
     return cpu, sum(counts.values())
 
 
+def grab_frames(camera, fps, seconds):
+    """Runs in a process of its own: the library grabbing frames of `camera` at `fps` for
+    `seconds`, as the live view does when no preview frame serves."""
+    os.environ["KORRIN32_DRIVERS"] = f"virtual:{camera}"
+    library = ctypes.CDLL(os.path.join(BUILD, "medialib", "libkorrin32.so"))
+    window = library.MIPTVCreateCaptureWindow(0, 0, 160, 120, 0, 0)
+    if window == 0 or library.MIPTVDriverConnect(window, 0, None) == 0:
+        raise RuntimeError(f"no virtual camera {camera}")
+    library.MIPTVInitImageBuf(1920 * 1080 * 3)
+    deadline = time.monotonic() + seconds
+    tick = time.monotonic()
+    while tick < deadline:
+        library.MIPTVGrabFrame(window)
+        tick += 1 / fps
+        time.sleep(max(0.0, tick - time.monotonic()))
+    library.MIPTVCloseCapture(window)
+
+
+def camera_alone(camera, fps):
+    """The processor time of the library grabbing `camera`'s frames at `fps` for SECONDS, as a
+    share of one core (the process's start and end not counted)."""
+    grabber = subprocess.Popen([sys.executable, os.path.abspath(__file__), BUILD, "--grab",
+                                camera, str(fps), str(SECONDS + 4)])
+    try:
+        time.sleep(2)
+        start = cpu_seconds(grabber.pid)
+        time.sleep(SECONDS)
+        cpu = cpu_seconds(grabber.pid) - start
+    finally:
+        grabber.wait(timeout=30)
+    share = 100 * cpu / SECONDS
+    print(f"{'library alone, ' + camera:<34} {fps:>3} frames/s {share:37.2f} % of a core",
+          flush=True)
+    return cpu
+
+
 def report(name, viewers, cpu, delivered):
     share = 100 * cpu / SECONDS
     per_frame = 1e6 * cpu / delivered if delivered else float("nan")
@@ -150,6 +190,7 @@ def main():
     yuyv, _ = station_runs("yuyv-1280x720")
     mjpeg, frames = station_runs("mjpeg-1280x720")
     theirs = report("ffmpeg -f mpjpeg -listen 1", 1, *ffmpeg_run(frames))
+    camera = {name: camera_alone(name, 10) for name in ("yuyv-1280x720", "mjpeg-1280x720")}
     one_cpu, twenty_cpu = yuyv[1][0], yuyv[20][0]
     print()
     print(f"YUYV: 20 viewers cost {twenty_cpu / one_cpu:.2f}x one viewer, "
@@ -157,11 +198,16 @@ def main():
     print(f"YUYV, 20 viewers above the idle station: "
           f"{100 * (twenty_cpu - yuyv[0][0]) / SECONDS:.1f} % of a core")
     print(f"MJPEG pass-through, 20 viewers: {100 * mjpeg[20][0] / SECONDS:.1f} % of a core, "
-          f"{100 * (mjpeg[20][0] - mjpeg[0][0]) / SECONDS:.1f} % above the idle station")
+          f"{100 * (mjpeg[20][0] - mjpeg[0][0]) / SECONDS:.1f} % above the idle station, "
+          f"{100 * (mjpeg[20][0] - camera['mjpeg-1280x720']) / SECONDS:.1f} % less its camera's "
+          f"10 frames a second")
     for name, (cpu, delivered) in (("YUYV", yuyv[20]), ("MJPEG", mjpeg[20])):
         print(f"{name}, 20 viewers, per delivered picture: "
               f"{1e6 * cpu / delivered / theirs:.2f}x ffmpeg's")
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) > 2 and sys.argv[2] == "--grab":
+        grab_frames(sys.argv[3], float(sys.argv[4]), float(sys.argv[5]))
+    else:
+        main()

@@ -78,6 +78,7 @@ LiveEncoder::LiveEncoder(const QString& size, int32_t quality)
     : size_(size), quality_(std::clamp(quality, 1, 100)), compressor_(tjInitCompress()) {}
 
 LiveEncoder::~LiveEncoder() {
+  tjFree(static_cast<unsigned char*>(jpeg_));
   if (compressor_ != nullptr) {
     tjDestroy(handleOf(compressor_));
   }
@@ -90,13 +91,17 @@ QByteArray LiveEncoder::encode(const uint8_t* frame, int32_t length, const Frame
   }
   const int32_t factor = liveReduction(format.width, format.height, size_);
   if (format.compression == KORRIN32_FOURCC_MJPG && factor == 1) {
-    // The camera's own picture: nothing is decoded or encoded.
-    passThrough_.resize(static_cast<std::size_t>(length) + KORRIN32_MJPEG_FILE_EXTRA);
-    const int32_t fileLength = MIPTMJPEGToJPEG(frame, length, passThrough_.data(),
-                                               static_cast<int32_t>(passThrough_.size()));
-    return fileLength > 0
-               ? QByteArray(reinterpret_cast<const char*>(passThrough_.data()), fileLength)
-               : QByteArray();
+    // The camera's own picture: nothing is decoded or encoded, and the file is made where the
+    // viewers will read it.
+    QByteArray file(static_cast<qsizetype>(length) + KORRIN32_MJPEG_FILE_EXTRA, Qt::Uninitialized);
+    const int32_t fileLength =
+        MIPTMJPEGToJPEG(frame, length, reinterpret_cast<uint8_t*>(file.data()),
+                        static_cast<int32_t>(file.size()));
+    if (fileLength <= 0) {
+      return {};
+    }
+    file.truncate(fileLength);
+    return file;
   }
   if (!convert(frame, length, format)) {
     return {};
@@ -163,17 +168,27 @@ void LiveEncoder::reduce(int32_t width, int32_t height, int32_t factor) {
 }
 
 QByteArray LiveEncoder::compress(const uint8_t* picture, int32_t width, int32_t height) {
-  unsigned char* jpeg = nullptr;
-  unsigned long jpegSize = 0;
-  // The picture is bottom-up, the convention of the converters and of the station's encoder.
-  if (tjCompress2(handleOf(compressor_), picture, width, width * 3, height, TJPF_BGR, &jpeg,
-                  &jpegSize, TJSAMP_420, quality_, TJFLAG_BOTTOMUP | TJFLAG_FASTDCT) != 0) {
-    tjFree(jpeg);
+  // One output buffer large enough for any picture of the size, kept from one picture to the
+  // next (untouched pages cost nothing); only the picture itself is copied out, into the buffer
+  // the viewers share.
+  const unsigned long capacity = tjBufSize(width, height, TJSAMP_420);
+  if (capacity > jpegCapacity_) {
+    tjFree(static_cast<unsigned char*>(jpeg_));
+    jpeg_ = tjAlloc(static_cast<int>(capacity));
+    jpegCapacity_ = jpeg_ != nullptr ? capacity : 0;
+  }
+  if (jpeg_ == nullptr) {
     return {};
   }
-  QByteArray bytes(reinterpret_cast<const char*>(jpeg), static_cast<qsizetype>(jpegSize));
-  tjFree(jpeg);
-  return bytes;
+  auto* jpeg = static_cast<unsigned char*>(jpeg_);
+  unsigned long jpegSize = jpegCapacity_;
+  // The picture is bottom-up, the convention of the converters and of the station's encoder.
+  if (tjCompress2(handleOf(compressor_), picture, width, width * 3, height, TJPF_BGR, &jpeg,
+                  &jpegSize, TJSAMP_420, quality_,
+                  TJFLAG_BOTTOMUP | TJFLAG_FASTDCT | TJFLAG_NOREALLOC) != 0) {
+    return {};
+  }
+  return {reinterpret_cast<const char*>(jpeg), static_cast<qsizetype>(jpegSize)};
 }
 
 } // namespace vantelo

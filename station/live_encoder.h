@@ -46,7 +46,9 @@ private:
   void* compressor_;
   std::vector<uint8_t> picture_;
   std::vector<uint8_t> reduced_;
-  std::vector<uint8_t> passThrough_;
+  /// TurboJPEG's output buffer, kept from one picture to the next, and its size.
+  void* jpeg_ = nullptr;
+  unsigned long jpegCapacity_ = 0;
 };
 
 } // namespace vantelo

@@ -54,6 +54,9 @@ Station::Station(StationParts parts, QObject* parent)
     connect(dispatch_, &QSocketNotifier::activated, this, [this] {
       MIPTPlatformDispatch();
       motionWatch_.frameDelivered();
+      if (liveCamera_) {
+        liveCamera_->frameDelivered();
+      }
       emit previewDrawn();
     });
   }
