@@ -58,6 +58,24 @@ Descriptor openToLookAt(int directory, const QByteArray& relative, quint64 resol
       static_cast<int>(::syscall(SYS_openat2, directory, relative.constData(), &how, sizeof how)));
 }
 
+/// The object at `relative` below `base` with its links followed, opened to be looked at when
+/// it lies within `home` (resolved the same way); none otherwise, with errno set: ENOENT for an
+/// object outside, so that a link out of the tree looks like a missing file.
+Descriptor openWithin(int home, int base, const QByteArray& relative) {
+  // The common case in one lookup that the system keeps inside the base directory.
+  Descriptor opened = openToLookAt(base, relative, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+  if (!opened.isOpen() && (errno == EXDEV || errno == ENOSYS)) {
+    // A link the system does not follow beneath it (an absolute one, or one that steps out):
+    // followed freely, and then judged by where the descriptor it gave really is.
+    opened = Descriptor(::openat(base, relative.constData(), O_PATH | O_CLOEXEC));
+    if (opened.isOpen() && !isWithin(home, opened.get())) {
+      opened = Descriptor();
+      errno = ENOENT;
+    }
+  }
+  return opened;
+}
+
 } // namespace
 
 QByteArray describeError(int error) {
@@ -111,8 +129,13 @@ EntryAttributes DirectoryReader::entry(const QByteArray& name) const {
     return {leftOut ? EntryLook::LeftOut : EntryLook::Failed, error};
   }
   struct stat target = link;
-  if (S_ISLNK(link.st_mode) && ::fstatat(directory, name.constData(), &target, 0) != 0) {
-    return {EntryLook::LeftOut, errno};
+  if (S_ISLNK(link.st_mode)) {
+    // A link is shown as what it leads to, and only when that is inside the tree: one that
+    // leaves it is served as a missing file, and its size and time are no business of a reader.
+    const Descriptor followed = openWithin(home_.get(), directory, name);
+    if (!followed.isOpen() || ::fstat(followed.get(), &target) != 0) {
+      return {EntryLook::LeftOut, errno};
+    }
   }
   if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
     return {EntryLook::LeftOut, 0};
@@ -127,7 +150,7 @@ EntryAttributes DirectoryReader::entry(const QByteArray& name) const {
 
 std::pair<std::optional<OpenedPath>, int> OpenedPath::open(const QByteArray& homeDir,
                                                            const QByteArray& path) {
-  const Descriptor home(::open(orRoot(homeDir), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Descriptor home(::open(orRoot(homeDir), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!home.isOpen()) {
     return {std::nullopt, errno};
   }
@@ -136,16 +159,7 @@ std::pair<std::optional<OpenedPath>, int> OpenedPath::open(const QByteArray& hom
     ++begin;
   }
   const QByteArray relative = begin == path.size() ? QByteArray(".") : path.sliced(begin);
-  // The common case, a picture, in one lookup that the system keeps inside the directory.
-  Descriptor opened = openToLookAt(home.get(), relative, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
-  if (!opened.isOpen() && (errno == EXDEV || errno == ENOSYS)) {
-    // A link the system does not follow beneath the directory (an absolute one, or one that
-    // steps out): followed freely, and then judged by where the descriptor it gave really is.
-    opened = Descriptor(::openat(home.get(), relative.constData(), O_PATH | O_CLOEXEC));
-    if (opened.isOpen() && !isWithin(home.get(), opened.get())) {
-      return {std::nullopt, ENOENT};
-    }
-  }
+  Descriptor opened = openWithin(home.get(), home.get(), relative);
   if (!opened.isOpen()) {
     return {std::nullopt, errno};
   }
@@ -156,7 +170,7 @@ std::pair<std::optional<OpenedPath>, int> OpenedPath::open(const QByteArray& hom
   struct stat homeStatus {};
   const bool isHome = S_ISDIR(status.st_mode) && ::fstat(home.get(), &homeStatus) == 0 &&
                       homeStatus.st_dev == status.st_dev && homeStatus.st_ino == status.st_ino;
-  return {OpenedPath(std::move(opened), status, isHome), 0};
+  return {OpenedPath(std::move(opened), std::move(home), status, isHome), 0};
 }
 
 PathKind OpenedPath::kind() const {
@@ -188,13 +202,18 @@ std::pair<std::optional<DirectoryReader>, int> OpenedPath::openDirectory() const
   if (!directory.isOpen()) {
     return {std::nullopt, errno};
   }
+  // The entries' links are judged against the home directory, which the reader keeps open.
+  Descriptor home(::fcntl(home_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!home.isOpen()) {
+    return {std::nullopt, errno};
+  }
   DIR* stream = ::fdopendir(directory.get());
   if (stream == nullptr) {
     return {std::nullopt, errno};
   }
   // The stream owns the descriptor from here on and closes it with itself.
   directory.release();
-  return {DirectoryReader(stream), 0};
+  return {DirectoryReader(stream, std::move(home)), 0};
 }
 
 int FileReader::appendTo(QByteArray& into, qsizetype count) {

@@ -53,7 +53,8 @@ enum class EntryLook { LeftOut, Directory, DirectoryWithAttribute, File, Failed 
 struct EntryAttributes {
   EntryLook look = EntryLook::LeftOut;
   int error = 0;
-  /// Of what a link leads to: bytes, and the last change in seconds since the epoch.
+  /// Of what a link leads to: bytes, and the last change in seconds since the epoch. A link
+  /// that leads out of the home directory is left out.
   qint64 size = 0;
   qint64 modified = 0;
 };
@@ -73,8 +74,9 @@ private:
   struct Closer {
     void operator()(DIR* dir) const { closedir(dir); }
   };
-  explicit DirectoryReader(DIR* dir) : dir_(dir) {}
+  DirectoryReader(DIR* dir, Descriptor home) : dir_(dir), home_(std::move(home)) {}
   std::unique_ptr<DIR, Closer> dir_;
+  Descriptor home_;
   int error_ = 0;
 };
 
@@ -126,13 +128,15 @@ public:
   std::pair<std::optional<DirectoryReader>, int> openDirectory() const;
 
 private:
-  OpenedPath(Descriptor fd, const struct stat& status, bool isHome)
-      : fd_(std::move(fd)), mode_(status.st_mode), length_(status.st_size),
+  OpenedPath(Descriptor fd, Descriptor home, const struct stat& status, bool isHome)
+      : fd_(std::move(fd)), home_(std::move(home)), mode_(status.st_mode), length_(status.st_size),
         modified_(status.st_mtim.tv_sec), isHome_(isHome) {}
   /// Opens the object of `fd_` anew, for reading, without a lookup of any name.
   Descriptor reopen(int flags) const;
 
   Descriptor fd_;
+  /// The home directory the path was opened below.
+  Descriptor home_;
   mode_t mode_;
   qint64 length_;
   qint64 modified_;

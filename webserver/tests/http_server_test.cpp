@@ -107,6 +107,7 @@ private slots:
   void conditionalRequest();
   void directoryIndex();
   void indexEntryAttributes();
+  void indexLeavesOutLinksOutside();
   void deviceNode();
   void unreadableDirectory();
   void directoryThatCannotBeOpened();
@@ -499,6 +500,22 @@ void HttpServerTest::indexEntryAttributes() {
   const QByteArray odd = fetched(server_.port, get("/odd%3C&%3Edir/"));
   QVERIFY(odd.contains("<title>Index of /odd&lt;&amp;&gt;dir/</title>\r\n"));
   QVERIFY(odd.contains("  <b>Index of: /odd&lt;&amp;&gt;dir/</b><hr size=0>\r\n"));
+}
+
+void HttpServerTest::indexLeavesOutLinksOutside() {
+  // A link out of the tree is served as a missing file, so the index neither lists it nor
+  // shows the size and time of what it leads to; links inside show their target's.
+  const QByteArray index = fetched(server_.port, get("/"));
+  for (const QByteArray outside : {"pw", "relpw", "outdir"}) {
+    QVERIFY2(!index.contains("href=\"" + outside), outside.constData());
+  }
+  const QByteArray size = QByteArray::number(kCam.size());
+  for (const QByteArray inside : {"inlink.jpg", "relink.jpg"}) {
+    const qsizetype at = index.indexOf("<a href=\"" + inside + "\">");
+    QVERIFY2(at >= 0, inside.constData());
+    const QByteArray line = index.mid(at, index.indexOf('\n', at) - at);
+    QVERIFY2(line.contains("  " + size + "  "), line.constData());
+  }
 }
 
 void HttpServerTest::deviceNode() {
