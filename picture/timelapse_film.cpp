@@ -22,10 +22,7 @@ namespace vantelo {
 
 namespace {
 
-const QSize kLargestFilm(1920, 1080);
 constexpr int kSmallestSide = 16;
-constexpr int kMaxFps = 120;
-constexpr int kMaxQuality = 51;
 
 int EvenSide(int side) {
   return std::max(kSmallestSide, side & ~1);
@@ -81,12 +78,14 @@ private:
 };
 
 QString OptionsError(const FilmOptions& options) {
-  if (options.fps < 1 || options.fps > kMaxFps) {
-    return QStringLiteral("the frame rate must be 1 to %1, not %2").arg(kMaxFps).arg(options.fps);
+  if (options.fps < 1 || options.fps > kMaxFilmFps) {
+    return QStringLiteral("the frame rate must be 1 to %1, not %2")
+        .arg(kMaxFilmFps)
+        .arg(options.fps);
   }
-  if (options.quality < 0 || options.quality > kMaxQuality) {
+  if (options.quality < 0 || options.quality > kMaxFilmQuality) {
     return QStringLiteral("the quality must be 0 to %1, not %2")
-        .arg(kMaxQuality)
+        .arg(kMaxFilmQuality)
         .arg(options.quality);
   }
   return {};

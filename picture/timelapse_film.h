@@ -11,11 +11,17 @@
 
 namespace vantelo {
 
+/// The largest film: a film of larger pictures, or asked for larger, is fitted into it.
+inline constexpr QSize kLargestFilm{1920, 1080};
+/// The frame rates and x264 constant rate factors a film is made with.
+inline constexpr int kMaxFilmFps = 120;
+inline constexpr int kMaxFilmQuality = 51;
+
 /// How a film is made from pictures.
 struct FilmOptions {
-  int fps = 25;     ///< frames (pictures) a second, 1..120
-  int quality = 23; ///< x264's constant rate factor, 0..51: lower is better and larger
-  QSize size;       ///< the film's size; empty: the first picture's. Fitted into 1920 x 1080
+  int fps = 25;     ///< frames (pictures) a second, 1..kMaxFilmFps
+  int quality = 23; ///< x264's constant rate factor, 0..kMaxFilmQuality: lower is better, larger
+  QSize size;       ///< the film's size; empty: the first picture's. Fitted into kLargestFilm
 };
 
 /// What making one film did.
