@@ -42,9 +42,9 @@ template <typename Control> Control* named(Control* control, const QString& name
   return control;
 }
 
-QLineEdit* textBox(const char* name, const char* accessibleName, int maxLength = 0) {
+QLineEdit* textBox(const char* name, const QString& accessibleName, int maxLength = 0) {
   auto* box = named(new QLineEdit, QLatin1String(name));
-  box->setAccessibleName(QLatin1String(accessibleName));
+  box->setAccessibleName(accessibleName);
   if (maxLength > 0) {
     box->setMaxLength(maxLength);
   }
@@ -59,8 +59,8 @@ QLineEdit* passwordBox(const char* name, const char* accessibleName) {
   return box;
 }
 
-QLabel* label(const char* name, const char* caption, QWidget* buddy) {
-  auto* l = named(new QLabel(QLatin1String(caption)), QLatin1String(name));
+QLabel* label(const char* name, const QString& caption, QWidget* buddy) {
+  auto* l = named(new QLabel(caption), QLatin1String(name));
   l->setBuddy(buddy);
   return l;
 }
@@ -87,13 +87,13 @@ QSlider* slider(const char* name, const char* accessibleName, SliderRange range)
 }
 
 /// A number box whose lowest value reads as `zeroText` ("Auto", "No limit").
-QSpinBox* spinBox(const char* name, const char* accessibleName, SliderRange range,
-                  const char* zeroText, const char* suffix) {
+QSpinBox* spinBox(const char* name, const QString& accessibleName, SliderRange range,
+                  const QString& zeroText, const QString& suffix) {
   auto* box = named(new QSpinBox, QLatin1String(name));
   box->setRange(range.minimum, range.maximum);
-  box->setSpecialValueText(QLatin1String(zeroText));
-  box->setSuffix(QLatin1String(suffix));
-  box->setAccessibleName(QLatin1String(accessibleName));
+  box->setSpecialValueText(zeroText);
+  box->setSuffix(suffix);
+  box->setAccessibleName(accessibleName);
   return box;
 }
 
@@ -691,9 +691,13 @@ QWidget* OptionsDialog::buildPictureTab() {
   alignToClock_ = named(new QCheckBox(QStringLiteral("Capture on the clock (:00, :05, ...)")),
                         QStringLiteral("chkAlignToClock"));
 
+  auto* archiveRow = new QHBoxLayout;
+  archiveRow->addWidget(archiveFrame, 1);
+  archiveRow->addWidget(buildFilmFrame());
+
   auto* layout = new QVBoxLayout(tab);
   layout->addWidget(captionFrame);
-  layout->addWidget(archiveFrame);
+  layout->addLayout(archiveRow);
   layout->addWidget(alignToClock_);
   layout->addWidget(buildLiveFrame());
   layout->addStretch();
@@ -721,6 +725,42 @@ QWidget* OptionsDialog::buildPictureTab() {
   connect(alignToClock_, &QCheckBox::clicked, this,
           [this](bool on) { changeField([this, on] { form_.alignToClock = on; }); });
   return tab;
+}
+
+QWidget* OptionsDialog::buildFilmFrame() {
+  auto* frame = named(new QGroupBox(tr("Time-Lapse Films")), QStringLiteral("fraTimelapse"));
+  auto* daily =
+      named(new QCheckBox(tr("Film each day after midnight")), QStringLiteral("chkTimelapseDaily"));
+  daily->setToolTip(tr("After midnight the day before's archive pictures become one film, "
+                       "YYYY-MM-DD.mp4 in the archive directory, that browsers play; "
+                       "vantelo --timelapse DAY makes the film of any day with these settings"));
+  QSpinBox* fps =
+      spinBox("spnTimelapseFps", tr("Film frame rate"), kTimelapseFpsRange, {}, tr(" per second"));
+  fps->setToolTip(tr("Pictures shown in each second of film"));
+  QSpinBox* quality =
+      spinBox("spnTimelapseQuality", tr("Film quality"), kTimelapseQualityRange, {}, {});
+  quality->setToolTip(
+      tr("x264's constant rate factor, %1 to %2: lower is better and larger; 23 suits most days")
+          .arg(kTimelapseQualityRange.minimum)
+          .arg(kTimelapseQualityRange.maximum));
+  QLineEdit* size = textBox("txtTimelapseSize", tr("Film size"));
+  size->setPlaceholderText(tr("the pictures' size"));
+  size->setToolTip(tr("WIDTHxHEIGHT of the films, at most %1x%2; empty: the pictures' size")
+                       .arg(kLargestFilm.width())
+                       .arg(kLargestFilm.height()));
+  auto* form = new QFormLayout(frame);
+  form->addRow(daily);
+  form->addRow(label("lblTimelapseFps", tr("Frame rate:"), fps), fps);
+  form->addRow(label("lblTimelapseQuality", tr("Quality (lower is better):"), quality), quality);
+  form->addRow(label("lblTimelapseSize", tr("Size (WIDTHxHEIGHT):"), size), size);
+
+  connectCheckBoxes({{daily, &OptionsForm::timelapseDaily}});
+  connectSpinBoxes({
+      {fps, &OptionsForm::timelapseFps},
+      {quality, &OptionsForm::timelapseQuality},
+  });
+  connectTextBoxes({{size, &OptionsForm::timelapseSize}});
+  return frame;
 }
 
 QWidget* OptionsDialog::buildLiveFrame() {

@@ -65,6 +65,8 @@ private:
   QWidget* buildSwitchBoxTab();
   QWidget* buildPictureTab();
   QWidget* buildS3Tab();
+  /// The time-lapse films' group beside the archive on the Picture tab.
+  QWidget* buildFilmFrame();
   /// The live view's group on the Picture tab.
   QWidget* buildLiveFrame();
   QWidget* buildMotionTab();

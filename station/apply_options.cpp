@@ -125,11 +125,17 @@ void OfferToCreatePictureDirectory(StationContext& ctx) {
   }
 }
 
-/// The port Apply and OK take over, or none after telling the user which ports are allowed.
+/// The port Apply and OK take over with the rest of the form, or none after telling the user
+/// which value they refuse: the port, or a film size.
 std::optional<int16_t> AcceptedPort(StationContext& ctx, const OptionsForm& form) {
   const std::optional<int16_t> port = PortOf(form.webServerPort);
   if (!port) {
     ctx.messages.show(InvalidPortMessage());
+    return std::nullopt;
+  }
+  if (const QString refusal = FilmSizeRefusal(form.timelapseSize); !refusal.isEmpty()) {
+    ctx.messages.show(refusal);
+    return std::nullopt;
   }
   return port;
 }

@@ -94,6 +94,10 @@ struct OptionsForm {
   int archiveKeepDays = 0; ///< 0: no limit by age
   int archiveMaxMB = 0;    ///< 0: no limit by size
   bool alignToClock = false;
+  bool timelapseDaily = false;
+  int timelapseFps = 25;
+  int timelapseQuality = 23;
+  QString timelapseSize; ///< empty: the pictures' size
   bool liveEnabled = false;
   QString livePath;
   int liveFrameRate = 10;

@@ -6,6 +6,7 @@
 #include "station/option_fields.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vantelo {
 
@@ -28,7 +29,27 @@ constexpr NumberField kLiveNumbers[] = {
 };
 constexpr FieldGroup kLiveFields{kLiveTexts, kLiveSwitches, kLiveNumbers};
 
+constexpr TextField kFilmTexts[] = {{&OptionsForm::timelapseSize, &Settings::TimelapseSize, true}};
+constexpr SwitchField kFilmSwitches[] = {{&OptionsForm::timelapseDaily, &Settings::TimelapseDaily}};
+constexpr NumberField kFilmNumbers[] = {
+    {&OptionsForm::timelapseFps, &Settings::TimelapseFps, kTimelapseFpsRange},
+    {&OptionsForm::timelapseQuality, &Settings::TimelapseQuality, kTimelapseQualityRange},
+};
+constexpr FieldGroup kFilmFields{kFilmTexts, kFilmSwitches, kFilmNumbers};
+
 } // namespace
+
+QString FilmSizeRefusal(const QString& text) {
+  const std::optional<QSize> size = ParseFilmSize(text);
+  if (size && size->width() <= kLargestFilm.width() && size->height() <= kLargestFilm.height()) {
+    return {};
+  }
+  return QStringLiteral("The film size must be WIDTHxHEIGHT, at most %1x%2, or empty for the "
+                        "pictures' size; not '%3'.")
+      .arg(kLargestFilm.width())
+      .arg(kLargestFilm.height())
+      .arg(TrimBlanks(text));
+}
 
 void FillPictureOptions(const Settings& settings, OptionsForm& form) {
   form.caption = settings.Caption;
@@ -38,6 +59,7 @@ void FillPictureOptions(const Settings& settings, OptionsForm& form) {
   form.archiveKeepDays = InRange(settings.ArchiveKeepDays, kArchiveKeepDaysRange);
   form.archiveMaxMB = InRange(settings.ArchiveMaxMB, kArchiveMaxMBRange);
   form.alignToClock = settings.AlignToClock;
+  FillFields(kFilmFields, settings, form);
   FillFields(kLiveFields, settings, form);
 }
 
@@ -49,6 +71,7 @@ void TakeOverPictureOptions(const OptionsForm& form, Settings& settings) {
   settings.ArchiveKeepDays = InRange(form.archiveKeepDays, kArchiveKeepDaysRange);
   settings.ArchiveMaxMB = InRange(form.archiveMaxMB, kArchiveMaxMBRange);
   settings.AlignToClock = form.alignToClock;
+  TakeOverFields(kFilmFields, form, settings);
   TakeOverFields(kLiveFields, form, settings);
 }
 

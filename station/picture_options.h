@@ -1,6 +1,9 @@
 #pragma once
 
+#include "picture/timelapse_film.h"
 #include "station/options_form.h"
+
+#include <QString>
 
 namespace vantelo {
 
@@ -10,9 +13,15 @@ struct Settings;
 inline constexpr SliderRange kCaptionSizeRange{0, 240};
 inline constexpr SliderRange kArchiveKeepDaysRange{0, 36500};
 inline constexpr SliderRange kArchiveMaxMBRange{0, 1 << 30};
+inline constexpr SliderRange kTimelapseFpsRange{1, kMaxFilmFps};
+inline constexpr SliderRange kTimelapseQualityRange{0, kMaxFilmQuality};
 inline constexpr SliderRange kLiveFrameRateRange{1, 30};
 inline constexpr SliderRange kLiveQualityRange{1, 100};
 inline constexpr SliderRange kLiveMaxViewersRange{1, 1000};
+
+/// Why Apply refuses the film size the box holds: anything but WIDTHxHEIGHT within the largest
+/// film, or nothing for the pictures' own size. Empty when Apply takes it.
+QString FilmSizeRefusal(const QString& text);
 
 /// Opening: the Picture tab's controls show the [Picture] and [Live] settings.
 void FillPictureOptions(const Settings& settings, OptionsForm& form);

@@ -5,6 +5,7 @@
 
 #include "options_station.h"
 #include "station/capture_cycle.h"
+#include "station/picture_options.h"
 #include "windows/tests/accessibility_faults.h"
 
 #include <QApplication>
@@ -389,6 +390,95 @@ private slots:
     QCOMPARE(stored.value(QStringLiteral("Picture/CaptionPosition")), QStringLiteral("top"));
     QCOMPARE(stored.value(QStringLiteral("Picture/AlignToClock")), QStringLiteral("True"));
     QVERIFY(!stored.contains(QStringLiteral("Picture/CaptionSize"))); // untouched and never set
+  }
+
+  void filmControlsShowApplyAndCancelTheTimelapseKeys() {
+    const QMap<QString, QString> stored = {
+        {QStringLiteral("Picture/TimelapseQuality"), QStringLiteral("99")}};
+    OpenWindow open(stored);
+    QCheckBox& daily = open.find<QCheckBox>("chkTimelapseDaily");
+    QSpinBox& fps = open.find<QSpinBox>("spnTimelapseFps");
+    QSpinBox& quality = open.find<QSpinBox>("spnTimelapseQuality");
+    QLineEdit& size = open.find<QLineEdit>("txtTimelapseSize");
+    QVERIFY(!daily.isChecked());
+    QCOMPARE(fps.value(), 25);
+    QCOMPARE(quality.value(), 51); // beyond x264's factors: shown at the end of the box
+    QCOMPARE(size.text(), QString());
+    for (QWidget* control : std::initializer_list<QWidget*>{&daily, &fps, &quality, &size}) {
+      QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
+    }
+
+    // Cancel puts everything back and writes nothing.
+    {
+      OpenWindow cancelled(stored);
+      cancelled.click("chkTimelapseDaily");
+      cancelled.find<QSpinBox>("spnTimelapseFps").setValue(60);
+      QTest::keyClicks(&cancelled.find<QLineEdit>("txtTimelapseSize"), "640x360");
+      cancelled.click("cmdCancel");
+      const Settings& settings = cancelled.station.settings;
+      QVERIFY(!settings.TimelapseDaily);
+      QCOMPARE(settings.TimelapseFps, 25);
+      QCOMPARE(settings.TimelapseQuality, 99);
+      QCOMPARE(settings.TimelapseSize, QString());
+      QCOMPARE(cancelled.station.store.changes, 0);
+    }
+
+    open.click("chkTimelapseDaily");
+    fps.selectAll();
+    QTest::keyClicks(&fps, "12");
+    quality.selectAll();
+    QTest::keyClicks(&quality, "30");
+    QTest::keyClicks(&size, " 1280x720 ");
+    QVERIFY(open.find<QPushButton>("cmdApply").isEnabled());
+    open.click("cmdApply");
+    QCOMPARE(open.station.messages.texts, QStringList());
+
+    const Settings& settings = open.station.settings;
+    QVERIFY(settings.TimelapseDaily);
+    QCOMPARE(settings.TimelapseFps, 12);
+    QCOMPARE(settings.TimelapseQuality, 30);
+    QCOMPARE(settings.TimelapseSize, QStringLiteral("1280x720"));
+    const auto& values = open.station.store.values;
+    QCOMPARE(values.value(QStringLiteral("Picture/TimelapseDaily")), QStringLiteral("True"));
+    QCOMPARE(values.value(QStringLiteral("Picture/TimelapseFps")), QStringLiteral("12"));
+    QCOMPARE(values.value(QStringLiteral("Picture/TimelapseQuality")), QStringLiteral("30"));
+    QCOMPARE(values.value(QStringLiteral("Picture/TimelapseSize")), QStringLiteral("1280x720"));
+  }
+
+  // A size that is not one, or beyond the largest film, is refused before anything is taken
+  // over; an empty box is the pictures' own size.
+  void aRefusedFilmSizeKeepsTheDialogOpen_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("empty: the pictures'") << QString() << true;
+    QTest::newRow("the largest film") << QStringLiteral("1920x1080") << true;
+    QTest::newRow("not a size") << QStringLiteral("HD") << false;
+    QTest::newRow("no height") << QStringLiteral("1280x") << false;
+    QTest::newRow("a side of nothing") << QStringLiteral("0x720") << false;
+    QTest::newRow("wider than the largest") << QStringLiteral("1921x1080") << false;
+    QTest::newRow("higher than the largest") << QStringLiteral("1280x1081") << false;
+  }
+  void aRefusedFilmSizeKeepsTheDialogOpen() {
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    OpenWindow open({{QStringLiteral("Picture/TimelapseSize"), QStringLiteral("640x360")}});
+    QLineEdit& size = open.find<QLineEdit>("txtTimelapseSize");
+    size.selectAll();
+    QTest::keyClick(&size, Qt::Key_Delete);
+    QTest::keyClicks(&size, typed);
+    open.click("chkCamera2");
+    open.click("cmdOK");
+    if (accepted) {
+      QCOMPARE(open.station.messages.texts, QStringList());
+      QCOMPARE(open.dialog.result(), int{QDialog::Accepted});
+      QCOMPARE(open.station.settings.TimelapseSize, typed);
+      return;
+    }
+    QCOMPARE(open.station.messages.texts, QStringList{FilmSizeRefusal(typed)});
+    QVERIFY(open.station.messages.texts.constFirst().contains(QStringLiteral("1920x1080")));
+    QCOMPARE(open.dialog.result(), 0);
+    QCOMPARE(open.station.settings.TimelapseSize, QStringLiteral("640x360"));
+    QCOMPARE(open.station.settings.Camera[2], int16_t{0});
   }
 
   void s3TabShowsAndAppliesTheS3Keys() {

@@ -8,6 +8,7 @@
 #include "windows/translation.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -51,6 +52,8 @@ private slots:
              QStringLiteral("Abbrechen"));
     QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("cmdApply"))->text(),
              QStringLiteral("Ü&bernehmen"));
+    QCOMPARE(dialog.findChild<QGroupBox*>(QStringLiteral("fraTimelapse"))->title(),
+             QStringLiteral("Zeitrafferfilme"));
     // The status line is also the journal's line: it stays English.
     SetStatus(*options.ctx, QStringLiteral(" Capture disabled"));
     QCOMPARE(options.ctx->state.StatusText, QStringLiteral(" Capture disabled"));

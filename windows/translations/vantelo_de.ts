@@ -98,5 +98,61 @@
         <source>&amp;Apply</source>
         <translation>Ü&amp;bernehmen</translation>
     </message>
+    <message>
+        <source>Time-Lapse Films</source>
+        <translation>Zeitrafferfilme</translation>
+    </message>
+    <message>
+        <source>Film each day after midnight</source>
+        <translation>Nach Mitternacht den Film des Vortags erstellen</translation>
+    </message>
+    <message>
+        <source>After midnight the day before&apos;s archive pictures become one film, YYYY-MM-DD.mp4 in the archive directory, that browsers play; vantelo --timelapse DAY makes the film of any day with these settings</source>
+        <translation>Nach Mitternacht werden die Archivbilder des Vortags ein Film, JJJJ-MM-TT.mp4 im Archivverzeichnis, den Browser abspielen; vantelo --timelapse DAY erstellt mit diesen Einstellungen den Film eines beliebigen Tages</translation>
+    </message>
+    <message>
+        <source>Film frame rate</source>
+        <translation>Bildrate der Filme</translation>
+    </message>
+    <message>
+        <source> per second</source>
+        <translation> pro Sekunde</translation>
+    </message>
+    <message>
+        <source>Pictures shown in each second of film</source>
+        <translation>Bilder je Sekunde Film</translation>
+    </message>
+    <message>
+        <source>Film quality</source>
+        <translation>Qualität der Filme</translation>
+    </message>
+    <message>
+        <source>x264&apos;s constant rate factor, %1 to %2: lower is better and larger; 23 suits most days</source>
+        <translation>Konstanter Ratenfaktor von x264, %1 bis %2: kleiner ist besser und größer; 23 passt für die meisten Tage</translation>
+    </message>
+    <message>
+        <source>Film size</source>
+        <translation>Größe der Filme</translation>
+    </message>
+    <message>
+        <source>the pictures&apos; size</source>
+        <translation>Größe der Bilder</translation>
+    </message>
+    <message>
+        <source>WIDTHxHEIGHT of the films, at most %1x%2; empty: the pictures&apos; size</source>
+        <translation>BREITExHÖHE der Filme, höchstens %1x%2; leer: Größe der Bilder</translation>
+    </message>
+    <message>
+        <source>Frame rate:</source>
+        <translation>Bildrate:</translation>
+    </message>
+    <message>
+        <source>Quality (lower is better):</source>
+        <translation>Qualität (kleiner ist besser):</translation>
+    </message>
+    <message>
+        <source>Size (WIDTHxHEIGHT):</source>
+        <translation>Größe (BREITExHÖHE):</translation>
+    </message>
 </context>
 </TS>
