@@ -64,10 +64,6 @@ QString lastName(const QString& path) {
 /// a request is cut this much after its time at the latest.
 constexpr std::chrono::milliseconds kLongestSweepInterval{1000};
 
-/// A viewer that has taken no picture for this long is closed: its socket has stopped taking
-/// the stream, and its seat goes to someone who watches.
-constexpr std::chrono::milliseconds kViewerStall{30000};
-constexpr std::chrono::milliseconds kViewerSweepInterval{1000};
 
 int msec(std::chrono::milliseconds duration) {
   return static_cast<int>(duration.count());
@@ -297,7 +293,8 @@ void RequestHandler::answer(ConnectionRef connection, WebLogin::Verdict verdict)
   if (auto* stream = dynamic_cast<LiveStreamBody*>(body.get())) {
     viewers_.emplace_back(connection, stream);
     if (!viewerSweep_.isActive()) {
-      viewerSweep_.start(msec(kViewerSweepInterval), this);
+      viewerSweep_.start(msec(std::min(kLongestSweepInterval, listener_.limits().viewerStall / 4)),
+                         this);
     }
   }
   s->response = std::make_unique<Response>(listener_, connection, std::move(body));
@@ -412,7 +409,7 @@ void RequestHandler::resumeViewers() {
 
 void RequestHandler::cutStalledViewers() {
   for (const auto& [connection, body] : viewers_) {
-    if (body->sinceLastTaken() >= kViewerStall.count()) {
+    if (body->sinceLastTaken() >= listener_.limits().viewerStall.count()) {
       listener_.abort(connection);
     }
   }

@@ -46,6 +46,9 @@ struct ListenerLimits {
   qsizetype lineLimit = 4096;
   /// Bytes a connection may hold unsent before `dataToSend` takes only part.
   qsizetype sendBufferLimit = qsizetype{64} * 1024;
+  /// A live viewer that has taken no whole picture for this long is closed: its socket has
+  /// stopped taking the stream, and its seat goes to someone who watches.
+  std::chrono::milliseconds viewerStall{30000};
 };
 
 /// One connection as the listener's events name it. The identifier is reused after
