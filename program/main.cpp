@@ -104,11 +104,13 @@ int main(int argc, char** argv) {
                    [&station, &serviceStatus, tell](const QString& line) {
                      const vantelo::Settings& settings = station.settings();
                      tell(serviceStatus.update(line, settings.CaptureRate * settings.Scale,
-                                               QTime::currentTime(), station.state().Problems));
+                                               QTime::currentTime(),
+                                               station.state().shown.problems));
                    });
-  QObject::connect(
-      &station, &vantelo::Station::problemsChanged, &service,
-      [&station, &serviceStatus, tell] { tell(serviceStatus.update(station.state().Problems)); });
+  QObject::connect(&station, &vantelo::Station::problemsChanged, &service,
+                   [&station, &serviceStatus, tell] {
+                     tell(serviceStatus.update(station.state().shown.problems));
+                   });
   vantelo::StopSignals stopSignals([&station, &service] {
     service.stopping();
     station.stop();
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
   if (!vantelo::EnterProgram(station, window.get(), command.debug)) {
     return vantelo::StationExitStatus(station, log);
   }
-  service.ready(serviceStatus.current().isEmpty() ? station.state().StatusText
+  service.ready(serviceStatus.current().isEmpty() ? station.state().shown.statusText
                                                   : serviceStatus.current());
   QApplication::exec();
   return vantelo::StationExitStatus(station, log);

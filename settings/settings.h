@@ -48,7 +48,7 @@ struct Settings {
 
   // [RAS Options]
   bool RASStatus = false;  ///< the network is reached by dial-up
-  bool LANStatus = false;  ///< the network is a LAN; LinkUp starts equal to it
+  bool LANStatus = false;  ///< the network is a LAN; the link starts up with it
   QString RASUserID;       ///< dial-up logon name
   QString RASPassword;     ///< dial-up logon password
   QString RASDialUpNumber; ///< variant kept as text: index of the phonebook entry to dial

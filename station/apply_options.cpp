@@ -77,7 +77,7 @@ void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port
   }
   if (const int32_t rate = NumberAtStart(form.captureRateText); rate != settings.CaptureRate) {
     settings.CaptureRate = ToInt16(rate);
-    state.Countdown = 0;
+    state.cycle.setCountdown(0);
   }
   if (const int32_t quality = NumberAtStart(form.qualityText); quality != settings.CaptureQuality) {
     settings.CaptureQuality = quality;
@@ -167,7 +167,7 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   OfferToCreatePictureDirectory(ctx);
   store.write(QStringLiteral("Settings"), QStringLiteral("WebServerPort"),
               QString::number(settings.WebServerPort));
-  if (state.DialUpSupported) {
+  if (state.dialUpLink.supported()) {
     ctx.dialUp.setUserName(settings.RASUserID);
     ctx.dialUp.setPassword(settings.RASPassword);
     ctx.dialUp.setDomain(settings.RASDomainName);
@@ -210,7 +210,7 @@ bool ConfirmOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form
     settings.LANStatus = true;
     settings.RASStatus = false;
     HangUpDialUp(ctx);
-    ctx.state.LinkUp = true;
+    ctx.state.dialUpLink.setLinkUp(true);
   }
   for (size_t i = 0; i < form.cameras.size(); ++i) {
     settings.Camera[i] = form.cameras[i] ? 1 : 0;

@@ -31,21 +31,19 @@ int CycleTickMs(const StationState& state) {
 
 void TurnOn(StationContext& ctx) {
   StationState& state = ctx.state;
-  state.CapturePaused = false;
+  state.cycle.turnOn();
   MIPTVPreviewRate(state.CaptureWindowHandle,
                    StreamRate(ReadMotionRules(ctx.settings), state.PreviewRate));
   ShowVideoFace(ctx);
   ctx.runtime.setTimerEnabled(true);
   ctx.view.setSnapshotButtonEnabled(true);
   ctx.runtime.setTimerInterval(CycleTickMs(state));
-  state.Countdown = 0;
-  state.AlignedCaptureDue = QDateTime();
   SetStatus(ctx, QStringLiteral(" Initializing..."));
 }
 
 void TurnOff(StationContext& ctx) {
   StationState& state = ctx.state;
-  state.CapturePaused = true;
+  state.cycle.turnOff();
   SetStatus(ctx, QStringLiteral(" Capture disabled"));
   ShowVideoFace(ctx);
   MIPTVPreviewRate(state.CaptureWindowHandle, 0);
@@ -58,16 +56,16 @@ void Capture(StationContext& ctx) {
   StationState& state = ctx.state;
   // The capture tick is the first of the interval: the next capture is the interval's ticks
   // later, not one more.
-  state.Countdown = static_cast<int16_t>(
-      std::max(0, CaptureTicks(ctx.settings.CaptureRate, ctx.settings.Scale) - 1));
+  state.cycle.setCountdown(static_cast<int16_t>(
+      std::max(0, CaptureTicks(ctx.settings.CaptureRate, ctx.settings.Scale) - 1)));
   const QDateTime now = ctx.now();
   const std::optional<PictureKind> kind =
-      IntervalPicture(ReadMotionRules(ctx.settings), state.LastHeartbeat, now);
+      IntervalPicture(ReadMotionRules(ctx.settings), state.cycle.lastHeartbeat(), now);
   if (!kind) {
     return; // pictures only on motion, and no heartbeat due
   }
   if (*kind == PictureKind::Heartbeat) {
-    state.LastHeartbeat = now;
+    state.cycle.heartbeatWritten(now);
   }
   if (state.SoundOpen) {
     ctx.shutterSound.command(QStringLiteral("Close"));
@@ -96,11 +94,10 @@ std::optional<int32_t> SecondsToCaptureOnTheClock(StationContext& ctx) {
     return std::nullopt;
   }
   const QDateTime now = ctx.now();
-  if (!state.AlignedCaptureDue.isValid() || state.AlignedInterval != interval) {
-    state.AlignedInterval = interval;
-    state.AlignedCaptureDue = NextAlignedMoment(now, interval);
+  if (!state.cycle.alignedDue().isValid() || state.cycle.alignedInterval() != interval) {
+    state.cycle.alignTo(interval, NextAlignedMoment(now, interval));
   }
-  const qint64 msecondsLeft = now.msecsTo(state.AlignedCaptureDue);
+  const qint64 msecondsLeft = now.msecsTo(state.cycle.alignedDue());
   const int tickMs = CycleTickMs(state);
   if (msecondsLeft > 0) {
     // The tick runs at whatever phase the timer was started in: the last one before the mark
@@ -111,7 +108,7 @@ std::optional<int32_t> SecondsToCaptureOnTheClock(StationContext& ctx) {
     return static_cast<int32_t>((msecondsLeft + 999) / 1000);
   }
   ctx.runtime.setTimerInterval(tickMs);
-  state.AlignedCaptureDue = NextAlignedMoment(now, interval);
+  state.cycle.setAlignedDue(NextAlignedMoment(now, interval));
   return 0;
 }
 
@@ -130,7 +127,7 @@ void ToggleCapture(StationContext& ctx) {
   if (!ctx.state.VideoReady) {
     return;
   }
-  if (ctx.state.CapturePaused) {
+  if (ctx.state.cycle.paused()) {
     TurnOn(ctx);
   } else {
     TurnOff(ctx);
@@ -138,7 +135,7 @@ void ToggleCapture(StationContext& ctx) {
 }
 
 void SnapshotClick(StationContext& ctx) {
-  if (ctx.state.CapturePaused) {
+  if (ctx.state.cycle.paused()) {
     // No tick will come to take it: the picture is taken now, or not at all without a device.
     if (ctx.state.VideoReady) {
       Capture(ctx);
@@ -146,49 +143,49 @@ void SnapshotClick(StationContext& ctx) {
     return;
   }
   ctx.view.setSnapshotButtonFace(SnapshotFace::SnapshotDn);
-  ctx.state.Countdown = 0;
+  ctx.state.cycle.setCountdown(0);
   // On the clock, the capture is due now; the one after it keeps to the clock.
-  ctx.state.AlignedCaptureDue = ctx.now();
+  ctx.state.cycle.setAlignedDue(ctx.now());
 }
 
 void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
   StationState& state = ctx.state;
   const Settings& settings = ctx.settings;
-  if (state.HoldTicks > 0) {
-    --state.HoldTicks;
+  if (state.cycle.takeHeldTick()) {
     return;
   }
   ctx.runtime.processEvents();
-  if (state.DebugMode && ctx.view.debugLineCount() > kDebugListLimit) {
+  if (state.shown.debugMode && ctx.view.debugLineCount() > kDebugListLimit) {
     ctx.view.clearDebugList();
   }
   steps.LinkCheck(ctx);
   // Publishing only motion, the link is brought up for a picture to upload and for nothing else.
-  const bool linkWanted =
-      state.ImagePending || !ReadMotionRules(settings).publishOnlyMotion || !settings.MotionEnabled;
-  if (settings.RASStatus && !state.LinkUp && linkWanted) {
+  const bool linkWanted = state.ftpUpload.imagePending() ||
+                          !ReadMotionRules(settings).publishOnlyMotion || !settings.MotionEnabled;
+  if (settings.RASStatus && !state.dialUpLink.linkUp() && linkWanted) {
     steps.DialUpStep(ctx);
     return;
   }
-  if (state.LinkUp && settings.FTPStatus && state.FTPLink != FtpLink::Connected) {
+  if (state.dialUpLink.linkUp() && settings.FTPStatus &&
+      state.ftpUpload.link() != FtpLink::Connected) {
     steps.FtpLogonStep(ctx);
   }
   if (settings.ImageFilePath.trimmed().isEmpty()) {
-    state.Countdown = 0;
+    state.cycle.setCountdown(0);
     ToggleCapture(ctx);
     SetStatus(ctx, QStringLiteral(" No capture file configured!"));
     return;
   }
-  if (state.ImagePending) {
+  if (state.ftpUpload.imagePending()) {
     steps.FtpTransferStep(ctx);
   }
   const std::optional<int32_t> onTheClock = SecondsToCaptureOnTheClock(ctx);
   if (onTheClock) {
-    state.Countdown = static_cast<int16_t>(std::min<int32_t>(*onTheClock, INT16_MAX));
+    state.cycle.setCountdown(static_cast<int16_t>(std::min<int32_t>(*onTheClock, INT16_MAX)));
   }
-  const int32_t secondsLeft = onTheClock.value_or(state.Countdown);
+  const int32_t secondsLeft = onTheClock.value_or(state.cycle.countdown());
   if (secondsLeft != 0) {
-    if (!state.ImagePending && state.FTPLink == FtpLink::Connected) {
+    if (!state.ftpUpload.imagePending() && state.ftpUpload.link() == FtpLink::Connected) {
       SetStatus(ctx, QStringLiteral(" Image transfer in progress..."));
     }
     SetStatus(ctx, QStringLiteral(" Next capture in %1 seconds").arg(secondsLeft));
@@ -202,8 +199,7 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
     }
     return;
   }
-  if (state.Countdown > 0) {
-    --state.Countdown;
+  if (state.cycle.countOneTick()) {
     return;
   }
   Capture(ctx);

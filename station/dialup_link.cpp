@@ -22,10 +22,9 @@ bool DialUpSupportedOn(int32_t packedVersion) {
 
 void LinkCheck(StationContext& ctx) {
   StationState& state = ctx.state;
-  if (state.DialRequested && !ctx.dialUp.connected()) {
-    state.DialRequested = false;
-    state.LinkUp = false;
-    state.HoldTicks = kHoldAfterDrop;
+  if (state.dialUpLink.dialRequested() && !ctx.dialUp.connected()) {
+    state.dialUpLink.lineDropped();
+    state.cycle.holdFor(kHoldAfterDrop);
   }
 }
 
@@ -34,27 +33,27 @@ void DialUpStep(StationContext& ctx) {
   const Settings& settings = ctx.settings;
   DialUpControl& ras = ctx.dialUp;
   if (!ras.connected()) {
-    ras.setEntryToDial(state.DialUpEntryName);
+    ras.setEntryToDial(state.dialUpLink.entryName());
     ras.setUserName(settings.RASUserID);
     ras.setDomain(settings.RASDomainName);
     ras.refreshParameters();
     ras.setPassword(settings.RASPassword);
   }
-  if (!state.DialUpSupported) {
+  if (!state.dialUpLink.supported()) {
     return;
   }
   if (!ras.connected()) {
-    state.LinkUp = false;
+    state.dialUpLink.setLinkUp(false);
     SetStatus(ctx, QStringLiteral(" Dial-Up Status: %1").arg(ras.state()));
-    if (!state.DialRequested) {
+    if (!state.dialUpLink.dialRequested()) {
       ctx.runtime.processEvents();
       ras.dial();
     }
-    state.DialRequested = true;
+    state.dialUpLink.dialIssued();
   }
   const int32_t s = ras.state();
   if (s <= kDialUpStateNone) {
-    state.LinkUp = false;
+    state.dialUpLink.setLinkUp(false);
     SetStatus(ctx, QStringLiteral(" Dial-Up Status: %1").arg(s));
     ras.dial();
   } else if (s <= kDialUpStateLastProgress) {
@@ -63,15 +62,15 @@ void DialUpStep(StationContext& ctx) {
                                   ? QStringLiteral("%1 :%2").arg(text).arg(s)
                                   : QStringLiteral("Dial-Up State: %1").arg(s));
   } else if (s == kDialUpStateConnected) {
-    state.LinkUp = true;
+    state.dialUpLink.setLinkUp(true);
   } else {
     ras.hangUp();
-    state.DialRequested = false;
+    state.dialUpLink.dialAbandoned();
   }
 }
 
 void RasStateChanged(StationContext& ctx) {
-  if (ctx.state.DialUpSupported) {
+  if (ctx.state.dialUpLink.supported()) {
     ctx.view.setStatusCaption(ctx.dialUp.stateText());
   }
 }
@@ -82,11 +81,10 @@ void ConnectRasEvents(StationContext& ctx) {
 
 void HangUpDialUp(StationContext& ctx) {
   StationState& state = ctx.state;
-  if (state.DialUpSupported) {
+  if (state.dialUpLink.supported()) {
     ctx.dialUp.hangUp();
-    state.DialRequested = false;
-    state.HoldTicks = kHoldAfterDrop;
-    state.LinkUp = false;
+    state.dialUpLink.lineDropped();
+    state.cycle.holdFor(kHoldAfterDrop);
   }
 }
 

@@ -16,7 +16,7 @@ struct StationContext;
 void LinkCheck(StationContext& ctx);
 
 /// The dial-up step, on every tick while dial-up mode is on and the link is down: dials the
-/// selected entry, shows the progress in the status line and turns LinkUp on once connected.
+/// selected entry, shows the progress in the status line and marks the link up once connected.
 void DialUpStep(StationContext& ctx);
 
 /// The dial-up control's state-change event: the status line shows the control's state text.

@@ -26,8 +26,8 @@ int FtpStateNumber(FtpLink link) {
 }
 
 void DebugFtpState(StationContext& ctx) {
-  AddDebugLine(
-      ctx, QStringLiteral("tmrMain_Timer:FTP State: %1 ").arg(FtpStateNumber(ctx.state.FTPLink)));
+  AddDebugLine(ctx, QStringLiteral("tmrMain_Timer:FTP State: %1 ")
+                        .arg(FtpStateNumber(ctx.state.ftpUpload.link())));
 }
 
 /// Shows what the last action reported in the debug window: its error and the control's notes.
@@ -86,7 +86,7 @@ void FtpLogonStep(StationContext& ctx) {
   const Settings& settings = ctx.settings;
   FtpControl& ftp = ctx.ftp;
   DebugFtpState(ctx);
-  if (state.FTPLink == FtpLink::LoggedOff) {
+  if (state.ftpUpload.link() == FtpLink::LoggedOff) {
     if (ftp.busy()) {
       // The logon started on an earlier tick has not been answered yet; the cycle goes on.
       return;
@@ -104,8 +104,8 @@ void FtpLogonStep(StationContext& ctx) {
       ftp.start(FtpAction::Logon, [&ctx](FtpError error) {
         // A logon answered after the transport was switched off is not taken.
         if (error == FtpError::None && ctx.settings.FTPStatus &&
-            ctx.state.FTPLink == FtpLink::LoggedOff) {
-          ctx.state.FTPLink = FtpLink::LogonAccepted;
+            ctx.state.ftpUpload.link() == FtpLink::LoggedOff) {
+          ctx.state.ftpUpload.setLink(FtpLink::LogonAccepted);
           SetStatus(ctx, QStringLiteral(" Connecting to FTP Server: 1") + VerificationSuffix(ctx));
         }
         DebugFtpOutcome(ctx);
@@ -115,11 +115,11 @@ void FtpLogonStep(StationContext& ctx) {
                                        "FTPS-implicit or SFTP")
                             .arg(settings.FTPProtocol));
     }
-    if (state.FTPLink == FtpLink::LoggedOff) {
+    if (state.ftpUpload.link() == FtpLink::LoggedOff) {
       SetStatus(ctx, QStringLiteral(" Connecting to FTP Server: 0") + VerificationSuffix(ctx));
     }
-  } else if (state.FTPLink == FtpLink::LogonAccepted) {
-    state.FTPLink = FtpLink::Connected;
+  } else if (state.ftpUpload.link() == FtpLink::LogonAccepted) {
+    state.ftpUpload.setLink(FtpLink::Connected);
     SetStatus(ctx,
               QStringLiteral(" Connection to FTP Server Established") + VerificationSuffix(ctx));
   }
@@ -131,10 +131,10 @@ void FtpTransferStep(StationContext& ctx) {
   const Settings& settings = ctx.settings;
   FtpControl& ftp = ctx.ftp;
   DebugFtpState(ctx);
-  if (state.FTPLink != FtpLink::Connected) {
+  if (state.ftpUpload.link() != FtpLink::Connected) {
     return;
   }
-  if (state.Countdown == 1 && !ftp.busy()) {
+  if (state.cycle.countdown() == 1 && !ftp.busy()) {
     // Fails while there is nothing to remove, which is the rule with atomic publishing: deleting
     // the published file would only open the gap the rename closes.
     if (settings.FTPAtomicUpload) {
@@ -143,21 +143,20 @@ void FtpTransferStep(StationContext& ctx) {
     ftp.start(FtpAction::DeleteFile, [](FtpError) {});
     SetStatus(ctx, QStringLiteral(" Removing Image on FTP Server..."));
   }
-  if (state.Countdown > 0 && !state.UploadWaiting) {
+  if (state.cycle.countdown() > 0 && !state.ftpUpload.uploadWaiting()) {
     return;
   }
   if (ftp.busy()) {
     // The picture file is replaced whole by each capture, so what goes once the control is free
     // is the newest picture, never a part of one.
-    state.UploadWaiting = true;
+    state.ftpUpload.waitForControl();
     return;
   }
   SetStatus(ctx, QStringLiteral(" Sending Image to FTP Server..."));
   AddDebugLine(ctx, QStringLiteral("tmrMain_Timer:FTP State: Sending Image to FTP Server"));
   DebugFtpState(ctx);
   // Cleared first: a failed upload is not repeated, the next image goes one cycle later.
-  state.ImagePending = false;
-  state.UploadWaiting = false;
+  state.ftpUpload.sendingStarted();
   ftp.LocalFile = PicturePath(settings);
   ftp.RemoteFile = settings.FTPRemoteFile;
   ftp.AtomicUpload = settings.FTPAtomicUpload;
@@ -170,10 +169,10 @@ void FtpTransferStep(StationContext& ctx) {
 void SwitchFtpTransportOff(StationContext& ctx) {
   StationState& state = ctx.state;
   ctx.settings.FTPStatus = false;
-  if (state.FTPLink != FtpLink::LoggedOff) {
+  if (state.ftpUpload.link() != FtpLink::LoggedOff) {
     ctx.ftp.setAction(FtpAction::Logoff);
   }
-  state.FTPLink = FtpLink::LoggedOff;
+  state.ftpUpload.setLink(FtpLink::LoggedOff);
   ClearProblem(ctx, ProblemSource::Ftp);
 }
 

@@ -17,7 +17,7 @@ std::optional<FtpProtocol> FtpProtocolFromSetting(const QString& text);
 /// The text an FTPProtocol setting holds for `protocol`.
 QString FtpProtocolSettingName(FtpProtocol protocol);
 
-/// The FTP logon step of the tick: while LinkUp and FTPStatus are on and the FTP link is not
+/// The FTP logon step of the tick: while the link is up and FTPStatus is on and the FTP link is not
 /// connected. A logon takes two ticks: the one that logs on and the one that records the
 /// connection; a failed logon is tried again on the next tick. An unknown FTPProtocol fails the
 /// logon: the station never guesses a protocol that may send the password in clear text.

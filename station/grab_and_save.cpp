@@ -166,12 +166,12 @@ std::optional<WrittenPicture> WriteImage(StationContext& ctx, const QDateTime& t
   StationState& state = ctx.state;
   const Settings& settings = ctx.settings;
   QString path = PicturePath(settings);
-  if (settings.AVESWT && state.CurrentCamera > 0) {
-    state.CameraImagePath =
-        settings.Directory + QStringLiteral("/VTIMG%1.JPG").arg(state.CurrentCamera);
-    state.CurrentCamera = NextActiveCamera(ctx);
-    SelectCamera(ctx, state.CurrentCamera);
-    path = state.CameraImagePath.trimmed();
+  if (settings.AVESWT && state.switchBox.currentCamera() > 0) {
+    state.switchBox.setImagePath(
+        settings.Directory + QStringLiteral("/VTIMG%1.JPG").arg(state.switchBox.currentCamera()));
+    state.switchBox.setCurrentCamera(NextActiveCamera(ctx));
+    SelectCamera(ctx, state.switchBox.currentCamera());
+    path = state.switchBox.imagePath().trimmed();
   }
   errno = 0;
   const int32_t written = writeFile(path);
@@ -190,7 +190,7 @@ std::optional<WrittenPicture> WriteImage(StationContext& ctx, const QDateTime& t
   // A picture that FTP would not upload is not published into S3 either.
   const bool publishes = PublishesPicture(ReadMotionRules(settings), kind);
   if (publishes) {
-    state.ImagePending = true;
+    state.ftpUpload.pictureWritten();
   }
   WrittenPicture picture{path,
                          ArchiveWrittenPicture(ctx, path, takenAt, kind == PictureKind::Motion)};
@@ -240,7 +240,7 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
   }
   GrabGuard guard(state.GrabBusy);
 
-  if (!state.CameraModeNote.isEmpty() && state.DebugMode) {
+  if (!state.CameraModeNote.isEmpty() && state.shown.debugMode) {
     AddDebugLine(ctx, state.CameraModeNote);
     state.CameraModeNote.clear();
   }

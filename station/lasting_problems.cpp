@@ -98,20 +98,21 @@ QString ProblemEndLine(ProblemSource source, const LastingProblems::Problem& end
 }
 
 void ReportProblem(StationContext& ctx, ProblemSource source, const QString& text) {
-  const ProblemChange change = ctx.state.Problems.report(source, text, ctx.now());
+  const ProblemChange change = ctx.state.shown.problems.report(source, text, ctx.now());
   if (change == ProblemChange::None) {
     return;
   }
   if (change == ProblemChange::Began) {
     ctx.view.announceProblem(ProblemStartLine(source, text));
   }
-  ctx.view.showProblems(ctx.state.Problems.summary());
+  ctx.view.showProblems(ctx.state.shown.problems.summary());
 }
 
 void ClearProblem(StationContext& ctx, ProblemSource source) {
-  if (const std::optional<LastingProblems::Problem> ended = ctx.state.Problems.clear(source)) {
+  if (const std::optional<LastingProblems::Problem> ended =
+          ctx.state.shown.problems.clear(source)) {
     ctx.view.announceProblem(ProblemEndLine(source, *ended));
-    ctx.view.showProblems(ctx.state.Problems.summary());
+    ctx.view.showProblems(ctx.state.shown.problems.summary());
   }
 }
 

@@ -69,7 +69,7 @@ motion::MotionDetector* MotionWatch::detectorFor(const MotionRules& rules) {
 
 void MotionWatch::frameDelivered() {
   const StationState& state = ctx_.state;
-  if (!ctx_.settings.MotionEnabled || state.CapturePaused || !state.VideoReady) {
+  if (!ctx_.settings.MotionEnabled || state.cycle.paused() || !state.VideoReady) {
     return;
   }
   const int32_t frameNumber = MIPTVGetFrameNum();

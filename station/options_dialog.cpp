@@ -34,7 +34,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   const Settings& settings = ctx.settings;
   form = OptionsForm{};
 
-  const bool captureWasOn = !ctx.state.CapturePaused;
+  const bool captureWasOn = !ctx.state.cycle.paused();
   if (captureWasOn) {
     ToggleCapture(ctx);
   }
@@ -100,7 +100,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
 
   LoadEntries(ctx, form);
 
-  if (!state.DialUpSupported) {
+  if (!state.dialUpLink.supported()) {
     form.networkBoxesEnabled = false;
     form.lanEnabled = true;
   }
@@ -109,7 +109,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   for (size_t i = 0; i < form.cameras.size(); ++i) {
     form.cameras[i] = settings.Camera[i] == 1;
   }
-  state.CurrentCamera = NextActiveCamera(ctx);
+  state.switchBox.setCurrentCamera(NextActiveCamera(ctx));
 
   form.okEnabled = false;
   form.applyEnabled = false;
@@ -121,7 +121,7 @@ void CloseOptionsForm(StationContext& ctx, const OptionsForm& form) {
   ctx.view.setVideoButtonEnabled(true);
   ShowVideoFace(ctx);
   // The tray can resume the cycle while the dialog is open; a running cycle is not started again.
-  if ((ctx.settings.AutoStart || form.baseline.captureWasOn) && ctx.state.CapturePaused) {
+  if ((ctx.settings.AutoStart || form.baseline.captureWasOn) && ctx.state.cycle.paused()) {
     ToggleCapture(ctx);
   }
 }
@@ -129,16 +129,16 @@ void CloseOptionsForm(StationContext& ctx, const OptionsForm& form) {
 void KeepBaseline(const StationContext& ctx, OptionsForm& form) {
   form.baseline.settings = ctx.settings;
   form.baseline.videoDevice = ctx.state.VideoDevice;
-  form.baseline.dialUpEntryName = ctx.state.DialUpEntryName;
+  form.baseline.dialUpEntryName = ctx.state.dialUpLink.entryName();
 }
 
 void CancelOptions(StationContext& ctx, const OptionsForm& form) {
   ctx.settings = form.baseline.settings;
   ctx.state.VideoDevice = form.baseline.videoDevice;
-  ctx.state.DialUpEntryName = form.baseline.dialUpEntryName;
+  ctx.state.dialUpLink.setEntryName(form.baseline.dialUpEntryName);
   // The LAN is always up; a dial-up link a control hung up is dialled again by the cycle.
   if (!ctx.settings.RASStatus) {
-    ctx.state.LinkUp = true;
+    ctx.state.dialUpLink.setLinkUp(true);
   }
 }
 
@@ -150,7 +150,7 @@ void EnableSave(OptionsForm& form) {
 void LoadEntries(StationContext& ctx, OptionsForm& form) {
   form.dialUpEntries.clear();
   form.dialUpSelected = -1;
-  if (!ctx.state.DialUpSupported) {
+  if (!ctx.state.dialUpLink.supported()) {
     return;
   }
   const int32_t count = ctx.dialUp.entryCount();
@@ -166,7 +166,7 @@ void LoadEntries(StationContext& ctx, OptionsForm& form) {
   if (const std::optional<int16_t> entry = TextToInt16(ctx.settings.RASDialUpNumber);
       entry && *entry >= 0 && *entry < count) {
     form.dialUpSelected = *entry;
-    ctx.state.DialUpEntryName = form.dialUpEntries[*entry];
+    ctx.state.dialUpLink.setEntryName(form.dialUpEntries[*entry]);
   }
 }
 
@@ -225,7 +225,7 @@ void LanStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
   form.logonEnabled = !checked;
   ctx.settings.RASStatus = !checked;
   form.dialUpEnabled = !checked;
-  ctx.state.LinkUp = checked;
+  ctx.state.dialUpLink.setLinkUp(checked);
   HangUpDialUp(ctx);
   EnableSave(form);
 }
@@ -233,11 +233,11 @@ void LanStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
 void RasStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
   form.dialUpEnabled = checked;
   form.logonEnabled = checked;
-  if (ctx.state.DialUpSupported) {
+  if (ctx.state.dialUpLink.supported()) {
     ctx.settings.RASStatus = checked;
   }
   form.lanEnabled = !checked;
-  ctx.state.LinkUp = false;
+  ctx.state.dialUpLink.setLinkUp(false);
   HangUpDialUp(ctx);
   EnableSave(form);
 }
@@ -245,8 +245,8 @@ void RasStatusClicked(StationContext& ctx, OptionsForm& form, bool checked) {
 void DialUpDeviceChosen(StationContext& ctx, OptionsForm& form, int position) {
   form.dialUpSelected = position;
   ctx.settings.RASDialUpNumber = QString::number(position);
-  if (ctx.state.DialUpSupported && position >= 0 && position < form.dialUpEntries.size()) {
-    ctx.state.DialUpEntryName = TrimBlanks(form.dialUpEntries[position]);
+  if (ctx.state.dialUpLink.supported() && position >= 0 && position < form.dialUpEntries.size()) {
+    ctx.state.dialUpLink.setEntryName(TrimBlanks(form.dialUpEntries[position]));
   }
   EnableSave(form);
 }

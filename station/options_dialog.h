@@ -17,7 +17,7 @@ class SettingsStore;
 /// the form and forwards the user's changes. Apply and OK are in apply_options.h.
 
 /// Opening: the cycle off as ToggleCapture turns it off, VideoButton and tmrMain disabled, every
-/// control filled from the station (the port from the store), CurrentCamera moved on to the
+/// control filled from the station (the port from the store), the current camera moved on to the
 /// next active camera, and OK and Apply disabled.
 void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsForm& form);
 

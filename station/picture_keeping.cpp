@@ -19,7 +19,7 @@ void TellOnce(StationContext& ctx, bool& told, const QString& failure) {
     told = false;
     return;
   }
-  if (told || !ctx.state.DebugMode) {
+  if (told || !ctx.state.shown.debugMode) {
     return;
   }
   AddDebugLine(ctx, failure);

@@ -24,8 +24,8 @@ QString FailureReason(const StationContext& ctx) {
   if (ctx.settings.ImageFilePath.isEmpty()) {
     return QStringLiteral("No capture file configured!");
   }
-  if (!ctx.state.StatusText.trimmed().isEmpty()) {
-    return ctx.state.StatusText.trimmed();
+  if (!ctx.state.shown.statusText.trimmed().isEmpty()) {
+    return ctx.state.shown.statusText.trimmed();
   }
   return QStringLiteral("The camera delivered no picture.");
 }
@@ -46,17 +46,18 @@ int RunSnapshot(Station& station, StationLog& log) {
   StationContext& ctx = station.context();
   bool written = false;
   if (station.start() && ctx.state.VideoReady && !ctx.settings.ImageFilePath.isEmpty()) {
-    for (int attempt = 0; attempt < kGrabAttempts && !ctx.state.ImagePending; ++attempt) {
+    for (int attempt = 0; attempt < kGrabAttempts && !ctx.state.ftpUpload.imagePending();
+         ++attempt) {
       GrabAndSave(ctx, true);
-      if (!ctx.state.ImagePending) {
+      if (!ctx.state.ftpUpload.imagePending()) {
         ctx.runtime.waitProcessingEvents(kGrabRetryMs);
       }
     }
-    written = ctx.state.ImagePending;
+    written = ctx.state.ftpUpload.imagePending();
   }
   const QString reason = FailureReason(ctx);
   const QString picture =
-      ctx.settings.AVESWT ? ctx.state.CameraImagePath : ctx.settings.ImageFilePath;
+      ctx.settings.AVESWT ? ctx.state.switchBox.imagePath() : ctx.settings.ImageFilePath;
   station.stop();
   if (!written) {
     log.write(LogLevel::Error, QStringLiteral("No picture taken: %1").arg(reason));

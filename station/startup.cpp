@@ -85,12 +85,12 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
   StationState& state = ctx.state;
   Settings& settings = ctx.settings;
 
-  state.DialUpSupported = DialUpSupportedOn(MIPTGetVersion());
+  state.dialUpLink.setSupported(DialUpSupportedOn(MIPTGetVersion()));
   state.GrabBusy = false;
-  state.CurrentCamera = 1;
+  state.switchBox.setCurrentCamera(1);
   ctx.view.centerMainWindow();
 
-  state.DebugMode = false;
+  state.shown.debugMode = false;
   state.LastFrameNumber = -1;
   settings.CommPort = QStringLiteral("1");
   LoadStationSettings(ctx, store);
@@ -125,7 +125,7 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
 
 bool ShutdownStation(StationContext& ctx, SettingsStore& store) {
   StationState& state = ctx.state;
-  if (state.DialUpSupported && ctx.dialUp.connected()) {
+  if (state.dialUpLink.supported() && ctx.dialUp.connected()) {
     HangUpDialUp(ctx);
   }
   ctx.shutterSound.command(QStringLiteral("Close"));

@@ -115,16 +115,16 @@ void Station::applyOptions(const std::function<void(StationContext&, SettingsSto
   tmrMain_.stop();
   dialog(ctx_, *parts_.store);
   ConfigurePublishing(ctx_);
-  if (!ctx_.state.CapturePaused) {
+  if (!ctx_.state.cycle.paused()) {
     tmrMain_.start();
   }
 }
 
 bool Station::startDebugLines() {
-  if (ctx_.state.DebugMode) {
+  if (ctx_.state.shown.debugMode) {
     return false;
   }
-  ctx_.state.DebugMode = true;
+  ctx_.state.shown.debugMode = true;
   return true;
 }
 

@@ -102,7 +102,7 @@ public:
 signals:
   /// The status line's text changed.
   void statusChanged(const QString& text);
-  /// The lasting problems changed (state().Problems).
+  /// The lasting problems changed (state().shown.problems).
   void problemsChanged();
   /// The library drew preview frames into the capture window's surface.
   void previewDrawn();

@@ -6,18 +6,18 @@ namespace vantelo {
 
 void SetStatus(StationContext& ctx, const QString& text) {
   ctx.view.setStatusCaption(text);
-  ctx.state.StatusText = text;
+  ctx.state.shown.statusText = text;
   if (!ctx.view.mainWindowVisible()) {
     ctx.view.refreshTray();
   }
 }
 
 void ShowVideoFace(StationContext& ctx) {
-  ctx.view.setVideoButtonFace(ctx.state.CapturePaused ? VideoFace::VideoOn : VideoFace::CamButDn);
+  ctx.view.setVideoButtonFace(ctx.state.cycle.paused() ? VideoFace::VideoOn : VideoFace::CamButDn);
 }
 
 void AddDebugLine(StationContext& ctx, const QString& line) {
-  if (ctx.state.DebugMode) {
+  if (ctx.state.shown.debugMode) {
     ctx.view.addDebugLine(line);
   }
 }

@@ -46,7 +46,7 @@ struct StationContext {
   PicturePublisher* publisher = nullptr;
 };
 
-/// Shows a status text: the caption of stbStatus, StatusText, and, while the main window is
+/// Shows a status text: the caption of stbStatus and the kept text, and, while the main window is
 /// hidden, a refresh of the tray so its tip follows.
 void SetStatus(StationContext& ctx, const QString& text);
 
@@ -54,7 +54,7 @@ void SetStatus(StationContext& ctx, const QString& text);
 /// stopped, the pressed camera while it runs.
 void ShowVideoFace(StationContext& ctx);
 
-/// Adds a line to the debug window while DebugMode is on; does nothing otherwise.
+/// Adds a line to the debug window while debug mode is on; does nothing otherwise.
 void AddDebugLine(StationContext& ctx, const QString& line);
 
 } // namespace vantelo

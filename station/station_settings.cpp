@@ -12,8 +12,8 @@ namespace vantelo {
 
 void LoadStationSettings(StationContext& ctx, const SettingsStore& store) {
   LoadSettings(ctx.settings, store);
-  ctx.state.LinkUp = ctx.settings.LANStatus;
-  ctx.state.DialUpEntryName = DialUpEntryName(ctx.settings.RASDialUpNumber, ctx.dialUp);
+  ctx.state.dialUpLink.setLinkUp(ctx.settings.LANStatus);
+  ctx.state.dialUpLink.setEntryName(DialUpEntryName(ctx.settings.RASDialUpNumber, ctx.dialUp));
 }
 
 QString DialUpEntryName(const QString& number, const DialUpControl& dialup) {

@@ -8,7 +8,7 @@ class DialUpControl;
 class SettingsStore;
 struct StationContext;
 
-/// The settings' load at start-up with what the station derives from them right after: LinkUp
+/// The settings' load at start-up with what the station derives from them right after: the link
 /// starts equal to LANStatus, and DialUpEntryName names the phonebook entry RASDialUpNumber
 /// selects.
 void LoadStationSettings(StationContext& ctx, const SettingsStore& store);

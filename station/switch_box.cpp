@@ -9,7 +9,6 @@ namespace vantelo {
 
 namespace {
 
-constexpr int16_t kCameraCount = 8;
 constexpr char kEscape = 0x1B;
 constexpr char kSelectorBase = 0x35;
 
@@ -20,7 +19,7 @@ bool IsActive(const Settings& settings, int16_t camera) {
 } // namespace
 
 QByteArray SwitchCommand(int16_t camera) {
-  if (camera < 1 || camera > kCameraCount) {
+  if (camera < 1 || camera > kSwitchBoxCameras) {
     return {};
   }
   QByteArray command;
@@ -31,17 +30,14 @@ QByteArray SwitchCommand(int16_t camera) {
 }
 
 int16_t NextActiveCamera(StationContext& ctx) {
-  int16_t& current = ctx.state.CurrentCamera;
-  current = static_cast<int16_t>(current + 1);
-  if (current > kCameraCount || current < 1) {
-    current = 1;
-  }
-  for (int16_t i = current; i <= kCameraCount; ++i) {
+  SwitchBoxState& box = ctx.state.switchBox;
+  box.advance();
+  for (int16_t i = box.currentCamera(); i <= kSwitchBoxCameras; ++i) {
     if (IsActive(ctx.settings, i)) {
       return i;
     }
   }
-  for (int16_t i = 1; i <= kCameraCount; ++i) {
+  for (int16_t i = 1; i <= kSwitchBoxCameras; ++i) {
     if (IsActive(ctx.settings, i)) {
       return i;
     }
@@ -57,8 +53,7 @@ void SelectCamera(StationContext& ctx, int16_t camera) {
   ctx.runtime.processEvents();
   const bool sent = ctx.switchBoxLine.send(ctx.settings.CommPort, command);
   // Said on the change alone: a box that stays unreachable would say it at every picture.
-  if (sent == ctx.state.SwitchBoxFailing) {
-    ctx.state.SwitchBoxFailing = !sent;
+  if (ctx.state.switchBox.commandSent(sent)) {
     const QString port = ctx.settings.CommPort.trimmed();
     if (sent) {
       SetStatus(ctx, QStringLiteral(" Switch box: port %1 works again").arg(port));

@@ -12,8 +12,8 @@ struct StationContext;
 /// selector 0x35 - camera. Empty for a camera outside 1..8.
 QByteArray SwitchCommand(int16_t camera);
 
-/// The camera after CurrentCamera whose Camera setting is 1, searching round from 1; 0 when no
-/// camera is active. Advances CurrentCamera by one (wrapping after 8) on the way; the caller
+/// The camera after the current one whose Camera setting is 1, searching round from 1; 0 when no
+/// camera is active. Advances the current camera by one (wrapping after 8) on the way; the caller
 /// stores the result in it.
 int16_t NextActiveCamera(StationContext& ctx);
 

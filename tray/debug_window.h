@@ -13,7 +13,7 @@ class DebugWindow : public QWidget {
   Q_OBJECT
 
 public:
-  /// `debugMode` is the station's DebugMode; closing the window sets it to false.
+  /// `debugMode` is the station's debug mode; closing the window sets it to false.
   explicit DebugWindow(bool& debugMode, QWidget* parent = nullptr);
 
   /// Adds a trace line at the bottom of `lstDebug`.

@@ -16,7 +16,7 @@ public:
 
   /// Whether the station's capture cycle is stopped.
   virtual bool capturePaused() const = 0;
-  /// The station's StatusText: the text last shown in the status line.
+  /// The text last shown in the status line.
   virtual QString statusText() const = 0;
   /// The station's lasting problems, one a line with since when; empty when there are none.
   virtual QString problemsText() const { return {}; }

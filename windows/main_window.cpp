@@ -225,7 +225,7 @@ bool MainWindow::load() {
   }
   // A first start with the cycle off says nothing else: the line says where the pictures go,
   // in the window only, until the station's first status.
-  if (station_.state().StatusText.isEmpty()) {
+  if (station_.state().shown.statusText.isEmpty()) {
     statusLabel_->setText(
         QStringLiteral(" Pictures are saved to %1").arg(PicturePath(station_.settings())));
   }
@@ -302,7 +302,7 @@ void MainWindow::OpenDebugWindow() {
     return;
   }
   if (debug_ == nullptr) {
-    debug_ = new DebugWindow(context().state.DebugMode);
+    debug_ = new DebugWindow(context().state.shown.debugMode);
   }
   debug_->show();
 }
@@ -384,7 +384,7 @@ void MainWindow::showWebServer(StationWebServer* web) {
 
 void MainWindow::addDebugLine(const QString& line) {
   if (debug_ == nullptr) {
-    debug_ = new DebugWindow(context().state.DebugMode);
+    debug_ = new DebugWindow(context().state.shown.debugMode);
     debug_->show();
   }
   debug_->addLine(line);
@@ -401,15 +401,15 @@ void MainWindow::clearDebugList() {
 }
 
 bool MainWindow::capturePaused() const {
-  return station_.state().CapturePaused;
+  return station_.state().cycle.paused();
 }
 
 QString MainWindow::statusText() const {
-  return station_.state().StatusText;
+  return station_.state().shown.statusText;
 }
 
 QString MainWindow::problemsText() const {
-  return station_.state().Problems.summary();
+  return station_.state().shown.problems.summary();
 }
 
 void MainWindow::showProblems(const QString& summary) {

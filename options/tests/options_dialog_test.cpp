@@ -47,7 +47,7 @@ struct OpenWindow {
 
   static bool startCapture(OptionsStation& station) {
     ToggleCapture(*station.ctx);
-    return !station.ctx->state.CapturePaused;
+    return !station.ctx->state.cycle.paused();
   }
 
   static FileChoosers noChoice() {
@@ -263,10 +263,10 @@ private slots:
     QFETCH(bool, ok);
     OpenWindow open({}, {}, true);
     QVERIFY(open.capturingBefore);
-    QVERIFY(open.station.ctx->state.CapturePaused); // held while the dialog is open
+    QVERIFY(open.station.ctx->state.cycle.paused()); // held while the dialog is open
     open.click("chkCamera2");
     open.click(ok ? "cmdOK" : "cmdCancel");
-    QVERIFY(!open.station.ctx->state.CapturePaused);
+    QVERIFY(!open.station.ctx->state.cycle.paused());
     QVERIFY(open.station.view.timer);
   }
 

@@ -16,7 +16,7 @@ TestStation::TestStation() : TestStation(ftp) {}
 
 TestStation::TestStation(FtpControl& transport) {
   buildContext(settings, transport, dialup, programDirectory.path());
-  ctx->state.LinkUp = settings.LANStatus;
+  ctx->state.dialUpLink.setLinkUp(settings.LANStatus);
 }
 
 void UseDrivers(const char* drivers) {

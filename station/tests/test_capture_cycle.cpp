@@ -82,28 +82,28 @@ private slots:
   void turningOnAndOff() {
     TestStation station;
     ToggleCapture(*station.ctx);
-    QVERIFY(station.ctx->state.CapturePaused); // not ready: nothing happens
+    QVERIFY(station.ctx->state.cycle.paused()); // not ready: nothing happens
     QVERIFY(!station.view.timer);
 
     station.ctx->state.VideoReady = true;
     ToggleCapture(*station.ctx);
-    QVERIFY(!station.ctx->state.CapturePaused);
+    QVERIFY(!station.ctx->state.cycle.paused());
     QVERIFY(station.view.videoFace == VideoFace::CamButDn);
     QVERIFY(station.view.timer);
     QCOMPARE(station.view.interval, 1000);
-    QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Initializing..."));
+    QCOMPARE(station.ctx->state.shown.statusText, QStringLiteral(" Initializing..."));
 
     ToggleCapture(*station.ctx);
-    QVERIFY(station.ctx->state.CapturePaused);
+    QVERIFY(station.ctx->state.cycle.paused());
     QVERIFY(station.view.videoFace == VideoFace::VideoOn);
     QVERIFY(!station.view.timer);
-    QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Capture disabled"));
+    QCOMPARE(station.ctx->state.shown.statusText, QStringLiteral(" Capture disabled"));
   }
 
   void aSnapshotWithTheCycleOffIsTakenAtOnce() {
     RunningStation station(30, 1);
     ToggleCapture(*station.ctx);
-    QVERIFY(station.ctx->state.CapturePaused);
+    QVERIFY(station.ctx->state.cycle.paused());
     QVERIFY(station.view.snapshotEnabled);
     const qsizetype plays = station.sound.log.count(QStringLiteral("Play"));
     SnapshotClick(*station.ctx);
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(station.view.snapshotFace == SnapshotFace::SnapshotUp);
       }
       if (statusAtTick.contains(tick)) {
-        QCOMPARE(station.ctx->state.StatusText, statusAtTick.value(tick));
+        QCOMPARE(station.ctx->state.shown.statusText, statusAtTick.value(tick));
       }
     }
     QCOMPARE(captured, captureTicks);
@@ -178,9 +178,9 @@ private slots:
 
   void uploadedImageShowsTheTransferBeforeTheCount() {
     RunningStation station(30, 1);
-    station.ctx->state.FTPLink = FtpLink::Connected;
-    station.tick();                            // the capture tick
-    QVERIFY(!station.ctx->state.ImagePending); // nothing waits: the upload has started
+    station.ctx->state.ftpUpload.setLink(FtpLink::Connected);
+    station.tick();                                        // the capture tick
+    QVERIFY(!station.ctx->state.ftpUpload.imagePending()); // nothing waits: the upload has started
     station.view.captions.clear();
     station.tick();
     QCOMPARE(station.view.captions,
@@ -206,15 +206,15 @@ private slots:
     RunningStation station(30, 1);
     station.settings.ImageFilePath = QStringLiteral("   ");
     QVERIFY(!station.tick());
-    QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" No capture file configured!"));
-    QVERIFY(station.ctx->state.CapturePaused);
+    QCOMPARE(station.ctx->state.shown.statusText, QStringLiteral(" No capture file configured!"));
+    QVERIFY(station.ctx->state.cycle.paused());
     QVERIFY(!station.view.timer);
     QVERIFY(station.view.videoFace == VideoFace::VideoOn);
   }
 
   void holdTicksSkipWholeTicks() {
     RunningStation station(30, 1);
-    station.ctx->state.HoldTicks = 3;
+    station.ctx->state.cycle.holdFor(3);
     g_steps.clear();
     for (int i = 0; i < 3; ++i) {
       QVERIFY(!station.tick());
@@ -241,7 +241,7 @@ private slots:
     for (int i = 0; i < lines; ++i) {
       station.view.debugLines << QStringLiteral("line");
     }
-    station.ctx->state.DebugMode = debugMode;
+    station.ctx->state.shown.debugMode = debugMode;
     station.tick();
     QCOMPARE(station.view.debugLines.isEmpty(), cleared);
   }
@@ -269,15 +269,17 @@ private slots:
     RunningStation station(30, 1);
     station.settings.RASStatus = rasStatus;
     station.settings.FTPStatus = ftpStatus;
-    station.ctx->state.LinkUp = linkUp;
-    station.ctx->state.ImagePending = pending;
-    const QString before = station.ctx->state.StatusText;
+    station.ctx->state.dialUpLink.setLinkUp(linkUp);
+    if (pending) {
+      station.ctx->state.ftpUpload.pictureWritten();
+    }
+    const QString before = station.ctx->state.shown.statusText;
     g_steps.clear();
     const bool captured = station.tick();
     QTEST(g_steps, "steps");
     if (rasStatus && !linkUp) {
       QVERIFY(!captured);
-      QCOMPARE(station.ctx->state.StatusText, before);
+      QCOMPARE(station.ctx->state.shown.statusText, before);
     }
   }
 
@@ -343,7 +345,7 @@ private slots:
     ClockStation station(static_cast<int16_t>(rate), static_cast<int16_t>(scale), start);
     for (auto it = statusAtTick.cbegin(); it != statusAtTick.cend(); ++it) {
       station.tickUntil(start.addSecs(it.key() - 1));
-      QCOMPARE(station.ctx->state.StatusText, it.value());
+      QCOMPARE(station.ctx->state.shown.statusText, it.value());
     }
     station.tickUntil(last);
     QTEST(station.captures, "captures");

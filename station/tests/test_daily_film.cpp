@@ -27,7 +27,7 @@ struct FilmingStation : TestStation {
     settings.ArchiveDirectory = archive.path();
     settings.TimelapseDaily = true;
     ctx->now = [] { return kAfterMidnight; };
-    ctx->state.DebugMode = true;
+    ctx->state.shown.debugMode = true;
     const QString day = archive.path() + QLatin1Char('/') + ArchiveDayName(kYesterday);
     QDir().mkpath(day);
     std::vector<unsigned char> bgr(size_t{64} * 48 * 3);

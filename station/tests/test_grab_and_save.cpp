@@ -49,7 +49,7 @@ private slots:
       station.ctx->state.CameraKind = forcedKind;
     }
     GrabAndSave(*station.ctx, true);
-    QVERIFY(station.ctx->state.ImagePending);
+    QVERIFY(station.ctx->state.ftpUpload.imagePending());
     QVERIFY(!station.ctx->state.GrabBusy);
     const Decoded jpeg = DecodeJpeg(station.imagePath());
     QCOMPARE(jpeg.width, width);
@@ -87,7 +87,7 @@ private slots:
     CameraStation station("virtual:rgb24-160x120", stored);
     QVERIFY(station.started);
     GrabAndSave(*station.ctx, true);
-    QVERIFY(station.ctx->state.ImagePending);
+    QVERIFY(station.ctx->state.ftpUpload.imagePending());
     QCOMPARE(DecodeJpeg(station.imagePath()).width, 160);
   }
 
@@ -96,7 +96,7 @@ private slots:
     const int32_t before = station.ctx->state.LastFrameNumber;
     GrabAndSave(*station.ctx, false);
     QVERIFY(station.ctx->state.LastFrameNumber != before);
-    QVERIFY(!station.ctx->state.ImagePending);
+    QVERIFY(!station.ctx->state.ftpUpload.imagePending());
     QVERIFY(!QFile::exists(station.imagePath()));
   }
 
@@ -106,8 +106,8 @@ private slots:
     QCOMPARE(station.ctx->state.PictureBuffer.size(), size_t{230400});
     QCOMPARE(station.ctx->state.ConvertBuffer.size(), size_t{230400});
     QCOMPARE(station.view.captions.last(), QStringLiteral("Error: Unknown Image Format!"));
-    QVERIFY(station.ctx->state.StatusText != QStringLiteral("Error: Unknown Image Format!"));
-    QVERIFY(!station.ctx->state.ImagePending);
+    QVERIFY(station.ctx->state.shown.statusText != QStringLiteral("Error: Unknown Image Format!"));
+    QVERIFY(!station.ctx->state.ftpUpload.imagePending());
     QVERIFY(!station.ctx->state.GrabBusy);
     QVERIFY(!QFile::exists(station.imagePath()));
   }
@@ -144,7 +144,7 @@ private slots:
     QVERIFY(station.started);
     station.settings.Caption = caption;
     GrabAndSave(*station.ctx, true);
-    QVERIFY(station.ctx->state.ImagePending);
+    QVERIFY(station.ctx->state.ftpUpload.imagePending());
     const auto bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
     QCOMPARE(station.ctx->state.PictureBuffer.size(), std::max(bytes, size_t{230400}));
     QCOMPARE(station.ctx->state.ConvertBuffer.size(), station.ctx->state.PictureBuffer.size());
@@ -171,7 +171,7 @@ private slots:
     CameraStation station("virtual:mjpeg-1920x1080");
     QVERIFY(station.started);
     GrabAndSave(*station.ctx, true);
-    QVERIFY(station.ctx->state.ImagePending);
+    QVERIFY(station.ctx->state.ftpUpload.imagePending());
     // The frame the grab took is still the library's last one.
     std::vector<uint8_t> frame(station.ctx->state.PictureBuffer.size());
     const int32_t length = MIPTVGetImage(frame.data(), static_cast<int32_t>(frame.size()));
@@ -195,7 +195,7 @@ private slots:
     MIPTVDriverDisconnect(station.ctx->state.CaptureWindowHandle);
     QVERIFY(MIPTVGetFrameNum() != station.ctx->state.LastFrameNumber);
     QVERIFY(!GrabAndWrite(*station.ctx, PictureKind::Interval));
-    QVERIFY(!station.ctx->state.ImagePending);
+    QVERIFY(!station.ctx->state.ftpUpload.imagePending());
     QVERIFY(!QFile::exists(station.imagePath()));
   }
 
@@ -209,7 +209,7 @@ private slots:
 
   void sizeNotOfferedTakesTheNearestAndSaysSoOnce() {
     CameraStation station("virtual:yuyv-1280x720", {}, {{"Camera/Size", "1920x1080"}});
-    station.ctx->state.DebugMode = true;
+    station.ctx->state.shown.debugMode = true;
     GrabAndSave(*station.ctx, true);
     GrabAndSave(*station.ctx, true);
     QCOMPARE(DecodeJpeg(station.imagePath()).width, 1280);
@@ -218,12 +218,12 @@ private slots:
 
   void noNewFrameWritesNothing() {
     CameraStation station("virtual:rgb24-160x120");
-    station.ctx->state.DebugMode = true;
+    station.ctx->state.shown.debugMode = true;
     GrabAndSave(*station.ctx, false);
     // Without a driver the grab delivers nothing, so the counter stays where it was.
     MIPTVDriverDisconnect(station.ctx->state.CaptureWindowHandle);
     GrabAndSave(*station.ctx, true);
-    QVERIFY(!station.ctx->state.ImagePending);
+    QVERIFY(!station.ctx->state.ftpUpload.imagePending());
     QVERIFY(!QFile::exists(station.imagePath()));
     QCOMPARE(station.view.debugLines.last(),
              QStringLiteral("Image Frame #: %1").arg(station.ctx->state.LastFrameNumber));
@@ -235,7 +235,7 @@ private slots:
     CameraStation station("virtual:quickcam4");
     station.ctx->state.CameraKind = 0; // 4-bit frames of 9600 bytes then match no rule
     GrabAndSave(*station.ctx, true);
-    QVERIFY(!station.ctx->state.ImagePending);
+    QVERIFY(!station.ctx->state.ftpUpload.imagePending());
     QVERIFY(!QFile::exists(station.imagePath()));
   }
 
@@ -244,9 +244,9 @@ private slots:
     const QString path = station.dir.filePath(QStringLiteral("missing/tarnix.jpg"));
     station.settings.ImageFilePath = path;
     GrabAndSave(*station.ctx, true);
-    QVERIFY(!station.ctx->state.ImagePending);
-    QVERIFY(station.ctx->state.StatusText.startsWith(QLatin1Char(' ')));
-    QVERIFY(station.ctx->state.StatusText.contains(path));
+    QVERIFY(!station.ctx->state.ftpUpload.imagePending());
+    QVERIFY(station.ctx->state.shown.statusText.startsWith(QLatin1Char(' ')));
+    QVERIFY(station.ctx->state.shown.statusText.contains(path));
   }
 
   // A long path is written, archived and uploaded whole, under the one name the settings give.
@@ -259,13 +259,13 @@ private slots:
     QVERIFY(QFile::encodeName(path).size() > 300);
     station.settings.ImageFilePath = path;
     GrabAndSave(*station.ctx, true);
-    QVERIFY(station.ctx->state.ImagePending);
+    QVERIFY(station.ctx->state.ftpUpload.imagePending());
     QVERIFY(QFile::exists(path));
     QVERIFY(QDir(directory).entryList(QDir::Files) == QStringList{QFileInfo(path).fileName()});
 
     station.settings.FTPStatus = true;
-    station.ctx->state.FTPLink = FtpLink::Connected;
-    station.ctx->state.Countdown = 0;
+    station.ctx->state.ftpUpload.setLink(FtpLink::Connected);
+    station.ctx->state.cycle.setCountdown(0);
     FtpTransferStep(*station.ctx);
     QCOMPARE(station.ftp.actions, std::vector<FtpAction>{FtpAction::Upload});
     QCOMPARE(station.ftp.LocalFile, path);
@@ -285,12 +285,12 @@ private slots:
     station.settings.Camera = {0, 1, 0, 0, 1, 0, 0, 0};
     station.settings.CommPort = QStringLiteral("3");
     station.settings.Cycle = 7;
-    station.ctx->state.CurrentCamera = 2;
+    station.ctx->state.switchBox.setCurrentCamera(2);
     GrabAndSave(*station.ctx, true);
-    QCOMPARE(station.ctx->state.CameraImagePath,
+    QCOMPARE(station.ctx->state.switchBox.imagePath(),
              station.dir.filePath(QStringLiteral("VTIMG2.JPG")));
     QCOMPARE(DecodeJpeg(station.dir.filePath(QStringLiteral("VTIMG2.JPG"))).width, 160);
-    QCOMPARE(station.ctx->state.CurrentCamera, int16_t{5});
+    QCOMPARE(station.ctx->state.switchBox.currentCamera(), int16_t{5});
     QCOMPARE(station.serial.sent.size(), size_t{1});
     QCOMPARE(station.serial.sent[0].first, QStringLiteral("3"));
     QCOMPARE(station.serial.sent[0].second, QByteArray("\x1b"
@@ -301,10 +301,10 @@ private slots:
   void switchBoxWithoutActiveCameraFallsBackToTheOrdinaryFile() {
     CameraStation station("virtual:rgb24-160x120");
     station.settings.AVESWT = true;
-    station.ctx->state.CurrentCamera = 4;
+    station.ctx->state.switchBox.setCurrentCamera(4);
     GrabAndSave(*station.ctx, true);
     QVERIFY(QFile::exists(station.dir.filePath(QStringLiteral("VTIMG4.JPG"))));
-    QCOMPARE(station.ctx->state.CurrentCamera, int16_t{0});
+    QCOMPARE(station.ctx->state.switchBox.currentCamera(), int16_t{0});
     QVERIFY(station.serial.sent.empty());
     GrabAndSave(*station.ctx, true);
     QVERIFY(QFile::exists(station.imagePath()));

@@ -149,7 +149,7 @@ private slots:
                 .hasMatch());
     QCOMPARE(DecodeJpeg(archived.filePath()).width, 320);
     QVERIFY(QFile::exists(station.imagePath()));
-    QVERIFY(station.ctx->state.ImagePending);
+    QVERIFY(station.ctx->state.ftpUpload.imagePending());
     QVERIFY(station.view.captions.filter(QStringLiteral("% of the picture changed")).size() == 1);
   }
 
@@ -168,7 +168,7 @@ private slots:
                            {{QStringLiteral("Motion/Enabled"), QStringLiteral("True")},
                             {QStringLiteral("Settings/AutoStart"), QStringLiteral("True")}});
     QVERIFY(station.settings.MotionEnabled);
-    QVERIFY(!station.state().CapturePaused);
+    QVERIFY(!station.state().cycle.paused());
     QVERIFY(framesDelivered(1000) >= 8);
     station.open();
     QVERIFY(station.apply());

@@ -44,7 +44,7 @@ private slots:
     }
     station.settings.AutoStart = autoStart;
     station.open();
-    QVERIFY(station.state().CapturePaused);
+    QVERIFY(station.state().cycle.paused());
     QVERIFY(!station.view.videoEnabled);
     QVERIFY(!station.view.timer);
     QVERIFY(!station.form.okEnabled && !station.form.applyEnabled);
@@ -55,7 +55,7 @@ private slots:
     CloseOptionsForm(*station.ctx, station.form);
     QVERIFY(station.view.videoEnabled);
     const bool resumed = running || autoStart || trayResume;
-    QCOMPARE(station.state().CapturePaused, !resumed);
+    QCOMPARE(station.state().cycle.paused(), !resumed);
     QCOMPARE(station.view.videoFace, resumed ? VideoFace::CamButDn : VideoFace::VideoOn);
   }
 
@@ -67,7 +67,7 @@ private slots:
                                          {"Camera Settings/Camera5", "1"}});
     station.settings.WebServerPort = 81; // the running value is not what the box shows
     station.settings.ImageFilePath = QStringLiteral("  /srv/cam/tarnix.jpg ");
-    station.state().CurrentCamera = 2;
+    station.state().switchBox.setCurrentCamera(2);
     station.open();
     const OptionsForm& form = station.form;
     QCOMPARE(form.webServerPort, QStringLiteral("8080"));
@@ -79,7 +79,7 @@ private slots:
     QCOMPARE(form.commPort, QStringLiteral("3"));
     QCOMPARE(form.commPortSpinner, kCommPortSpinner.maximum);
     QCOMPARE(form.cameras, (std::array<bool, 8>{false, true, false, false, true}));
-    QCOMPARE(station.state().CurrentCamera, int16_t{5});
+    QCOMPARE(station.state().switchBox.currentCamera(), int16_t{5});
     QCOMPARE(form.captureRateText, QStringLiteral("30"));
     QVERIFY(!form.rateInMinutes);
     // The virtual cameras offer no dialogs until the program registers its provider.
@@ -113,10 +113,10 @@ private slots:
     station.open();
     QCOMPARE(station.form.dialUpEntries, (QStringList{"Home", "Office"}));
     QCOMPARE(station.form.dialUpSelected, 1);
-    QCOMPARE(station.state().DialUpEntryName, QStringLiteral("Office"));
+    QCOMPARE(station.state().dialUpLink.entryName(), QStringLiteral("Office"));
     QVERIFY(station.form.networkBoxesEnabled);
 
-    station.state().DialUpSupported = false;
+    station.state().dialUpLink.setSupported(false);
     station.settings.LANStatus = false;
     station.open();
     QVERIFY(station.form.lanEnabled);
@@ -168,16 +168,16 @@ private slots:
     QFETCH(bool, dialUp);
     OptionsStation station("virtual:rgb24-160x120");
     station.open();
-    station.state().DialRequested = true;
+    station.state().dialUpLink.dialIssued();
     station.dialup.Connected = true;
     (lanBox ? LanStatusClicked : RasStatusClicked)(*station.ctx, station.form, checked);
     QCOMPARE(station.form.dialUpEnabled, dialUp);
     QCOMPARE(station.form.lanEnabled, !dialUp);
     QCOMPARE(station.form.logonEnabled, dialUp);
     QCOMPARE(station.settings.RASStatus, dialUp);
-    QVERIFY(!station.state().LinkUp);
-    QVERIFY(!station.state().DialRequested);
-    QCOMPARE(station.state().HoldTicks, int16_t{10});
+    QVERIFY(!station.state().dialUpLink.linkUp());
+    QVERIFY(!station.state().dialUpLink.dialRequested());
+    QCOMPARE(station.state().cycle.holdTicks(), int16_t{10});
     QCOMPARE(station.dialup.HangUps, 1);
   }
 
@@ -224,7 +224,7 @@ private slots:
   void applyTakesOverTheControlsOnce() {
     OptionsStation station("virtual:rgb24-160x120");
     station.open();
-    station.state().Countdown = 7;
+    station.state().cycle.setCountdown(7);
     CapRateMoved(station.form, 45);
     CapQualityMoved(station.form, 80);
     station.form.ftpHost = QStringLiteral("  ftp.example.org ");
@@ -234,7 +234,7 @@ private slots:
     station.form.soundOn = false;
     QVERIFY(station.apply());
     QCOMPARE(station.settings.CaptureRate, int16_t{45});
-    QCOMPARE(station.state().Countdown, int16_t{0});
+    QCOMPARE(station.state().cycle.countdown(), int16_t{0});
     QCOMPARE(station.settings.CaptureQuality, 80);
     QCOMPARE(station.settings.FTPRemoteHost, QStringLiteral("ftp.example.org"));
     QCOMPARE(station.settings.RASUserID, QStringLiteral("dial"));
@@ -300,7 +300,7 @@ private slots:
     station.open();
     CapRateMoved(station.form, 45);
     station.form.ftpEnabled = false;
-    station.state().FTPLink = FtpLink::Connected;
+    station.state().ftpUpload.setLink(FtpLink::Connected);
     station.form.webServerPort = port;
     QVERIFY(!station.apply());
     QVERIFY(!station.ok());
@@ -308,7 +308,7 @@ private slots:
     QVERIFY(InvalidPortMessage().contains(QStringLiteral("1 to 32767")));
     QCOMPARE(station.settings.CaptureRate, int16_t{30});
     QCOMPARE(station.settings.WebServerPort, int16_t{80});
-    QVERIFY(station.state().FTPLink == FtpLink::Connected);
+    QVERIFY(station.state().ftpUpload.link() == FtpLink::Connected);
     QCOMPARE(station.store.changes, 0);
     QVERIFY(station.form.applyEnabled);
   }
@@ -335,16 +335,16 @@ private slots:
 
   void ftpUntickedApplyKeepsTheLogonOkEndsIt() {
     OptionsStation station("virtual:rgb24-160x120", {{"FTP Options/FTPStatus", "True"}});
-    station.state().FTPLink = FtpLink::Connected;
+    station.state().ftpUpload.setLink(FtpLink::Connected);
     station.open();
     FtpStatusClicked(*station.ctx, station.form, false);
     QVERIFY(station.apply());
     QVERIFY(!station.settings.FTPStatus);
-    QVERIFY(station.state().FTPLink == FtpLink::Connected);
+    QVERIFY(station.state().ftpUpload.link() == FtpLink::Connected);
     QVERIFY(station.ftp.actions.empty());
 
     QVERIFY(station.ok());
-    QVERIFY(station.state().FTPLink == FtpLink::LoggedOff);
+    QVERIFY(station.state().ftpUpload.link() == FtpLink::LoggedOff);
     QCOMPARE(station.ftp.actions, std::vector<FtpAction>{FtpAction::Logoff});
   }
 
@@ -367,12 +367,12 @@ private slots:
     LanStatusClicked(*station.ctx, station.form, true);
     QVERIFY(station.apply());
     CloseOptionsForm(*station.ctx, station.form);
-    QVERIFY(!station.state().LinkUp);
+    QVERIFY(!station.state().dialUpLink.linkUp());
     QVERIFY(station.settings.LANStatus);
 
     station.open();
     QVERIFY(station.ok());
-    QVERIFY(station.state().LinkUp);
+    QVERIFY(station.state().dialUpLink.linkUp());
     QVERIFY(!station.settings.RASStatus);
   }
 

@@ -151,7 +151,7 @@ private slots:
     REQUIRE_SMALL_DISK(disk);
     QVERIFY(readOnly ? disk.makeReadOnly() : disk.fill());
     PictureStation station;
-    station.ctx->state.DebugMode = true;
+    station.ctx->state.shown.debugMode = true;
     station.settings.ArchiveDirectory = disk.path() + QStringLiteral("/archive");
     station.settings.CaptureRate = 1;
     station.settings.SoundSetting = -1; // each capture plays the shutter
@@ -168,7 +168,7 @@ private slots:
       }
     }
     QCOMPARE(captures, 6); // every second, as CaptureRate 1 says
-    QVERIFY(!station.ctx->state.CapturePaused);
+    QVERIFY(!station.ctx->state.cycle.paused());
     QCOMPARE(station.view.debugLines.filter(QStringLiteral("Archive: ")).size(), 1);
   }
 

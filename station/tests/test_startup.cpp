@@ -84,15 +84,15 @@ private slots:
     QVERIFY(state.VideoDrivers[1].Name.startsWith(QStringLiteral("QuickCam")));
     QVERIFY(!state.VideoDrivers[0].Version.isEmpty());
     QCOMPARE(state.CameraKind, 0);
-    QVERIFY(state.CapturePaused);
-    QVERIFY(state.DialUpSupported);
+    QVERIFY(state.cycle.paused());
+    QVERIFY(state.dialUpLink.supported());
     QCOMPARE(station.view.splashes, 1);
     QCOMPARE(station.view.centered, 1);
     QCOMPARE(station.sound.log.first(), QStringLiteral("configure"));
     QVERIFY(station.messages.texts.isEmpty());
     QVERIFY(!station.view.timer);
     QCOMPARE(station.view.webServerLoads, 0);
-    QVERIFY(state.LinkUp); // LANStatus defaults to True
+    QVERIFY(state.dialUpLink.linkUp()); // LANStatus defaults to True
   }
 
   void quickCamWithAutoStartTicksEvery200ms() {
@@ -101,8 +101,8 @@ private slots:
     QCOMPARE(station.ctx->state.CameraKind, 1000);
     QVERIFY(station.view.timer);
     QCOMPARE(station.view.interval, 200);
-    QVERIFY(!station.ctx->state.CapturePaused);
-    QCOMPARE(station.ctx->state.StatusText, QStringLiteral(" Initializing..."));
+    QVERIFY(!station.ctx->state.cycle.paused());
+    QCOMPARE(station.ctx->state.shown.statusText, QStringLiteral(" Initializing..."));
   }
 
   void deviceNameGivesTheCameraKind_data() {
@@ -169,10 +169,10 @@ private slots:
     QCOMPARE(station.messages.texts, QStringList{"Video device #0 could not be initialized!"});
     QVERIFY(!station.ctx->state.VideoReady);
     QVERIFY(!station.view.timer);
-    QVERIFY2(station.ctx->state.Problems.summary().startsWith(QStringLiteral(
+    QVERIFY2(station.ctx->state.shown.problems.summary().startsWith(QStringLiteral(
                  "Camera: capture device 0 does not answer (/dev/null, not working: not a video "
                  "device)")),
-             qPrintable(station.ctx->state.Problems.summary()));
+             qPrintable(station.ctx->state.shown.problems.summary()));
   }
 
   void noImageMemoryEndsTheStation() {
@@ -219,14 +219,14 @@ private slots:
     station.buildContext(settings, ftp, phonebook, programDirectory.path());
     settings = Settings(); // the start values the load meets at start-up
     StationState& state = station.ctx->state;
-    state.LinkUp = true;
+    state.dialUpLink.setLinkUp(true);
     MemoryStore store;
     store.values = {{"RAS Options/LANStatus", ""},
                     {"RAS Options/RASDialUpNumber", "1"},
                     {"Settings/TargetDirectoryOfImage", " /srv/cam/x.jpg "}};
     LoadStationSettings(*station.ctx, store);
-    QCOMPARE(state.LinkUp, false);
-    QCOMPARE(state.DialUpEntryName, QStringLiteral("Home"));
+    QCOMPARE(state.dialUpLink.linkUp(), false);
+    QCOMPARE(state.dialUpLink.entryName(), QStringLiteral("Home"));
   }
 
   void dialUpEntryNameComesFromThePhonebook_data() {

@@ -111,7 +111,7 @@ private slots:
 
     station.toggleCapture();
     QVERIFY(!station.tickTimer().isActive());
-    QCOMPARE(station.state().StatusText, QStringLiteral(" Capture disabled"));
+    QCOMPARE(station.state().shown.statusText, QStringLiteral(" Capture disabled"));
     station.stop();
     station.stop();
     QCOMPARE(finished.size(), 1);

@@ -203,7 +203,7 @@ private slots:
     station.trigger("Menu_Hide");
     QVERIFY(station.window->isVisible());
     QVERIFY(station.window->isMinimized());
-    QVERIFY(station.window->context().state.StatusText.contains(
+    QVERIFY(station.window->context().state.shown.statusText.contains(
         QStringLiteral("No notification area")));
     QCOMPARE(station.window->tray(), nullptr);
     SetStatus(station.window->context(), QStringLiteral(" Next capture in 3 seconds"));
@@ -327,13 +327,13 @@ private slots:
     QVERIFY(EnterProgram(*station.station, station.window.get()));
     station.trigger("Menu_HelpDebug");
     station.trigger("Menu_HelpDebug");
-    QVERIFY(station.window->context().state.DebugMode);
+    QVERIFY(station.window->context().state.shown.debugMode);
     QCOMPARE(OpenWindows<DebugWindow>(), 1);
     station.window->debugWindow()->close();
-    QVERIFY(!station.window->context().state.DebugMode);
+    QVERIFY(!station.window->context().state.shown.debugMode);
     QTRY_COMPARE(OpenWindows<DebugWindow>(), 0);
     station.trigger("Menu_HelpDebug");
-    QVERIFY(station.window->context().state.DebugMode);
+    QVERIFY(station.window->context().state.shown.debugMode);
     QCOMPARE(OpenWindows<DebugWindow>(), 1);
   }
 

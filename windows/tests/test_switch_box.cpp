@@ -89,11 +89,11 @@ private slots:
     QFETCH(QList<int>, sequence);
     TestStation station;
     station.settings.Camera = cameras;
-    station.ctx->state.CurrentCamera = static_cast<int16_t>(current);
+    station.ctx->state.switchBox.setCurrentCamera(static_cast<int16_t>(current));
     QList<int> got;
     for (qsizetype i = 0; i < sequence.size(); ++i) {
-      station.ctx->state.CurrentCamera = NextActiveCamera(*station.ctx);
-      got << station.ctx->state.CurrentCamera;
+      station.ctx->state.switchBox.setCurrentCamera(NextActiveCamera(*station.ctx));
+      got << station.ctx->state.switchBox.currentCamera();
     }
     QCOMPARE(got, sequence);
   }
@@ -177,7 +177,7 @@ private slots:
     QCOMPARE(switchBoxLines(),
              QStringList{QStringLiteral(" Switch box: port /dev/ttyUSB0 cannot be written "
                                         "(Permission denied); cameras are not switched")});
-    QCOMPARE(station.ctx->state.StatusText, switchBoxLines().constLast());
+    QCOMPARE(station.ctx->state.shown.statusText, switchBoxLines().constLast());
     station.serial.failure.clear();
     SelectCamera(*station.ctx, 4);
     SelectCamera(*station.ctx, 5);

@@ -56,7 +56,7 @@ private slots:
              QStringLiteral("Zeitrafferfilme"));
     // The status line is also the journal's line: it stays English.
     SetStatus(*options.ctx, QStringLiteral(" Capture disabled"));
-    QCOMPARE(options.ctx->state.StatusText, QStringLiteral(" Capture disabled"));
+    QCOMPARE(options.ctx->state.shown.statusText, QStringLiteral(" Capture disabled"));
   }
 
   void englishNeedsNoCatalogue() {

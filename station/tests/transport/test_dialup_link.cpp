@@ -29,7 +29,7 @@ struct DialUpStation : WithRecordedFtp, TransportStation {
     settings.FTPStatus = true;
     settings.RASUserID = QStringLiteral("camera");
     settings.RASPassword = QStringLiteral("s3cret");
-    ctx->state.DialUpEntryName = kEntry;
+    ctx->state.dialUpLink.setEntryName(kEntry);
     ConnectRasEvents(*ctx);
   }
   /// Dials and ticks until the station's link is up; false when the dialler does not report the
@@ -40,7 +40,7 @@ struct DialUpStation : WithRecordedFtp, TransportStation {
       return false;
     }
     tick();
-    return ctx->state.LinkUp;
+    return ctx->state.dialUpLink.linkUp();
   }
   int logons() const {
     return static_cast<int>(std::count(ftp.actions.begin(), ftp.actions.end(), FtpAction::Logon));
@@ -76,10 +76,10 @@ private slots:
     dialup.State = state;
     dialup.Text = text;
     DialUpStation station(dialup);
-    station.ctx->state.DialRequested = true;
+    station.ctx->state.dialUpLink.dialIssued();
     DialUpStep(*station.ctx);
     QCOMPARE(station.view.captions.constLast(), caption);
-    QVERIFY(!station.ctx->state.LinkUp);
+    QVERIFY(!station.ctx->state.dialUpLink.linkUp());
   }
 
   void aDialledLinkCarriesTheCycleAndTheLogon() {
@@ -90,7 +90,7 @@ private slots:
     StationState& state = station.ctx->state;
 
     QVERIFY(!station.tick()); // dials; the tick belongs to the link
-    QVERIFY(state.DialRequested);
+    QVERIFY(state.dialUpLink.dialRequested());
     QVERIFY(station.view.captions.contains(QStringLiteral(" Dial-Up Status: 0")));
     QVERIFY(station.view.captions.contains(QStringLiteral("Asking NetworkManager to connect :1")));
     QTRY_COMPARE(ras.state(), kDialUpStateConnected);
@@ -105,7 +105,7 @@ private slots:
     nm.mock.setActiveState(active, 2);
     QTRY_VERIFY(ras.state() == kDialUpStateConnected);
     QVERIFY(!station.tick());
-    QVERIFY(state.LinkUp);
+    QVERIFY(state.dialUpLink.linkUp());
     QCOMPARE(station.logons(), 0);
     QVERIFY(station.tick()); // the cycle runs: FTP logon and the first capture
     QCOMPARE(station.logons(), 1);
@@ -123,19 +123,19 @@ private slots:
     nm.mock.setActiveState(nm.mock.activeConnections().constFirst(), 4);
     QTRY_VERIFY(!ras.connected());
     station.tick(); // the link check finds it dead; the same tick goes on and dials again
-    QVERIFY(!state.LinkUp);
-    QCOMPARE(state.HoldTicks, int16_t{10});
-    QVERIFY(state.DialRequested);
+    QVERIFY(!state.dialUpLink.linkUp());
+    QCOMPARE(state.cycle.holdTicks(), int16_t{10});
+    QVERIFY(state.dialUpLink.dialRequested());
     QTRY_COMPARE(ras.state(), kDialUpStateConnected);
     const int captures = station.imagesWritten;
     for (int tick = 0; tick < 10; ++tick) {
       station.tick();
-      QVERIFY(!state.LinkUp);
+      QVERIFY(!state.dialUpLink.linkUp());
     }
     QCOMPARE(station.imagesWritten, captures);
-    QCOMPARE(state.HoldTicks, int16_t{0});
+    QCOMPARE(state.cycle.holdTicks(), int16_t{0});
     station.tick();
-    QVERIFY(state.LinkUp);
+    QVERIFY(state.dialUpLink.linkUp());
     QVERIFY(station.tick());
   }
 
@@ -149,8 +149,8 @@ private slots:
     QTRY_COMPARE(ras.state(), NetworkManagerDialUpControl::kStateFailed);
     QVERIFY(station.view.captions.constLast().contains(QStringLiteral("No modem")));
     station.tick(); // the link check finds the dial dead
-    QVERIFY(!state.LinkUp);
-    QCOMPARE(state.HoldTicks, int16_t{10});
+    QVERIFY(!state.dialUpLink.linkUp());
+    QCOMPARE(state.cycle.holdTicks(), int16_t{10});
     QCOMPARE(station.imagesWritten, 0);
   }
 
@@ -162,9 +162,9 @@ private slots:
     QVERIFY(station.bringLinkUp());
     HangUpDialUp(*station.ctx);
     QVERIFY(nm.mock.activeConnections().isEmpty());
-    QVERIFY(!station.ctx->state.LinkUp);
-    QVERIFY(!station.ctx->state.DialRequested);
-    QCOMPARE(station.ctx->state.HoldTicks, int16_t{10});
+    QVERIFY(!station.ctx->state.dialUpLink.linkUp());
+    QVERIFY(!station.ctx->state.dialUpLink.dialRequested());
+    QCOMPARE(station.ctx->state.cycle.holdTicks(), int16_t{10});
   }
 
   void withoutNetworkManagerTheLinkStaysDown() {
@@ -175,7 +175,7 @@ private slots:
     DialUpStation station(ras);
     for (int tick = 0; tick < 3; ++tick) {
       station.tick();
-      QVERIFY(!station.ctx->state.LinkUp);
+      QVERIFY(!station.ctx->state.dialUpLink.linkUp());
     }
     QCOMPARE(station.imagesWritten, 0);
     QCOMPARE(station.logons(), 0);

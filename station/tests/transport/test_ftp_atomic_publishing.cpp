@@ -67,8 +67,8 @@ struct PublishingStation : Controls, TransportStation {
     settings.FTPAtomicUpload = true;
     settings.FTPRemoteFile = QString::fromLatin1(kRemoteName);
     copyInto(settings, server);
-    ctx->state.LinkUp = true;
-    ctx->state.DebugMode = true;
+    ctx->state.dialUpLink.setLinkUp(true);
+    ctx->state.shown.debugMode = true;
   }
   /// Ticks until the next capture has run.
   void runToNextCapture() {
@@ -196,7 +196,7 @@ private slots:
       deleteNotes += station.notesStarting(QStringLiteral("The server does not rename over"));
       station.view.debugLines.clear();
     }
-    QVERIFY(station.ctx->state.FTPLink == FtpLink::Connected);
+    QVERIFY(station.ctx->state.ftpUpload.link() == FtpLink::Connected);
     QVERIFY2(reader.reads() > 100, qPrintable(QString::number(reader.reads())));
     QCOMPARE(reader.partial(), 0);
     if (kind == Server::Sftp) {
@@ -312,7 +312,7 @@ private slots:
 
     ftp.stop();
     QVERIFY(ftp.start(port));
-    while (station.ctx->state.Countdown != 0) {
+    while (station.ctx->state.cycle.countdown() != 0) {
       station.tick(); // through the tick before the capture, which deletes
     }
     QVERIFY(!QFile::exists(leftover));

@@ -43,7 +43,7 @@ struct PublishingStation : WithFtpServer, WatchedStation {
     settings.SoundSetting = 1;
     settings.MotionPictures = picturesKey;
     settings.MotionPublish = QStringLiteral("motion");
-    ctx->state.LinkUp = true;
+    ctx->state.dialUpLink.setLinkUp(true);
     QObject::connect(&ticks, &QTimer::timeout, [this] { TmrMainTick(*ctx, TransportSteps{}); });
     ticks.start(250);
   }
@@ -82,7 +82,7 @@ private slots:
     QVERIFY(station.started);
     QTest::qWait(seconds * 1000);
     // The last picture that is to go out goes out at the next capture.
-    QTRY_VERIFY_WITH_TIMEOUT(!station.ctx->state.ImagePending, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!station.ctx->state.ftpUpload.imagePending(), 5000);
     station.ticks.stop();
     // The upload runs beside the tick; its outcome is in once the control is idle.
     QTRY_VERIFY_WITH_TIMEOUT(!station.ctx->ftp.busy(), 5000);

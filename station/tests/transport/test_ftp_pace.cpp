@@ -30,7 +30,7 @@ struct PacedStation : TransportStation {
     settings.FTPUserID = QString::fromLatin1(FtpTestServer::kUser);
     settings.FTPPassword = QString::fromLatin1(FtpTestServer::kPassword);
     settings.FTPAtomicUpload = true;
-    ctx->state.LinkUp = true;
+    ctx->state.dialUpLink.setLinkUp(true);
   }
   NoDialUpControl ras;
 };
@@ -82,7 +82,7 @@ private slots:
     QVERIFY2(longestTickMs < 1000,
              qPrintable(QStringLiteral("a tick took %1 ms").arg(longestTickMs)));
     QCOMPARE(station.imagesWritten, without.imagesWritten);
-    QVERIFY(station.ctx->state.FTPLink != FtpLink::Connected || stallAfter >= 0);
+    QVERIFY(station.ctx->state.ftpUpload.link() != FtpLink::Connected || stallAfter >= 0);
   }
 
   void aStopDuringAStalledUploadIsBoundedAndKeepsThePublishedPicture() {

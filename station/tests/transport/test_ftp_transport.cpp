@@ -43,7 +43,7 @@ struct LanStation : WithoutDialUp, WithFtpServer, TransportStation {
     settings.FTPPassword = QString::fromLatin1(FtpTestServer::kPassword);
     // These tests follow the published file through the plain delete-and-upload cycle.
     settings.FTPAtomicUpload = false;
-    ctx->state.LinkUp = true;
+    ctx->state.dialUpLink.setLinkUp(true);
   }
   /// Ticks until the capture after the next one has run; returns the ticks taken.
   int runToNextUpload() {
@@ -70,13 +70,13 @@ private slots:
     LanStation station;
     QVERIFY(station.serverStarted);
     StationState& state = station.ctx->state;
-    state.DebugMode = true;
+    state.shown.debugMode = true;
 
     QVERIFY(station.tick()); // logs on and writes image 1
-    QVERIFY(state.FTPLink == FtpLink::LogonAccepted);
+    QVERIFY(state.ftpUpload.link() == FtpLink::LogonAccepted);
     QVERIFY(station.view.captions.contains(QStringLiteral(" Connecting to FTP Server: 1")));
     QVERIFY(!station.tick());
-    QVERIFY(state.FTPLink == FtpLink::Connected);
+    QVERIFY(state.ftpUpload.link() == FtpLink::Connected);
     QVERIFY(
         station.view.captions.contains(QStringLiteral(" Connection to FTP Server Established")));
     station.view.captions.clear();
@@ -86,7 +86,7 @@ private slots:
     QVERIFY(station.tick()); // uploads image 1, then writes image 2
     QVERIFY(station.view.captions.contains(QStringLiteral(" Sending Image to FTP Server...")));
     QCOMPARE(remoteBytes(station.server), TransportStation::image(1));
-    QVERIFY(state.ImagePending);
+    QVERIFY(state.ftpUpload.imagePending());
 
     QCOMPARE(station.runToNextUpload(), 3); // the interval: CaptureRate 3 seconds
     QCOMPARE(station.server.count(QStringLiteral("DELE")), 1);
@@ -144,7 +144,7 @@ private slots:
       station.view.captions.clear();
       station.tick();
       QVERIFY(station.view.captions.contains(QStringLiteral(" Connecting to FTP Server: 0")));
-      QVERIFY(station.ctx->state.FTPLink == FtpLink::LoggedOff);
+      QVERIFY(station.ctx->state.ftpUpload.link() == FtpLink::LoggedOff);
     }
     QCOMPARE(station.server.count(QStringLiteral("PASS")), logonsSeen);
     QCOMPARE(station.server.count(QStringLiteral("STOR")), 0);
@@ -162,7 +162,7 @@ private slots:
     FtpTestServer restarted;
     QVERIFY(restarted.start(port));
     station.runToNextUpload();
-    QVERIFY(station.ctx->state.FTPLink == FtpLink::Connected);
+    QVERIFY(station.ctx->state.ftpUpload.link() == FtpLink::Connected);
     QCOMPARE(remoteBytes(restarted), TransportStation::image(3));
   }
 
@@ -177,7 +177,7 @@ private slots:
     station.runThroughFirstUpload(); // the upload stalls and times out
     QVERIFY(served >= 10);
     QCOMPARE(station.imagesWritten, 2);
-    QVERIFY(station.ctx->state.ImagePending);
+    QVERIFY(station.ctx->state.ftpUpload.imagePending());
     QVERIFY(!station.tick()); // the cycle goes on counting
   }
 
@@ -186,11 +186,11 @@ private slots:
     QVERIFY(station.serverStarted);
     station.tick();
     station.tick();
-    QVERIFY(station.ctx->state.FTPLink == FtpLink::Connected);
+    QVERIFY(station.ctx->state.ftpUpload.link() == FtpLink::Connected);
     SwitchFtpTransportOff(*station.ctx);
     QCOMPARE(station.server.count(QStringLiteral("QUIT")), 1);
     QVERIFY(!station.settings.FTPStatus);
-    QVERIFY(station.ctx->state.FTPLink == FtpLink::LoggedOff);
+    QVERIFY(station.ctx->state.ftpUpload.link() == FtpLink::LoggedOff);
     station.runToNextUpload();
     station.runToNextUpload();
     QCOMPARE(station.server.count(QStringLiteral("USER")), 1);

@@ -19,7 +19,7 @@ TransportStation::TransportStation(FtpControl& ftp, DialUpControl& ras) {
   settings.SoundSetting = -1;
   settings.ImageFilePath = directory.filePath(QStringLiteral("tarnix.jpg"));
   settings.FTPRemoteFile = QStringLiteral("webcam.jpg");
-  ctx->state.DialUpSupported = true;
+  ctx->state.dialUpLink.setSupported(true);
   ctx->state.VideoReady = true;
   ToggleCapture(*ctx);
 }
@@ -46,7 +46,7 @@ bool TransportStation::tickAlone() {
   if (file.open(QIODevice::WriteOnly)) {
     file.write(image(++imagesWritten));
     if (file.commit()) {
-      ctx->state.ImagePending = true;
+      ctx->state.ftpUpload.pictureWritten();
     }
   }
   return true;
