@@ -64,7 +64,8 @@ private slots:
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("words");
     QTest::addColumn<bool>("valid");
-    const auto row = [](const char* name, const char* line, QStringList words, bool valid = true) {
+    const auto row = [](const char* name, const char* line, const QStringList& words,
+                        bool valid = true) {
       QTest::newRow(name) << QString::fromUtf8(line) << words << valid;
     };
     row("empty", "  ", {});
