@@ -46,6 +46,9 @@ Station::Station(StationParts parts, QObject* parent)
     parts_.publisher->setFaultHandler(
         [this](const QString& fault) { ShowPublishingFault(ctx_, fault); });
   }
+  connect(&motionWatch_, &MotionWatch::motionPictureWritten, this, [this](const QString& path) {
+    lastMotion_ = MotionMark{ctx_.now(), path};
+  });
   // The library's preview timer and its due work are one descriptor: run the work when it is
   // readable, on this thread, and tell the views that the surface changed.
   const int32_t fd = MIPTPlatformDispatchFd();
@@ -263,7 +266,8 @@ void Station::loadWebServer() {
   if (settings_.LiveEnabled) {
     LiveFeed& feed = webServer_->serveLive(settings_.LivePath, settings_.LiveMaxViewers);
     const QString hostName = webServer_->server().localHostName();
-    feed.setPageFacts([this, hostName] { return livePageFactsOf(settings_, hostName); });
+    feed.setPageFacts(
+        [this, hostName] { return livePageFactsOf(settings_, hostName, lastMotion_); });
     liveCamera_ = std::make_unique<LiveCamera>(
         feed, ctx_.state,
         LiveOptions{settings_.LiveFrameRate, settings_.LiveSize, settings_.LiveQuality});

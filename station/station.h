@@ -143,6 +143,8 @@ private:
   Settings settings_;
   StationContext ctx_;
   MotionWatch motionWatch_{ctx_};
+  /// The last motion picture, which the live view's page marks.
+  MotionMark lastMotion_;
   StationView* view_ = nullptr;
   QTimer tmrMain_;
   int32_t previewWindow_;

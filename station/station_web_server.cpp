@@ -1,6 +1,7 @@
 #include "station/station_web_server.h"
 
 #include "interfaces/message_box.h"
+#include "picture/timelapse_film_name.h"
 #include "settings/settings.h"
 #include "station/grab_and_save.h"
 #include "station/options_form.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTcpServer>
+
+#include <optional>
 
 namespace vantelo {
 
@@ -83,6 +86,25 @@ QByteArray linkBelow(const QString& home, const QString& path) {
   return '/' + QFile::encodeName(relative == QLatin1String(".") ? QString() : relative);
 }
 
+/// The films the viewer page links: a week's, the rest being a step away in the archive.
+constexpr qsizetype kFilmsShown = 7;
+
+/// The archive's newest films, newest first, linked below `archiveHref`.
+QList<LivePageFacts::Film> newestFilms(const QString& archive, const QByteArray& archiveHref) {
+  QList<LivePageFacts::Film> films;
+  const QStringList names = QDir(archive).entryList({QStringLiteral("*.mp4")}, QDir::Files,
+                                                    QDir::Name | QDir::Reversed);
+  for (const QString& name : names) {
+    if (const std::optional<QDate> day = TimelapseFilmDayOf(name)) {
+      films.append({archiveHref + QFile::encodeName(name), day->toString(Qt::ISODate)});
+      if (films.size() == kFilmsShown) {
+        break;
+      }
+    }
+  }
+  return films;
+}
+
 } // namespace
 
 QStringList rewrittenPicturesOf(const Settings& settings) {
@@ -95,7 +117,8 @@ QStringList rewrittenPicturesOf(const Settings& settings) {
   return pictures;
 }
 
-LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName) {
+LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName,
+                              const MotionMark& lastMotion) {
   const QString home = homeDirectoryFromImagePath(settings.ImageFilePath);
   LivePageFacts facts;
   facts.stationName = hostName;
@@ -106,6 +129,12 @@ LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName)
       facts.archiveHref += '/';
     }
   }
+  if (!facts.archiveHref.isEmpty()) {
+    facts.films = newestFilms(settings.ArchiveDirectory, facts.archiveHref);
+  }
+  facts.watchesMotion = settings.MotionEnabled;
+  facts.lastMotion = lastMotion.time;
+  facts.lastMotionHref = linkBelow(home, lastMotion.path);
   const QFileInfo picture(settings.ImageFilePath);
   if (picture.isFile()) {
     facts.lastPicture = picture.lastModified();

@@ -3,6 +3,7 @@
 #include "webserver/live_feed.h"
 #include "webserver/web_server.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -14,10 +15,18 @@ namespace vantelo {
 class MessageBox;
 struct Settings;
 
-/// What the viewer page shows of a station with `settings`: this machine's name, the picture
-/// and the archive as links below the home directory (when they lie there) and the picture's
-/// time.
-LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName);
+/// The station's last motion picture: when it was written and where; an invalid time while
+/// there has been none.
+struct MotionMark {
+  QDateTime time;
+  QString path;
+};
+
+/// What the viewer page shows of a station with `settings`: this machine's name, the picture,
+/// the archive and its newest films as links below the home directory (when they lie there),
+/// the picture's time and, while motion is watched for, the last motion picture.
+LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName,
+                              const MotionMark& lastMotion = {});
 
 /// The files the station writes over and over: the picture, and with a switch box each camera's.
 QStringList rewrittenPicturesOf(const Settings& settings);

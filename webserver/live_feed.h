@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -27,6 +28,19 @@ struct LivePageFacts {
   QByteArray archiveHref;
   /// When the picture was last written; invalid when there is none yet.
   QDateTime lastPicture;
+  /// The archive's time-lapse films shown, newest first: each day's link below the home
+  /// directory and the day as the page names it.
+  struct Film {
+    QByteArray href;
+    QString day;
+  };
+  QList<Film> films;
+  /// Whether motion is watched for; only then is the last motion marked.
+  bool watchesMotion = false;
+  /// When the last motion picture was written; invalid when there has been none since the start.
+  QDateTime lastMotion;
+  /// That picture's link below the home directory; empty when it lies outside.
+  QByteArray lastMotionHref;
 };
 
 /// The live view between the station, which publishes pictures while anyone watches, and the

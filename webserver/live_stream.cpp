@@ -13,6 +13,36 @@ QByteArray escaped(const QString& text) {
   return htmlEscaped(text.toUtf8());
 }
 
+QByteArray shownTime(const QDateTime& time) {
+  return time.isValid() ? escaped(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                        : QByteArrayLiteral("none yet");
+}
+
+QByteArray anchor(const QByteArray& href, const QByteArray& text) {
+  return "<a href=\"" + hrefFor(href) + "\">" + text + "</a>";
+}
+
+/// The mark of the last motion picture, linked to it where the server shows it.
+QByteArray motionMark(const LivePageFacts& facts) {
+  const QByteArray time = shownTime(facts.lastMotion);
+  const QByteArray shown = facts.lastMotionHref.isEmpty() || !facts.lastMotion.isValid()
+                               ? time
+                               : anchor(facts.lastMotionHref, time);
+  return " &middot; <span id=\"motion\">last motion: " + shown + "</span>";
+}
+
+/// The films, one link a day, on a line of their own.
+QByteArray filmLinks(const LivePageFacts& facts) {
+  if (facts.films.isEmpty()) {
+    return {};
+  }
+  QByteArray line = "\r\n<p id=\"films\">Films:";
+  for (const LivePageFacts::Film& film : facts.films) {
+    line += ' ' + anchor(film.href, escaped(film.day));
+  }
+  return line + "</p>";
+}
+
 } // namespace
 
 ResponseHead liveStreamHead() {
@@ -61,30 +91,33 @@ std::unique_ptr<ResponseBody> liveFullResponse() {
       std::initializer_list<QByteArray>{"Server Error: Every seat of the live view is taken."});
 }
 
+
 std::unique_ptr<ResponseBody> livePageResponse(const LiveFeed& feed) {
   const LivePageFacts facts = feed.pageFacts();
   const QByteArray name = escaped(facts.stationName);
-  const QByteArray taken =
-      facts.lastPicture.isValid()
-          ? escaped(facts.lastPicture.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-          : QByteArrayLiteral("none yet");
+  const QByteArray taken = shownTime(facts.lastPicture);
   QByteArray links;
+  if (facts.watchesMotion) {
+    links += motionMark(facts);
+  }
   if (!facts.pictureHref.isEmpty()) {
-    links += "<a href=\"" + hrefFor(facts.pictureHref) + "\">Picture</a>";
+    links += ' ' + anchor(facts.pictureHref, "Picture");
   }
   if (!facts.archiveHref.isEmpty()) {
-    links += " <a href=\"" + hrefFor(facts.archiveHref) + "\">Archive</a>";
+    links += ' ' + anchor(facts.archiveHref, "Archive");
   }
   QByteArray page = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\">\r\n"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
                     "<title>" +
                     name +
-                    " - live</title>\r\n<style>body{margin:0;background:#000;color:#ddd;"
-                    "font:14px sans-serif}img{display:block;width:100vw;height:calc(100vh - "
-                    "2.5em);object-fit:contain}p{margin:.5em}a{color:#9cf}</style>\r\n"
+                    " - live</title>\r\n<style>html,body{height:100%}body{margin:0;display:flex;"
+                    "flex-direction:column;background:#000;color:#ddd;font:14px sans-serif}"
+                    "img{flex:1;min-height:0;width:100%;object-fit:contain}p{margin:.5em}"
+                    "a{color:#9cf}</style>\r\n"
                     "</head><body>\r\n<img id=\"live\" alt=\"live view\" src=\"" +
                     hrefFor(feed.streamPath()) + "\">\r\n<p>" + name +
-                    " &middot; last picture: " + taken + " " + links + "</p>\r\n</body></html>";
+                    " &middot; last picture: " + taken + links + "</p>" + filmLinks(facts) +
+                    "\r\n</body></html>";
   return std::make_unique<FixedResponse>(
       ResponseHead{"HTTP/1.0 200 OK",
                    {"Content-Type: text/html; charset=utf-8", "Cache-Control: no-cache",

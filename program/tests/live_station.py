@@ -34,9 +34,10 @@ def resident_kib(pid):
 
 class Station:
     """A headless station with the live view on, over a virtual camera, in a directory of its
-    own; stopped by its PID."""
+    own; stopped by its PID. `more_settings` is further INI text, in which {www} stands for the
+    served directory."""
 
-    def __init__(self, program, camera, live_lines=()):
+    def __init__(self, program, camera, live_lines=(), more_settings=""):
         self.root = tempfile.mkdtemp(prefix="vantelo-live-")
         self.port = free_port()
         self.picture = os.path.join(self.root, "www", "tarnix.jpg")
@@ -47,7 +48,8 @@ class Station:
             ini.write("[Settings]\nAutoStart=True\n"
                       f"TargetDirectoryOfImage={self.picture}\nCaptureRate=1\nScale=1\n"
                       f"WebServer=True\nWebServerPort={self.port}\nSoundSetting=0\n"
-                      "[Live]\nEnabled=True\n" + "".join(line + "\n" for line in live_lines))
+                      "[Live]\nEnabled=True\n" + "".join(line + "\n" for line in live_lines) +
+                      more_settings.format(www=os.path.join(self.root, "www")))
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.root, "config"),
                    XDG_DATA_HOME=os.path.join(self.root, "data"),
                    XDG_RUNTIME_DIR=self.root, QT_QPA_PLATFORM="offscreen",

@@ -284,5 +284,49 @@ class ManyViewers(unittest.TestCase):
         self.assertLess(resident_kib(pid) - before, 16 * 1024)
 
 
+class PageOfAnArchiveWithMotion(unittest.TestCase):
+    """The viewer page of a station that archives under its home directory, makes films of its
+    days and watches for motion, on a camera that an object crosses 5 s after it starts."""
+
+    FILMS = ["2026-12-10.mp4", "2026-12-11.mp4", "2026-12-12.mp4", "2026-12-13.mp4",
+             "2026-12-14.mp4", "2026-12-15.mp4", "2026-12-16.mp4", "2026-12-17.mp4"]
+
+    def test_page_links_the_newest_films_and_marks_the_last_motion(self):
+        station = Station(VANTELO, "yuyv-1280x720,scene=object-fast", more_settings=(
+            "[Picture]\nArchiveDirectory={www}/archive\n[Motion]\nEnabled=True\n"))
+        try:
+            archive = os.path.join(station.root, "www", "archive")
+            os.makedirs(archive, exist_ok=True)
+            for name in self.FILMS + ["notes.mp4", ".2026-12-18.mp4.part"]:
+                with open(os.path.join(archive, name), "wb") as film:
+                    film.write(b"\0\0\0\x18ftypmp42")
+            page = self.page(station)
+            self.assertIn('<span id="motion">last motion: none yet</span>', page)
+            # A week of films, newest first; other files of the archive are no films.
+            films = re.search(r'<p id="films">(.*?)</p>', page).group(1)
+            days = re.findall(r'<a href="/archive/([^"]+)">([^<]+)</a>', films)
+            self.assertEqual(days, [(name, name[:-4]) for name in reversed(self.FILMS[1:])])
+            with urllib.request.urlopen(station.url("/archive/" + days[0][0]),
+                                        timeout=10) as film:
+                self.assertEqual(film.headers["Content-Type"], "video/mp4")
+            # The object comes in 5 s after the camera starts; the mark links its picture.
+            deadline = time.monotonic() + 40
+            while "none yet</span>" in page and time.monotonic() < deadline:
+                time.sleep(0.5)
+                page = self.page(station)
+            mark = re.search(r'last motion: <a href="([^"]+)">([-0-9: ]+)</a>', page)
+            self.assertIsNotNone(mark, page)
+            self.assertRegex(mark.group(1), r"^/archive/\d{4}-\d\d-\d\d/\d{6}-motion\.jpg$")
+            with urllib.request.urlopen(station.url(mark.group(1)), timeout=10) as picture:
+                self.assertEqual(picture.read(2), b"\xff\xd8")
+        finally:
+            station.stop()
+
+    @staticmethod
+    def page(station):
+        with urllib.request.urlopen(station.url("/live.html"), timeout=10) as response:
+            return response.read().decode("utf-8")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
