@@ -20,6 +20,7 @@
 #include "windows/translation.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTime>
 
 #include <unistd.h>
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   vantelo::StationComponents components = vantelo::RealStationComponents(
       std::move(store), std::make_unique<vantelo::NetworkManagerDialUpControl>(), log);
   components.station.log = headless ? &log : nullptr;
+  components.station.settingsDirectory = QFileInfo(command.configFile).absolutePath();
 
   // Before the station connects its device, so the device reports the dialogs.
   const vantelo::DriverDialogProvider driverDialogs;

@@ -14,6 +14,8 @@ const PasswordKey kPasswordKeys[] = {
     {"FTPPassword", &Settings::FTPPassword},
     {"RASPassword", &Settings::RASPassword},
     {"SecretKey", &Settings::S3SecretKey},
+    // Hashes, not passwords, but what anyone could guess against at leisure.
+    {"Users", &Settings::WebUsers},
 };
 
 } // namespace

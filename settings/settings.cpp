@@ -60,6 +60,7 @@ constexpr const char* kPicture = "Picture";
 constexpr const char* kS3 = "S3";
 constexpr const char* kMotion = "Motion";
 constexpr const char* kLive = "Live";
+constexpr const char* kWeb = "Web";
 
 /// The placeholder address anonymous FTP servers expect as a password: 20 characters.
 constexpr const char* kAnonymousPassword = "user@vantelo.invalid";
@@ -191,6 +192,14 @@ constexpr Key kKeys[] = {
     {kLive, "Quality", 5, &Settings::LiveQuality, "70", Default::Literal, Read::AsType,
      Save::WhenSetOrStored},
     {kLive, "MaxViewers", 6, &Settings::LiveMaxViewers, "20", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kWeb, "TLS", 1, &Settings::WebTLS, "False", Default::Literal, Read::AsType,
+     Save::WhenSetOrStored},
+    {kWeb, "CertificateFile", 2, &Settings::WebCertificateFile, "", Default::Literal,
+     Read::Trimmed, Save::WhenSetOrStored},
+    {kWeb, "KeyFile", 3, &Settings::WebKeyFile, "", Default::Literal, Read::Trimmed,
+     Save::WhenSetOrStored},
+    {kWeb, "Users", 4, &Settings::WebUsers, "", Default::Literal, Read::Trimmed,
      Save::WhenSetOrStored},
 };
 constexpr size_t kKeyCount = std::size(kKeys);

@@ -117,6 +117,12 @@ struct Settings {
   QString LiveSize;            ///< key Size: "WIDTHxHEIGHT" it is reduced to fit; empty 1280x720
   int32_t LiveQuality = 70;    ///< key Quality: JPEG quality 1..100 of encoded frames
   int32_t LiveMaxViewers = 20; ///< key MaxViewers: viewers served at once
+
+  // [Web]: HTTPS and accounts for the web server, off while its keys are absent.
+  bool WebTLS = false;        ///< key TLS: the web server's port speaks TLS only
+  QString WebCertificateFile; ///< key CertificateFile: PEM (trimmed); empty with KeyFile: made
+  QString WebKeyFile;         ///< key KeyFile: PEM (trimmed), the certificate's private key
+  QString WebUsers;           ///< key Users: "name:hash" entries; hashes, never passwords
 };
 
 /// Fills `settings` from `store`, key by key in the table's order: a missing key gets its

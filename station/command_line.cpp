@@ -45,13 +45,20 @@ struct Options {
       QStringLiteral("Makes the time-lapse film of DAY (YYYY-MM-DD) from the archive's pictures "
                      "and exits."),
       QStringLiteral("DAY")};
+  QCommandLineOption setWebPassword{
+      QStringLiteral("set-web-password"),
+      QStringLiteral("Reads a password for the web user NAME from the terminal (or one line of "
+                     "standard input), writes its hash into [Web] Users of the settings file and "
+                     "exits."),
+      QStringLiteral("NAME")};
 
   void addTo(QCommandLineParser& parser) const {
     parser.setApplicationDescription(
         QStringLiteral("Vantelo, an unattended camera station: it captures a picture at a fixed "
                        "interval, writes it as a JPEG, uploads it by FTP and serves it over "
                        "HTTP."));
-    parser.addOptions({help, version, config, headless, debug, printConfig, snapshot, timelapse});
+    parser.addOptions(
+        {help, version, config, headless, debug, printConfig, snapshot, timelapse, setWebPassword});
   }
 };
 
@@ -106,6 +113,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return command;
     }
   }
+  command.webUserName = parser.value(options.setWebPassword);
   command.headless = parser.isSet(options.headless);
   command.debug = parser.isSet(options.debug);
   // An option that ends the program wins over running it; help and version over the rest.
@@ -114,6 +122,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       {&options.version, CommandAction::Version},
       {&options.printConfig, CommandAction::PrintConfig},
       {&options.timelapse, CommandAction::Timelapse},
+      {&options.setWebPassword, CommandAction::SetWebPassword},
       {&options.snapshot, CommandAction::Snapshot},
   };
   for (const auto& [option, action] : actions) {

@@ -12,6 +12,7 @@ enum class CommandAction {
   Snapshot,    ///< one picture with the configured camera, then exit
   PrintConfig, ///< the settings file's path and the effective settings, then exit
   Timelapse,   ///< the film of one day of the archive, then exit
+  SetWebPassword, ///< a web user's password read and its hash written, then exit
   Help,
   Version,
   UsageError ///< an unknown option or a missing argument: nothing is started
@@ -27,6 +28,8 @@ struct CommandLine {
   bool debug = false;
   /// The day whose film --timelapse makes.
   QDate timelapseDay;
+  /// The web user whose password --set-web-password sets.
+  QString webUserName;
   /// What was wrong with the command line (UsageError only).
   QString error;
 };

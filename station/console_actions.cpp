@@ -4,6 +4,7 @@
 #include "station/command_line.h"
 #include "station/print_config.h"
 #include "station/timelapse_command.h"
+#include "station/web_password_command.h"
 
 #include <QFileInfo>
 
@@ -51,6 +52,8 @@ int RunConsoleAction(const CommandLine& command) {
   }
   case CommandAction::Timelapse:
     return MakeFilmOfDay(command);
+  case CommandAction::SetWebPassword:
+    return SetWebPassword(command);
   case CommandAction::UsageError:
     Print(stderr, QStringLiteral("vantelo: %1\n\n%2").arg(command.error, UsageText()));
     return 2;

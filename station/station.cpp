@@ -255,8 +255,9 @@ void Station::loadWebServer() {
   if (webServer_ != nullptr) {
     return;
   }
-  webServer_ = std::make_unique<StationWebServer>(settings_.ImageFilePath, settings_.WebServerPort,
-                                                  *parts_.messages);
+  webServer_ = std::make_unique<StationWebServer>(
+      settings_.ImageFilePath, settings_.WebServerPort, *parts_.messages,
+      webSecurityOf(settings_, parts_.settingsDirectory));
   webServer_->server().setRewrittenFiles(rewrittenPicturesOf(settings_));
   if (webServer_->startFailure().isEmpty()) {
     ClearProblem(ctx_, ProblemSource::WebServer);

@@ -46,6 +46,9 @@ struct StationParts {
   TransportSteps transportSteps;
   /// Directory of the executable: camera.wav and the help page are found from it.
   QString programDirectory;
+  /// Directory of the settings file, where the web server keeps a certificate it made; empty:
+  /// the default settings file's.
+  QString settingsDirectory;
   /// Where status and debug lines are written as well; none when null.
   StationLog* log = nullptr;
 };

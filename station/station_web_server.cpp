@@ -7,7 +7,9 @@
 #include "station/options_form.h"
 #include "webserver/request_rules.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QHostInfo>
 #include <QFileInfo>
 #include <QTcpServer>
 
@@ -38,9 +40,17 @@ QString PortInUseMessage(int32_t port) {
 }
 
 StationWebServer::StationWebServer(const QString& imagePath, int32_t port, MessageBox& messages,
-                                   const ListenerLimits& limits)
-    : port_(port), messages_(messages), server_(limits) {
+                                   WebSecurity security, const ListenerLimits& limits)
+    : port_(port), messages_(messages), security_(std::move(security)), server_(limits) {
   server_.setHostName(server_.localHostName());
+  // One line per failure with the address where fail2ban and the like look for it.
+  QObject::connect(&server_.login(), &WebLogin::loginFailed,
+                   [](const QString& address, bool lockedOut) {
+                     qWarning().noquote()
+                         << QStringLiteral("Web server: failed login from %1%2")
+                                .arg(address, lockedOut ? QStringLiteral(", locked out for 60 s")
+                                                        : QString());
+                   });
   server_.setHomeDirectory(homeDirectoryFromImagePath(imagePath));
   // A refusal has been shown; the server stays loaded and its window can start it again.
   static_cast<void>(start());
@@ -51,15 +61,44 @@ StationWebServer::~StationWebServer() {
 }
 
 bool StationWebServer::start() {
-  const QString failure = server_.start(port_);
-  if (!failure.isEmpty()) {
-    // Qt's "The bound address is already in use" names neither the server nor the port.
-    startFailure_ = PortHeldElsewhere(port_) ? PortInUseMessage(port_) : failure;
+  startFailure_ = startListening();
+  if (!startFailure_.isEmpty()) {
     messages_.show(startFailure_);
     return false;
   }
-  startFailure_.clear();
+  if (!fingerprint_.isEmpty()) {
+    qInfo().noquote() << QStringLiteral("Web server: HTTPS with the certificate %1 (SHA-256 "
+                                        "fingerprint %2)")
+                             .arg(certificateFile_, fingerprint_);
+  }
   return true;
+}
+
+QString StationWebServer::startListening() {
+  QStringList hostNames{server_.localHostName()};
+  if (const QString domain = QHostInfo::localDomainName(); !domain.isEmpty()) {
+    hostNames << hostNames.first() + QLatin1Char('.') + domain;
+  }
+  // Read at each start, so that a certificate renewed on disk is taken by the window's Start.
+  PreparedWebSecurity prepared = prepareWebSecurity(security_, hostNames);
+  fingerprint_.clear();
+  if (!prepared.failure.isEmpty()) {
+    return prepared.failure;
+  }
+  if (prepared.certificateMade) {
+    qInfo().noquote() << QStringLiteral("Web server: made a self-signed certificate for %1")
+                             .arg(hostNames.join(QStringLiteral(", ")));
+  }
+  fingerprint_ = prepared.fingerprint;
+  certificateFile_ = prepared.certificateFile;
+  server_.setTls(std::move(prepared.tls));
+  server_.setAccounts(std::move(prepared.accounts));
+  const QString failure = server_.start(port_);
+  if (failure.isEmpty()) {
+    return {};
+  }
+  // Qt's "The bound address is already in use" names neither the server nor the port.
+  return PortHeldElsewhere(port_) ? PortInUseMessage(port_) : failure;
 }
 
 void StationWebServer::stop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/web_security.h"
 #include "webserver/live_feed.h"
 #include "webserver/web_server.h"
 
@@ -36,7 +37,9 @@ QString PortInUseMessage(int32_t port);
 
 /// The station's web server: the HTTP core `WebServer` loaded with the image path's directory as
 /// its home directory, this machine's name as the host name, and the WebServerPort setting, and
-/// started at once. A start it refuses is told through the message box. Destroying it stops the
+/// started at once, with TLS and accounts as [Web] says. A start it refuses is told through the
+/// message box. The certificate's fingerprint is logged at each start, and every failed login
+/// is a warning line naming the client's address. Destroying it stops the
 /// server and ends its connections. The web server window is a view over it.
 class StationWebServer {
 public:
@@ -46,9 +49,10 @@ public:
   ///        Only 1..32767 is a port the setting can name; anything else (a stored "-1", a value
   ///        that did not convert and loaded as 0) is refused at start.
   /// @param messages where start failures are shown; must outlive the server.
+  /// @param security TLS and accounts; none by default.
   /// @param limits request timeout and connection limit (tests make them small).
   StationWebServer(const QString& imagePath, int32_t port, MessageBox& messages,
-                   const ListenerLimits& limits = {});
+                   WebSecurity security = {}, const ListenerLimits& limits = {});
   ~StationWebServer();
 
   StationWebServer(const StationWebServer&) = delete;
@@ -61,6 +65,8 @@ public:
   void stop();
   /// What the last start refused, as shown; empty when it listens.
   const QString& startFailure() const { return startFailure_; }
+  /// The SHA-256 fingerprint of the certificate served; empty without TLS.
+  const QString& fingerprint() const { return fingerprint_; }
 
   /// Serves the live view from now on: its stream at `streamName`, `maxViewers` at once.
   LiveFeed& serveLive(const QString& streamName, int maxViewers);
@@ -71,9 +77,15 @@ public:
   const WebServer& server() const { return server_; }
 
 private:
+  /// The start's refusal, empty when it listens.
+  QString startListening();
+
   int32_t port_;
   MessageBox& messages_;
+  WebSecurity security_;
   QString startFailure_;
+  QString fingerprint_;
+  QString certificateFile_;
   /// Before the server, whose streams hold its seats until they end.
   std::unique_ptr<LiveFeed> live_;
   WebServer server_;

@@ -8,8 +8,11 @@
 #include "station/options_dialog.h"
 #include "station/station_log.h"
 #include "station/station_web_server.h"
+#include "webserver/password_hash.h"
 #include "station_fakes.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -53,6 +56,7 @@ struct HeadlessStation {
     messages = box.get();
     parts.messages = std::move(box);
     parts.programDirectory = dir.path();
+    parts.settingsDirectory = dir.path();
     station = std::make_unique<Station>(std::move(parts));
   }
 
@@ -138,6 +142,60 @@ private slots:
     QVERIFY(other.listen(QHostAddress::Any, FreePort()));
     ApplyPort(station, other.serverPort());
     QCOMPARE(headless.messages->texts, QStringList{PortInUseMessage(other.serverPort())});
+    station.stop();
+  }
+
+  void servesHttpsWithAPassword() {
+    const quint16 port = FreePort();
+    HeadlessStation headless({{"Settings/AutoStart", "True"},
+                              {"Settings/WebServer", "True"},
+                              {"Settings/WebServerPort", QString::number(port)},
+                              {"Web/TLS", "True"},
+                              {"Web/Users", "ann:" + QString::fromLatin1(hashPassword("pw", 10))}});
+    Station& station = *headless.station;
+    QTest::ignoreMessage(QtInfoMsg,
+                         QRegularExpression(QStringLiteral("^Web server: made a self-signed")));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                        "^Web server: HTTPS with the certificate .*/"
+                                        "web-certificate.pem \\(SHA-256 fingerprint [0-9A-F:]{95}\\)$")));
+    QVERIFY(station.start());
+    QVERIFY(station.webServer()->server().speaksTls());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(headless.image), 10000);
+    const auto curl = [&](const QString& login) {
+      QProcess process;
+      process.start(QStringLiteral("curl"),
+                    {"-sS", "--noproxy", "*", "--cacert",
+                     headless.dir.filePath(QStringLiteral("web-certificate.pem")), "-u", login, "-o",
+                     "/dev/null", "-w", "%{http_code}",
+                     QStringLiteral("https://127.0.0.1:%1/tarnix.jpg").arg(port)});
+      // The server answers in this event loop while curl runs.
+      QEventLoop running;
+      QObject::connect(&process, &QProcess::finished, &running, &QEventLoop::quit);
+      QTimer::singleShot(20000, &running, &QEventLoop::quit);
+      if (process.state() != QProcess::NotRunning) {
+        running.exec();
+      }
+      return process.readAllStandardOutput();
+    };
+    QCOMPARE(curl(QStringLiteral("ann:pw")), QByteArray("200"));
+    QTest::ignoreMessage(QtWarningMsg, "Web server: failed login from 127.0.0.1");
+    QCOMPARE(curl(QStringLiteral("ann:guess")), QByteArray("401"));
+    QVERIFY(headless.messages->texts.isEmpty());
+    station.stop();
+  }
+
+  void passwordsWithoutTlsKeepOnlyTheWebServerFromStarting() {
+    HeadlessStation headless({{"Settings/AutoStart", "True"},
+                              {"Settings/WebServer", "True"},
+                              {"Settings/WebServerPort", QString::number(FreePort())},
+                              {"Web/Users", "ann:" + QString::fromLatin1(hashPassword("pw", 10))}});
+    Station& station = *headless.station;
+    QVERIFY(station.start());
+    QVERIFY(!station.webServer()->server().isListening());
+    QCOMPARE(headless.messages->texts.size(), 1);
+    QVERIFY(headless.messages->texts[0].startsWith(
+        QLatin1String("The web server does not start: [Web] Users are set while TLS is off")));
+    QVERIFY(station.tickTimer().isActive());
     station.stop();
   }
 
