@@ -57,14 +57,14 @@ QString DriverName(const StationState& state, int32_t index) {
   return found != state.VideoDrivers.end() ? TrimBlanks(found->Name) : QString();
 }
 
-void ReinitialiseDevice(StationContext& ctx) {
+DeviceOpening ReinitialiseDevice(StationContext& ctx) {
   StationState& state = ctx.state;
   state.PreviewRate = 0;
   // A device that was never connected refuses the disconnect; the reconnect follows anyway.
   MIPTVDriverDisconnect(state.CaptureWindowHandle);
   state.VideoReady = false;
   state.VideoDevice = NumberAtStart(ctx.settings.VideoDeviceNumber);
-  OpenVideoDevice(ctx, kAppliedPreviewRate, false, MIPTVDriverGetName);
+  return OpenVideoDevice(ctx, kAppliedPreviewRate, false, MIPTVDriverGetName);
 }
 
 /// Takes over what the controls do not write at once.
@@ -177,10 +177,10 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   window.setBusy(true);
   // The port's own write goes unreported: the save right after writes it again and says a failure.
   SaveStationSettings(ctx, store);
-  ReinitialiseDevice(ctx);
+  const DeviceOpening opening = ReinitialiseDevice(ctx);
   window.setBusy(false);
 
-  if (!state.VideoReady) {
+  if (opening != DeviceOpening::Ready) {
     ctx.messages.show(DriverName(state, state.VideoDevice) + QStringLiteral(" is not available!"));
   }
   if (settings.WebServer) {

@@ -42,9 +42,9 @@ struct TransportSteps {
 void TmrMainTick(StationContext& ctx, const TransportSteps& steps);
 
 /// CaptureRate x Scale in the cycle's 16-bit arithmetic, limited to 32767 where it would not fit.
-int16_t CaptureTicks(int16_t captureRate, int16_t scale);
+[[nodiscard]] int16_t CaptureTicks(int16_t captureRate, int16_t scale);
 
 /// camera.wav beside the program or in its install's share/vantelo.
-QString ShutterSoundPath(const StationContext& ctx);
+[[nodiscard]] QString ShutterSoundPath(const StationContext& ctx);
 
 } // namespace vantelo

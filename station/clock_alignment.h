@@ -8,7 +8,7 @@ namespace vantelo {
 
 /// Whether captures `intervalSeconds` apart can fall on the clock's multiples of the interval:
 /// the interval divides an hour or a day.
-bool DividesHourOrDay(int32_t intervalSeconds);
+[[nodiscard]] bool DividesHourOrDay(int32_t intervalSeconds);
 
 /// The first moment after `now` whose local time of day is a whole multiple of `intervalSeconds`
 /// counted from midnight (every 5 minutes: :00, :05, :10 ...); midnight of the next day after

@@ -39,9 +39,9 @@ struct CommandLine {
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 /// The usage text of --help and of a usage error. Needs a QCoreApplication for the program name.
-QString UsageText();
+[[nodiscard]] QString UsageText();
 
 /// The text of --version: the program's and Korrin32's version.
-QString VersionText();
+[[nodiscard]] QString VersionText();
 
 } // namespace vantelo

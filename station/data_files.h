@@ -8,6 +8,6 @@ namespace vantelo {
 /// program in the build tree, or in `share/vantelo` of the tree it is installed in
 /// (`<prefix>/bin/vantelo` finds `<prefix>/share/vantelo/`). The file beside the program wins;
 /// when neither exists the path beside the program is given, so a report names that one.
-QString DataFilePath(const QString& programDirectory, const QString& name);
+[[nodiscard]] QString DataFilePath(const QString& programDirectory, const QString& name);
 
 } // namespace vantelo

@@ -7,7 +7,7 @@ namespace vantelo {
 /// Whether the platform whose packed version `MIPTGetVersion` gives can dial. Every release of
 /// this platform can (NetworkManager dials on any kernel, and a release that gives no numbers is
 /// still this platform); only a packed version of another platform family (top bit clear) cannot.
-bool DialUpSupportedOn(int32_t packedVersion);
+[[nodiscard]] bool DialUpSupportedOn(int32_t packedVersion);
 
 struct StationContext;
 

@@ -15,7 +15,7 @@ struct StationContext;
 std::optional<FtpProtocol> FtpProtocolFromSetting(const QString& text);
 
 /// The text an FTPProtocol setting holds for `protocol`.
-QString FtpProtocolSettingName(FtpProtocol protocol);
+[[nodiscard]] QString FtpProtocolSettingName(FtpProtocol protocol);
 
 /// The FTP logon step of the tick: while the link is up and FTPStatus is on and the FTP link is not
 /// connected. A logon takes two ticks: the one that logs on and the one that records the

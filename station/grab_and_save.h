@@ -16,7 +16,7 @@ struct StationContext;
 
 /// The picture's path: the TargetDirectoryOfImage setting without the blanks at its ends, whole
 /// however long, as the writer, the archive and the upload all take it.
-QString PicturePath(const Settings& settings);
+[[nodiscard]] QString PicturePath(const Settings& settings);
 
 /// The capture format as the session reports it.
 struct FrameFormat {

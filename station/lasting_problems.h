@@ -42,9 +42,9 @@ private:
 };
 
 /// The line that says a problem began: "FTP server unreachable: 127.0.0.1: Connection refused".
-QString ProblemStartLine(ProblemSource source, const QString& text);
+[[nodiscard]] QString ProblemStartLine(ProblemSource source, const QString& text);
 /// The line that says it ended: "FTP server reachable again, after failing since 12:03:05".
-QString ProblemEndLine(ProblemSource source, const LastingProblems::Problem& ended);
+[[nodiscard]] QString ProblemEndLine(ProblemSource source, const LastingProblems::Problem& ended);
 
 /// Reports or clears a lasting problem of the station; the view shows the summary when it
 /// changed and is told, once each way, when a problem begins and when it ends.

@@ -31,8 +31,8 @@ void CaptionWrittenPicture(StationContext& ctx, int32_t width, int32_t height,
 /// one, named as a motion picture with `motion`. A copy that fails is told once in the debug
 /// window until a copy succeeds again; the picture and the cycle go on as without an archive.
 /// @return the archive's copy; empty without an archive or when the copy failed.
-QString ArchiveWrittenPicture(StationContext& ctx, const QString& path, const QDateTime& takenAt,
-                              bool motion = false);
+[[nodiscard]] QString ArchiveWrittenPicture(StationContext& ctx, const QString& path,
+                                            const QDateTime& takenAt, bool motion = false);
 
 /// Starts a retention pass of the archive when one is due, and tells the debug window, once
 /// while it goes on, of pictures a finished pass could not remove.

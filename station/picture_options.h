@@ -21,7 +21,7 @@ inline constexpr SliderRange kLiveMaxViewersRange{1, 1000};
 
 /// Why Apply refuses the film size the box holds: anything but WIDTHxHEIGHT within the largest
 /// film, or nothing for the pictures' own size. Empty when Apply takes it.
-QString FilmSizeRefusal(const QString& text);
+[[nodiscard]] QString FilmSizeRefusal(const QString& text);
 
 /// Opening: the Picture tab's controls show the [Picture] and [Live] settings.
 void FillPictureOptions(const Settings& settings, OptionsForm& form);

@@ -10,6 +10,6 @@ class SettingsStore;
 /// station would load it (defaults for missing keys, values as they convert), section by section
 /// in the order the station saves them, with the passwords written as "********". Reads the
 /// store only.
-QString EffectiveSettingsText(const SettingsStore& store);
+[[nodiscard]] QString EffectiveSettingsText(const SettingsStore& store);
 
 } // namespace vantelo

@@ -10,10 +10,10 @@ namespace vantelo {
 class LastingProblems;
 
 /// Status texts that report a failure: an error in the journal, and the service's status.
-bool IsErrorStatus(const QString& text);
+[[nodiscard]] bool IsErrorStatus(const QString& text);
 /// Status texts that tell of a part that stopped working, or works again, while the pictures go
 /// on (the switch box): a warning in the journal.
-bool IsWarningStatus(const QString& text);
+[[nodiscard]] bool IsWarningStatus(const QString& text);
 
 /// The one line a service manager shows for the station (`systemctl status`). While problems
 /// last it is theirs, as the station's lasting problems say them ("FTP server unreachable:

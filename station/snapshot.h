@@ -29,6 +29,6 @@ private:
 /// configured camera and settings, writes it as the capture cycle would, and shuts the station
 /// down. Returns the exit code: 0 when the picture was written; 1 otherwise, with the reason in
 /// the log.
-int RunSnapshot(Station& station, StationLog& log);
+[[nodiscard]] int RunSnapshot(Station& station, StationLog& log);
 
 } // namespace vantelo

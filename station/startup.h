@@ -30,8 +30,8 @@ void InitShutterSound(StationContext& ctx);
 /// The start-up sequence, run when the station starts (after the single-instance check of
 /// the program entry). Returns false when the station cannot run (no image memory): the caller
 /// then stops the station, which runs ShutdownStation.
-bool StartStation(StationContext& ctx, const SettingsStore& store,
-                  const StartupCalls& calls = StartupCalls::library());
+[[nodiscard]] bool StartStation(StationContext& ctx, const SettingsStore& store,
+                                const StartupCalls& calls = StartupCalls::library());
 
 /// The shutdown sequence, run when the station stops: every failure is ignored but a refused
 /// save of the settings, which is said and answered with false; the settings are saved even when

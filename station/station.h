@@ -164,6 +164,6 @@ private:
 /// The program's exit status once the station has stopped: 0, or 1 when the settings could not
 /// be saved at shutdown, which is then said in `log` at error level, so that a service manager
 /// sees the failure.
-int StationExitStatus(const Station& station, StationLog& log);
+[[nodiscard]] int StationExitStatus(const Station& station, StationLog& log);
 
 } // namespace vantelo

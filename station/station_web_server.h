@@ -33,7 +33,7 @@ LivePageFacts livePageFactsOf(const Settings& settings, const QString& hostName,
 QStringList rewrittenPicturesOf(const Settings& settings);
 
 /// What a start says when another program listens on the port.
-QString PortInUseMessage(int32_t port);
+[[nodiscard]] QString PortInUseMessage(int32_t port);
 
 /// The station's web server: the HTTP core `WebServer` loaded with the image path's directory as
 /// its home directory, this machine's name as the host name, and the WebServerPort setting, and

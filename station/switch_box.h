@@ -10,12 +10,12 @@ struct StationContext;
 
 /// The three-byte command that switches the video switch box to camera 1..8: ESC, "a" and the
 /// selector 0x35 - camera. Empty for a camera outside 1..8.
-QByteArray SwitchCommand(int16_t camera);
+[[nodiscard]] QByteArray SwitchCommand(int16_t camera);
 
 /// The camera after the current one whose Camera setting is 1, searching round from 1; 0 when no
 /// camera is active. Advances the current camera by one (wrapping after 8) on the way; the caller
 /// stores the result in it.
-int16_t NextActiveCamera(StationContext& ctx);
+[[nodiscard]] int16_t NextActiveCamera(StationContext& ctx);
 
 /// Switches the box to `camera` over the CommPort line, then waits the Cycle dwell interval with
 /// the event loop running. A port that cannot be opened or written is said in the status line

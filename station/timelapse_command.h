@@ -8,6 +8,6 @@ struct CommandLine;
 /// archive of the settings file, in the foreground. A progress bar is drawn on standard error
 /// while it is a terminal; the pictures left out and a summary line follow. 0 when the film was
 /// made, 1 when not (the reason on standard error).
-int MakeFilmOfDay(const CommandLine& command);
+[[nodiscard]] int MakeFilmOfDay(const CommandLine& command);
 
 } // namespace vantelo

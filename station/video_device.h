@@ -13,11 +13,11 @@ struct StationContext;
 /// half going to the even neighbour as every stored number does; 0 when the text starts with
 /// none. How the variant settings VideoDeviceNumber and RASDialUpNumber, and the options
 /// dialog's value panels, become numbers.
-int32_t NumberAtStart(const QString& text);
+[[nodiscard]] int32_t NumberAtStart(const QString& text);
 
 /// The camera kind a device name selects: "Color QuickCam" or "QuickCam" at its start, exact and
 /// case-sensitive; every other name is an ordinary device.
-int32_t CameraKindOf(const QByteArray& deviceName);
+[[nodiscard]] int32_t CameraKindOf(const QByteArray& deviceName);
 
 /// The library's driver naming call; tests replace it to reach a device without a name.
 using DriverGetNameCall = int32_t (*)(int32_t window, char* name, int32_t size);
@@ -29,7 +29,7 @@ enum class DeviceOpening { Ready, NotConnected, Unnamed };
 /// starts its preview at `previewRate` with capture initialised; then VideoReady is true. With
 /// `requireName` a device that gives no name is left unready; without, it is used all the same
 /// as an ordinary device. Start-up and the options' Apply share this.
-DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool requireName,
-                              DriverGetNameCall driverGetName);
+[[nodiscard]] DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate,
+                                            bool requireName, DriverGetNameCall driverGetName);
 
 } // namespace vantelo

@@ -29,7 +29,9 @@ struct OptionsStation : StationRecorders {
                   programDirectory.filePath(QStringLiteral("tarnix.jpg")));
     store.values = std::move(stored);
     buildContext(settings, ftp, dialup, programDirectory.path());
-    StartStation(*ctx, store);
+    if (!StartStation(*ctx, store)) {
+      qFatal("the station of the options tests did not start");
+    }
     store.changes = 0;
   }
   ~OptionsStation() { MIPTVDriverDisconnect(ctx->state.CaptureWindowHandle); }
