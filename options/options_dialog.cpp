@@ -52,7 +52,7 @@ QLineEdit* textBox(const char* name, const QString& accessibleName, int maxLengt
 }
 
 /// A password box that echoes "*" for every character, whatever the style's own choice.
-QLineEdit* passwordBox(const char* name, const char* accessibleName) {
+QLineEdit* passwordBox(const char* name, const QString& accessibleName) {
   QLineEdit* box = textBox(name, accessibleName, kTextBoxLimit);
   box->setEchoMode(QLineEdit::Password);
   box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
@@ -68,21 +68,21 @@ QLabel* label(const char* name, const QString& caption, QWidget* buddy) {
 /// The property of a value panel that names what its number is the value of.
 constexpr const char* kValueOf = "valueOf";
 
-QLabel* valuePanel(const char* name, const char* valueOf) {
+QLabel* valuePanel(const char* name, const QString& valueOf) {
   auto* panel = named(new QLabel, QLatin1String(name));
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel->setAlignment(Qt::AlignCenter);
   panel->setMinimumWidth(kPanelWidth);
-  panel->setProperty(kValueOf, QLatin1String(valueOf));
+  panel->setProperty(kValueOf, valueOf);
   return panel;
 }
 
-QSlider* slider(const char* name, const char* accessibleName, SliderRange range) {
+QSlider* slider(const char* name, const QString& accessibleName, SliderRange range) {
   auto* s = named(new QSlider(Qt::Horizontal), QLatin1String(name));
   s->setRange(range.minimum, range.maximum);
   s->setTickPosition(QSlider::TicksBelow);
   s->setTickInterval(kTickInterval);
-  s->setAccessibleName(QLatin1String(accessibleName));
+  s->setAccessibleName(accessibleName);
   return s;
 }
 
@@ -98,9 +98,9 @@ QSpinBox* spinBox(const char* name, const QString& accessibleName, SliderRange r
 }
 
 /// A slider with its scale labels spread evenly beneath it and its value panel beside it.
-QGroupBox* sliderFrame(const char* caption, const char* name, QSlider* s, QLabel* panel,
+QGroupBox* sliderFrame(const QString& caption, const char* name, QSlider* s, QLabel* panel,
                        const std::vector<const char*>& scale) {
-  auto* frame = named(new QGroupBox(QLatin1String(caption)), QLatin1String(name));
+  auto* frame = named(new QGroupBox(caption), QLatin1String(name));
   auto* grid = new QGridLayout(frame);
   grid->addWidget(s, 0, 0);
   grid->addWidget(panel, 0, 1);
@@ -116,14 +116,13 @@ QGroupBox* sliderFrame(const char* caption, const char* name, QSlider* s, QLabel
 }
 
 /// An option pair in a frame: button (0) first.
-QGroupBox* optionPair(const char* caption, const char* name, std::array<QRadioButton*, 2>& pair,
-                      const char* first, const char* second) {
-  auto* frame = named(new QGroupBox(QLatin1String(caption)), QString::fromLatin1(name) + "Frame");
+QGroupBox* optionPair(const QString& caption, const char* name, std::array<QRadioButton*, 2>& pair,
+                      const QString& first, const QString& second) {
+  auto* frame = named(new QGroupBox(caption), QString::fromLatin1(name) + "Frame");
   auto* layout = new QVBoxLayout(frame);
-  const char* captions[] = {first, second};
+  const QString captions[] = {first, second};
   for (size_t i = 0; i < pair.size(); ++i) {
-    pair[i] = named(new QRadioButton(QLatin1String(captions[i])),
-                    QString::fromLatin1(name) + QString::number(i));
+    pair[i] = named(new QRadioButton(captions[i]), QString::fromLatin1(name) + QString::number(i));
     layout->addWidget(pair[i]);
   }
   layout->addStretch();
@@ -177,12 +176,12 @@ template <typename Box, typename Value> void showNumber(Box* box, Value value) {
 }
 
 /// A list of a setting's words, each shown by its description; the word is the item's data.
-QComboBox* wordList(const char* name, const char* accessibleName,
-                    std::initializer_list<std::pair<const char*, const char*>> words) {
+QComboBox* wordList(const char* name, const QString& accessibleName,
+                    std::initializer_list<std::pair<const char*, QString>> words) {
   auto* list = named(new QComboBox, QLatin1String(name));
-  list->setAccessibleName(QLatin1String(accessibleName));
+  list->setAccessibleName(accessibleName);
   for (const auto& [word, description] : words) {
-    list->addItem(QLatin1String(description), QLatin1String(word));
+    list->addItem(description, QLatin1String(word));
   }
   return list;
 }
@@ -198,18 +197,18 @@ FileChoosers FileChoosers::fileDialogs() {
   return {
       [](QWidget& parent, const QString& preset) -> std::optional<QString> {
         const QString file = QFileDialog::getSaveFileName(
-            &parent, QStringLiteral("Local File"), preset, QStringLiteral("JPEG Files (*.jpg)"),
-            nullptr, QFileDialog::DontConfirmOverwrite);
+            &parent, OptionsDialog::tr("Local File"), preset,
+            OptionsDialog::tr("JPEG Files (*.jpg)"), nullptr, QFileDialog::DontConfirmOverwrite);
         return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
       },
       [](QWidget& parent, const QString& preset) -> std::optional<QString> {
         const QString chosen =
-            QFileDialog::getExistingDirectory(&parent, QStringLiteral("Directory"), preset);
+            QFileDialog::getExistingDirectory(&parent, OptionsDialog::tr("Directory"), preset);
         return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
       },
-      openFileDialog(QStringLiteral("CA File"),
-                     QStringLiteral("PEM Files (*.pem *.crt);;All Files (*)")),
-      openFileDialog(QStringLiteral("Motion Mask"), QStringLiteral("Masks (*.pgm *.png)")),
+      openFileDialog(OptionsDialog::tr("CA File"),
+                     OptionsDialog::tr("PEM Files (*.pem *.crt);;All Files (*)")),
+      openFileDialog(OptionsDialog::tr("Motion Mask"), OptionsDialog::tr("Masks (*.pgm *.png)")),
   };
 }
 
@@ -282,33 +281,33 @@ OptionsDialog::OptionsDialog(StationContext& ctx, SettingsStore& store, FileChoo
 
 QWidget* OptionsDialog::buildGeneralTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabGeneral"));
-  captureRate_ = slider("sldCapRate", "Capture Interval", kCapRateRange);
-  captureRateText_ = valuePanel("pnlCapRate", "Capture Interval");
-  auto* scaleLabel = new QLabel(QStringLiteral("Scale:"));
-  auto* rateFrame = sliderFrame("Capture Interval", "fraCapRate", captureRate_, captureRateText_,
-                                {"1", "30", "60", "90", "120"});
+  captureRate_ = slider("sldCapRate", tr("Capture Interval"), kCapRateRange);
+  captureRateText_ = valuePanel("pnlCapRate", tr("Capture Interval"));
+  auto* scaleLabel = new QLabel(tr("Scale:"));
+  auto* rateFrame = sliderFrame(tr("Capture Interval"), "fraCapRate", captureRate_,
+                                captureRateText_, {"1", "30", "60", "90", "120"});
   auto* scaleRow = new QHBoxLayout;
   scaleRow->addWidget(scaleLabel);
-  const char* scaleCaptions[] = {"Seconds", "Minutes"};
+  const QString scaleCaptions[] = {tr("Seconds"), tr("Minutes")};
   for (size_t i = 0; i < rateScaleButtons_.size(); ++i) {
-    rateScaleButtons_[i] = named(new QRadioButton(QLatin1String(scaleCaptions[i])),
-                                 QStringLiteral("optScale") + QString::number(i));
+    rateScaleButtons_[i] =
+        named(new QRadioButton(scaleCaptions[i]), QStringLiteral("optScale") + QString::number(i));
     scaleRow->addWidget(rateScaleButtons_[i]);
   }
   scaleRow->addStretch();
   static_cast<QGridLayout*>(rateFrame->layout())->addLayout(scaleRow, 2, 0, 1, 2);
 
-  quality_ = slider("sldCapQuality", "Quality Setting", kCapQualityRange);
-  qualityText_ = valuePanel("pnlCapQuality", "Quality Setting");
-  auto* qualityFrame = sliderFrame("Quality Setting", "fraCapQuality", quality_, qualityText_,
+  quality_ = slider("sldCapQuality", tr("Quality Setting"), kCapQualityRange);
+  qualityText_ = valuePanel("pnlCapQuality", tr("Quality Setting"));
+  auto* qualityFrame = sliderFrame(tr("Quality Setting"), "fraCapQuality", quality_, qualityText_,
                                    {"1", "25", "50", "75", "100"});
 
   auto* pairs = new QHBoxLayout;
-  pairs->addWidget(optionPair("Sound", "optSound", soundButtons_, "On", "Off"));
-  pairs->addWidget(optionPair("Load Program Option", "optLoadmode", loadModeButtons_,
-                              "Load in System Tray", "Normal Load"));
-  pairs->addWidget(
-      optionPair("Capture Mode", "optAutoStart", autoStartButtons_, "Auto-Start", "Manual Start"));
+  pairs->addWidget(optionPair(tr("Sound"), "optSound", soundButtons_, tr("On"), tr("Off")));
+  pairs->addWidget(optionPair(tr("Load Program Option"), "optLoadmode", loadModeButtons_,
+                              tr("Load in System Tray"), tr("Normal Load")));
+  pairs->addWidget(optionPair(tr("Capture Mode"), "optAutoStart", autoStartButtons_,
+                              tr("Auto-Start"), tr("Manual Start")));
 
   auto* layout = new QVBoxLayout(tab);
   layout->addWidget(rateFrame);
@@ -344,46 +343,44 @@ QWidget* OptionsDialog::buildGeneralTab() {
 
 QWidget* OptionsDialog::buildFileTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabFile"));
-  imageFile_ = textBox("txtOutFile", "Local File", kTextBoxLimit);
-  auto* cmdBrowse =
-      named(new QPushButton(QStringLiteral("&Browse...")), QStringLiteral("cmdBrowse"));
-  cmdBrowse->setAccessibleName(QStringLiteral("Browse for the local file"));
+  imageFile_ = textBox("txtOutFile", tr("Local File"), kTextBoxLimit);
+  auto* cmdBrowse = named(new QPushButton(tr("&Browse...")), QStringLiteral("cmdBrowse"));
+  cmdBrowse->setAccessibleName(tr("Browse for the local file"));
   auto* fileRow = new QHBoxLayout;
-  fileRow->addWidget(label("lblOutFile", "Local File:", imageFile_));
+  fileRow->addWidget(label("lblOutFile", tr("Local File:"), imageFile_));
   fileRow->addWidget(imageFile_, 1);
   fileRow->addWidget(cmdBrowse);
 
-  ftpEnabled_ =
-      named(new QCheckBox(QStringLiteral("Transport via FTP")), QStringLiteral("chkFTPStatus"));
+  ftpEnabled_ = named(new QCheckBox(tr("Transport via FTP")), QStringLiteral("chkFTPStatus"));
   ftpGroup_ = named(new QGroupBox, QStringLiteral("pnlFTP"));
-  ftpGroup_->setAccessibleName(QStringLiteral("FTP Settings"));
-  ftpUser_ = textBox("txtFTPUserID", "FTP User ID", kTextBoxLimit);
-  ftpPassword_ = passwordBox("txtFTPPassword", "FTP Password");
-  ftpHost_ = textBox("txtFTPRemoteHost", "Remote Host", kTextBoxLimit);
-  ftpRemoteFile_ = textBox("txtFTPRemoteFile", "Remote File", kTextBoxLimit);
+  ftpGroup_->setAccessibleName(tr("FTP Settings"));
+  ftpUser_ = textBox("txtFTPUserID", tr("FTP User ID"), kTextBoxLimit);
+  ftpPassword_ = passwordBox("txtFTPPassword", tr("FTP Password"));
+  ftpHost_ = textBox("txtFTPRemoteHost", tr("Remote Host"), kTextBoxLimit);
+  ftpRemoteFile_ = textBox("txtFTPRemoteFile", tr("Remote File"), kTextBoxLimit);
   ftpProtocol_ = named(new QComboBox, QStringLiteral("cboFTPProtocol"));
-  ftpProtocol_->setAccessibleName(QStringLiteral("Protocol"));
+  ftpProtocol_->setAccessibleName(tr("Protocol"));
   for (const FtpProtocol protocol :
        {FtpProtocol::Ftp, FtpProtocol::Ftps, FtpProtocol::FtpsImplicit, FtpProtocol::Sftp}) {
     ftpProtocol_->addItem(FtpProtocolSettingName(protocol));
   }
-  ftpAtomicUpload_ = named(new QCheckBox(QStringLiteral("Publish atomically")),
-                           QStringLiteral("chkFTPAtomicUpload"));
+  ftpAtomicUpload_ =
+      named(new QCheckBox(tr("Publish atomically")), QStringLiteral("chkFTPAtomicUpload"));
   auto* ftp = new QFormLayout(ftpGroup_);
-  ftp->addRow(label("lblProtocol", "Protocol:", ftpProtocol_), ftpProtocol_);
-  ftp->addRow(label("lblUserID", "User ID:", ftpUser_), ftpUser_);
-  ftp->addRow(label("lblPassword", "Password:", ftpPassword_), ftpPassword_);
-  ftp->addRow(label("lblRemoteHost", "Remote Host:", ftpHost_), ftpHost_);
-  ftp->addRow(label("lblRemoteFile", "Remote File:", ftpRemoteFile_), ftpRemoteFile_);
+  ftp->addRow(label("lblProtocol", tr("Protocol:"), ftpProtocol_), ftpProtocol_);
+  ftp->addRow(label("lblUserID", tr("User ID:"), ftpUser_), ftpUser_);
+  ftp->addRow(label("lblPassword", tr("Password:"), ftpPassword_), ftpPassword_);
+  ftp->addRow(label("lblRemoteHost", tr("Remote Host:"), ftpHost_), ftpHost_);
+  ftp->addRow(label("lblRemoteFile", tr("Remote File:"), ftpRemoteFile_), ftpRemoteFile_);
   ftp->addRow(ftpAtomicUpload_);
 
   webServerEnabled_ =
-      named(new QCheckBox(QStringLiteral("Activate Web Server")), QStringLiteral("chkWebServer"));
-  webServerPort_ = textBox("txtPort", "Web Server Port");
+      named(new QCheckBox(tr("Activate Web Server")), QStringLiteral("chkWebServer"));
+  webServerPort_ = textBox("txtPort", tr("Web Server Port"));
   auto* webRow = new QHBoxLayout;
   webRow->addWidget(webServerEnabled_);
   webRow->addStretch();
-  webRow->addWidget(label("lblPort", "Web Server Port:", webServerPort_));
+  webRow->addWidget(label("lblPort", tr("Web Server Port:"), webServerPort_));
   webRow->addWidget(webServerPort_);
 
   auto* layout = new QVBoxLayout(tab);
@@ -426,10 +423,9 @@ QWidget* OptionsDialog::buildFileTab() {
 
 QWidget* OptionsDialog::buildVideoTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabVideo"));
-  auto* device =
-      named(new QGroupBox(QStringLiteral("Capture Device")), QStringLiteral("fraVideoDevice"));
+  auto* device = named(new QGroupBox(tr("Capture Device")), QStringLiteral("fraVideoDevice"));
   videoDevices_ = named(new QComboBox, QStringLiteral("cboVideoDevice"));
-  videoDevices_->setAccessibleName(QStringLiteral("Capture Device"));
+  videoDevices_->setAccessibleName(tr("Capture Device"));
   videoDevices_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   (new QVBoxLayout(device))->addWidget(videoDevices_);
 
@@ -441,20 +437,21 @@ QWidget* OptionsDialog::buildVideoTab() {
     DriverDialog dialog;
   };
   const DriverButton buttons[] = {
-      {sourceButton_, "cmdSource", "&Source...",
-       "(Input source settings such as brightness or hue)", DriverDialog::Source},
-      {formatButton_, "cmdFormat", "&Format...",
-       "(Input format settings such as video compression and size)", DriverDialog::Format},
-      {displayButton_, "cmdDisplay", "&Display...",
-       "(Combination of source settings and format settings)", DriverDialog::Display},
+      {sourceButton_, "cmdSource", QT_TR_NOOP("&Source..."),
+       QT_TR_NOOP("(Input source settings such as brightness or hue)"), DriverDialog::Source},
+      {formatButton_, "cmdFormat", QT_TR_NOOP("&Format..."),
+       QT_TR_NOOP("(Input format settings such as video compression and size)"),
+       DriverDialog::Format},
+      {displayButton_, "cmdDisplay", QT_TR_NOOP("&Display..."),
+       QT_TR_NOOP("(Combination of source settings and format settings)"), DriverDialog::Display},
   };
   auto* grid = new QGridLayout;
   int row = 0;
   for (const DriverButton& b : buttons) {
-    b.button = named(new QPushButton(QLatin1String(b.caption)), QLatin1String(b.name));
+    b.button = named(new QPushButton(tr(b.caption)), QLatin1String(b.name));
     b.button->setAutoDefault(false);
-    auto* description = named(new QLabel(QLatin1String(b.description)),
-                              QStringLiteral("lbl") + QLatin1String(b.name + 3));
+    auto* description =
+        named(new QLabel(tr(b.description)), QStringLiteral("lbl") + QLatin1String(b.name + 3));
     description->setBuddy(b.button);
     grid->addWidget(b.button, row, 0);
     grid->addWidget(description, row, 1);
@@ -477,32 +474,30 @@ QWidget* OptionsDialog::buildVideoTab() {
 
 QWidget* OptionsDialog::buildNetworkTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabNetwork"));
-  lanEnabled_ = named(new QCheckBox(QStringLiteral("Use LAN")), QStringLiteral("chkLANStatus"));
-  dialUpEnabled_ = named(new QCheckBox(QStringLiteral("Use Dial-Up Networking")),
-                         QStringLiteral("chkRASStatus"));
+  lanEnabled_ = named(new QCheckBox(tr("Use LAN")), QStringLiteral("chkLANStatus"));
+  dialUpEnabled_ =
+      named(new QCheckBox(tr("Use Dial-Up Networking")), QStringLiteral("chkRASStatus"));
   auto* modes = new QHBoxLayout;
   modes->addWidget(lanEnabled_);
   modes->addWidget(dialUpEnabled_);
   modes->addStretch();
 
   logonGroup_ = named(new QGroupBox, QStringLiteral("pnlLogon"));
-  logonGroup_->setAccessibleName(QStringLiteral("Dial-Up Logon"));
-  logonName_ = textBox("txtLogonName", "Logon Name", kTextBoxLimit);
-  logonPassword_ = passwordBox("txtLogonPwd", "Logon Password");
-  logonDomain_ = textBox("txtLogonDomain", "Domain");
+  logonGroup_->setAccessibleName(tr("Dial-Up Logon"));
+  logonName_ = textBox("txtLogonName", tr("Logon Name"), kTextBoxLimit);
+  logonPassword_ = passwordBox("txtLogonPwd", tr("Logon Password"));
+  logonDomain_ = textBox("txtLogonDomain", tr("Domain"));
   auto* domainRow = new QHBoxLayout;
   domainRow->addWidget(logonDomain_);
-  domainRow->addWidget(
-      named(new QLabel(QStringLiteral("(Optional)")), QStringLiteral("lblOptional")));
+  domainRow->addWidget(named(new QLabel(tr("(Optional)")), QStringLiteral("lblOptional")));
   auto* logon = new QFormLayout(logonGroup_);
-  logon->addRow(label("lblLogonName", "Logon Name:", logonName_), logonName_);
-  logon->addRow(label("lblLogonPwd", "Password:", logonPassword_), logonPassword_);
-  logon->addRow(label("lblLogonDomain", "Domain:", logonDomain_), domainRow);
+  logon->addRow(label("lblLogonName", tr("Logon Name:"), logonName_), logonName_);
+  logon->addRow(label("lblLogonPwd", tr("Password:"), logonPassword_), logonPassword_);
+  logon->addRow(label("lblLogonDomain", tr("Domain:"), logonDomain_), domainRow);
 
-  dialUpGroup_ =
-      named(new QGroupBox(QStringLiteral("Dial-Up Selection")), QStringLiteral("fraDialUp"));
+  dialUpGroup_ = named(new QGroupBox(tr("Dial-Up Selection")), QStringLiteral("fraDialUp"));
   dialUpEntries_ = named(new QComboBox, QStringLiteral("cboDialUpDevice"));
-  dialUpEntries_->setAccessibleName(QStringLiteral("Dial-Up Selection"));
+  dialUpEntries_->setAccessibleName(tr("Dial-Up Selection"));
   (new QVBoxLayout(dialUpGroup_))->addWidget(dialUpEntries_);
 
   auto* layout = new QVBoxLayout(tab);
@@ -528,30 +523,28 @@ QWidget* OptionsDialog::buildNetworkTab() {
 QWidget* OptionsDialog::buildSwitchBoxTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabSwitchBox"));
   switchBoxEnabled_ =
-      named(new QCheckBox(QStringLiteral("Use AVE (4/8) PSWT-RS")), QStringLiteral("chkAVESWT"));
+      named(new QCheckBox(tr("Use AVE (4/8) PSWT-RS")), QStringLiteral("chkAVESWT"));
 
   auto* settingsFrame =
-      named(new QGroupBox(QStringLiteral("Switch Box Settings")), QStringLiteral("fraSwitchBox"));
-  cameraDirectory_ = textBox("txtDirectory", "Directory");
-  auto* btnBrowse =
-      named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowse"));
+      named(new QGroupBox(tr("Switch Box Settings")), QStringLiteral("fraSwitchBox"));
+  cameraDirectory_ = textBox("txtDirectory", tr("Directory"));
+  auto* btnBrowse = named(new QPushButton(tr("Browse...")), QStringLiteral("btnBrowse"));
   btnBrowse->setAutoDefault(false);
-  btnBrowse->setAccessibleName(QStringLiteral("Browse for the switch box directory"));
+  btnBrowse->setAccessibleName(tr("Browse for the switch box directory"));
   auto* directoryRow = new QHBoxLayout;
-  directoryRow->addWidget(label("lblDirectory", "Directory:", cameraDirectory_));
+  directoryRow->addWidget(label("lblDirectory", tr("Directory:"), cameraDirectory_));
   directoryRow->addWidget(cameraDirectory_, 1);
   directoryRow->addWidget(btnBrowse);
 
-  auto* portFrame =
-      named(new QGroupBox(QStringLiteral("Comm Port")), QStringLiteral("fraCommPort"));
-  commPort_ = textBox("txtCommPort", "Comm Port");
+  auto* portFrame = named(new QGroupBox(tr("Comm Port")), QStringLiteral("fraCommPort"));
+  commPort_ = textBox("txtCommPort", tr("Comm Port"));
   commPort_->setReadOnly(true);
   commPort_->setMaximumWidth(kPanelWidth);
   commPortSpinner_ = named(new QScrollBar(Qt::Vertical), QStringLiteral("VScrollCommPort"));
   commPortSpinner_->setRange(kCommPortSpinner.minimum, kCommPortSpinner.maximum);
   commPortSpinner_->setPageStep(1);
   commPortSpinner_->setFixedHeight(2 * commPort_->sizeHint().height());
-  commPortSpinner_->setAccessibleName(QStringLiteral("Comm Port spinner"));
+  commPortSpinner_->setAccessibleName(tr("Comm Port spinner"));
   // Scroll bars take no keyboard focus of their own; this one is the only way to the port.
   commPortSpinner_->setFocusPolicy(Qt::StrongFocus);
   auto* portRow = new QHBoxLayout(portFrame);
@@ -559,13 +552,12 @@ QWidget* OptionsDialog::buildSwitchBoxTab() {
   portRow->addWidget(commPortSpinner_);
   portRow->addStretch();
 
-  auto* camerasFrame =
-      named(new QGroupBox(QStringLiteral("Active Cameras")), QStringLiteral("fraCameras"));
+  auto* camerasFrame = named(new QGroupBox(tr("Active Cameras")), QStringLiteral("fraCameras"));
   auto* cameras = new QGridLayout(camerasFrame);
   for (size_t i = 0; i < cameras_.size(); ++i) {
     cameras_[i] = named(new QCheckBox(QString::number(i + 1)),
                         QStringLiteral("chkCamera") + QString::number(i));
-    cameras_[i]->setAccessibleName(QStringLiteral("Camera ") + QString::number(i + 1));
+    cameras_[i]->setAccessibleName(tr("Camera %1").arg(i + 1));
     cameras->addWidget(cameras_[i], static_cast<int>(i / 4), static_cast<int>(i % 4));
     connect(cameras_[i], &QCheckBox::clicked, this, [this, i](bool on) {
       react([this, i, on] {
@@ -575,10 +567,10 @@ QWidget* OptionsDialog::buildSwitchBoxTab() {
     });
   }
 
-  cycle_ = slider("sldCycle", "Dwell Interval", kCycleRange);
-  cycleText_ = valuePanel("pnlCycle", "Dwell Interval");
+  cycle_ = slider("sldCycle", tr("Dwell Interval"), kCycleRange);
+  cycleText_ = valuePanel("pnlCycle", tr("Dwell Interval"));
   auto* cycleFrame =
-      sliderFrame("Dwell Interval (ms)", "fraCycle", cycle_, cycleText_, {"1", "30", "60"});
+      sliderFrame(tr("Dwell Interval (ms)"), "fraCycle", cycle_, cycleText_, {"1", "30", "60"});
 
   auto* inner = new QGridLayout(settingsFrame);
   inner->addLayout(directoryRow, 0, 0, 1, 2);
@@ -655,40 +647,41 @@ void OptionsDialog::react(const std::function<void()>& reaction) {
 QWidget* OptionsDialog::buildPictureTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabPicture"));
 
-  auto* captionFrame =
-      named(new QGroupBox(QStringLiteral("Caption")), QStringLiteral("fraCaption"));
-  caption_ = textBox("txtCaption", "Caption");
-  caption_->setPlaceholderText(QStringLiteral("%Y-%m-%d %H:%M:%S  Garden"));
-  auto* positionFrame =
-      optionPair("Position", "optCaptionPosition", captionPositionButtons_, "Top", "Bottom");
-  captionSize_ = spinBox("spnCaptionSize", "Caption size", kCaptionSizeRange, "Auto", " pixels");
+  auto* captionFrame = named(new QGroupBox(tr("Caption")), QStringLiteral("fraCaption"));
+  caption_ = textBox("txtCaption", tr("Caption"));
+  caption_->setPlaceholderText(tr("%Y-%m-%d %H:%M:%S  Garden"));
+  auto* positionFrame = optionPair(tr("Position"), "optCaptionPosition", captionPositionButtons_,
+                                   tr("Top"), tr("Bottom"));
+  captionSize_ =
+      spinBox("spnCaptionSize", tr("Caption size"), kCaptionSizeRange, tr("Auto"), tr(" pixels"));
   auto* captionForm = new QFormLayout;
-  captionForm->addRow(label("lblCaption", "Text (empty: none):", caption_), caption_);
-  captionForm->addRow(label("lblCaptionSize", "Text height:", captionSize_), captionSize_);
+  captionForm->addRow(label("lblCaption", tr("Text (empty: none):"), caption_), caption_);
+  captionForm->addRow(label("lblCaptionSize", tr("Text height:"), captionSize_), captionSize_);
   auto* captionLayout = new QHBoxLayout(captionFrame);
   captionLayout->addLayout(captionForm, 1);
   captionLayout->addWidget(positionFrame);
 
-  auto* archiveFrame =
-      named(new QGroupBox(QStringLiteral("Dated Archive")), QStringLiteral("fraArchive"));
-  archiveDirectory_ = textBox("txtArchiveDirectory", "Archive directory");
+  auto* archiveFrame = named(new QGroupBox(tr("Dated Archive")), QStringLiteral("fraArchive"));
+  archiveDirectory_ = textBox("txtArchiveDirectory", tr("Archive directory"));
   auto* btnBrowseArchive =
-      named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowseArchive"));
+      named(new QPushButton(tr("Browse...")), QStringLiteral("btnBrowseArchive"));
   btnBrowseArchive->setAutoDefault(false);
-  btnBrowseArchive->setAccessibleName(QStringLiteral("Browse archive directory"));
+  btnBrowseArchive->setAccessibleName(tr("Browse archive directory"));
   auto* directoryRow = new QHBoxLayout;
   directoryRow->addWidget(archiveDirectory_, 1);
   directoryRow->addWidget(btnBrowseArchive);
-  archiveKeepDays_ =
-      spinBox("spnArchiveKeepDays", "Days kept", kArchiveKeepDaysRange, "No limit", " days");
-  archiveMaxMB_ = spinBox("spnArchiveMaxMB", "Archive size", kArchiveMaxMBRange, "No limit", " MB");
+  archiveKeepDays_ = spinBox("spnArchiveKeepDays", tr("Days kept"), kArchiveKeepDaysRange,
+                             tr("No limit"), tr(" days"));
+  archiveMaxMB_ =
+      spinBox("spnArchiveMaxMB", tr("Archive size"), kArchiveMaxMBRange, tr("No limit"), tr(" MB"));
   auto* archiveForm = new QFormLayout(archiveFrame);
-  archiveForm->addRow(label("lblArchiveDirectory", "Directory (empty: none):", archiveDirectory_),
-                      directoryRow);
-  archiveForm->addRow(label("lblArchiveKeepDays", "Keep:", archiveKeepDays_), archiveKeepDays_);
-  archiveForm->addRow(label("lblArchiveMaxMB", "At most:", archiveMaxMB_), archiveMaxMB_);
+  archiveForm->addRow(
+      label("lblArchiveDirectory", tr("Directory (empty: none):"), archiveDirectory_),
+      directoryRow);
+  archiveForm->addRow(label("lblArchiveKeepDays", tr("Keep:"), archiveKeepDays_), archiveKeepDays_);
+  archiveForm->addRow(label("lblArchiveMaxMB", tr("At most:"), archiveMaxMB_), archiveMaxMB_);
 
-  alignToClock_ = named(new QCheckBox(QStringLiteral("Capture on the clock (:00, :05, ...)")),
+  alignToClock_ = named(new QCheckBox(tr("Capture on the clock (:00, :05, ...)")),
                         QStringLiteral("chkAlignToClock"));
 
   auto* archiveRow = new QHBoxLayout;
@@ -764,25 +757,26 @@ QWidget* OptionsDialog::buildFilmFrame() {
 }
 
 QWidget* OptionsDialog::buildLiveFrame() {
-  auto* frame = named(new QGroupBox(QStringLiteral("Live View")), QStringLiteral("fraLive"));
-  liveEnabled_ = named(new QCheckBox(QStringLiteral("Serve the live view (/live.html)")),
+  auto* frame = named(new QGroupBox(tr("Live View")), QStringLiteral("fraLive"));
+  liveEnabled_ = named(new QCheckBox(tr("Serve the live view (/live.html)")),
                        QStringLiteral("chkLiveEnabled"));
-  livePath_ = textBox("txtLivePath", "Live stream name");
+  livePath_ = textBox("txtLivePath", tr("Live stream name"));
   livePath_->setPlaceholderText(QStringLiteral("live.mjpg"));
-  liveFrameRate_ =
-      spinBox("spnLiveFrameRate", "Live frame rate", kLiveFrameRateRange, "", " per second");
-  liveSize_ = textBox("txtLiveSize", "Live picture size");
+  liveFrameRate_ = spinBox("spnLiveFrameRate", tr("Live frame rate"), kLiveFrameRateRange,
+                           QString(), tr(" per second"));
+  liveSize_ = textBox("txtLiveSize", tr("Live picture size"));
   liveSize_->setPlaceholderText(QStringLiteral("1280x720"));
-  liveQuality_ = spinBox("spnLiveQuality", "Live quality", kLiveQualityRange, "", "");
-  liveMaxViewers_ =
-      spinBox("spnLiveMaxViewers", "Live viewers", kLiveMaxViewersRange, "", " viewers");
+  liveQuality_ =
+      spinBox("spnLiveQuality", tr("Live quality"), kLiveQualityRange, QString(), QString());
+  liveMaxViewers_ = spinBox("spnLiveMaxViewers", tr("Live viewers"), kLiveMaxViewersRange,
+                            QString(), tr(" viewers"));
   auto* form = new QFormLayout(frame);
   form->addRow(liveEnabled_);
-  form->addRow(label("lblLivePath", "Stream name:", livePath_), livePath_);
-  form->addRow(label("lblLiveFrameRate", "Frames:", liveFrameRate_), liveFrameRate_);
-  form->addRow(label("lblLiveSize", "At most (WIDTHxHEIGHT):", liveSize_), liveSize_);
-  form->addRow(label("lblLiveQuality", "JPEG quality:", liveQuality_), liveQuality_);
-  form->addRow(label("lblLiveMaxViewers", "At once:", liveMaxViewers_), liveMaxViewers_);
+  form->addRow(label("lblLivePath", tr("Stream name:"), livePath_), livePath_);
+  form->addRow(label("lblLiveFrameRate", tr("Frames:"), liveFrameRate_), liveFrameRate_);
+  form->addRow(label("lblLiveSize", tr("At most (WIDTHxHEIGHT):"), liveSize_), liveSize_);
+  form->addRow(label("lblLiveQuality", tr("JPEG quality:"), liveQuality_), liveQuality_);
+  form->addRow(label("lblLiveMaxViewers", tr("At once:"), liveMaxViewers_), liveMaxViewers_);
 
   connectCheckBoxes({{liveEnabled_, &OptionsForm::liveEnabled}});
   connectTextBoxes({
@@ -799,48 +793,47 @@ QWidget* OptionsDialog::buildLiveFrame() {
 
 QWidget* OptionsDialog::buildMotionTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabMotion"));
-  auto* frame =
-      named(new QGroupBox(QStringLiteral("Motion Detection")), QStringLiteral("fraMotion"));
-  motionEnabled_ = named(new QCheckBox(QStringLiteral("Watch the camera for motion")),
-                         QStringLiteral("chkMotionEnabled"));
+  auto* frame = named(new QGroupBox(tr("Motion Detection")), QStringLiteral("fraMotion"));
+  motionEnabled_ =
+      named(new QCheckBox(tr("Watch the camera for motion")), QStringLiteral("chkMotionEnabled"));
   motionThreshold_ = named(new QDoubleSpinBox, QStringLiteral("spnMotionThreshold"));
   motionThreshold_->setRange(kMotionThresholdMinimum, kMotionThresholdMaximum);
   motionThreshold_->setDecimals(2);
   motionThreshold_->setSingleStep(0.1);
   motionThreshold_->setSuffix(QStringLiteral(" %"));
-  motionThreshold_->setAccessibleName(QStringLiteral("Motion threshold"));
-  motionMask_ = textBox("txtMotionMask", "Motion mask");
-  auto* btnBrowseMask =
-      named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowseMask"));
+  motionThreshold_->setAccessibleName(tr("Motion threshold"));
+  motionMask_ = textBox("txtMotionMask", tr("Motion mask"));
+  auto* btnBrowseMask = named(new QPushButton(tr("Browse...")), QStringLiteral("btnBrowseMask"));
   btnBrowseMask->setAutoDefault(false);
-  btnBrowseMask->setAccessibleName(QStringLiteral("Browse motion mask"));
+  btnBrowseMask->setAccessibleName(tr("Browse motion mask"));
   auto* maskRow = new QHBoxLayout;
   maskRow->addWidget(motionMask_, 1);
   maskRow->addWidget(btnBrowseMask);
-  motionMinimumGap_ =
-      spinBox("spnMotionMinimumGap", "Motion minimum gap", kMotionMinimumGapRange, "", " seconds");
-  motionPictures_ = wordList("cboMotionPictures", "Motion pictures",
-                             {{"extra", "Interval pictures and motion pictures"},
-                              {"only", "Motion pictures and heartbeats only"}});
-  motionHeartbeatMinutes_ = spinBox("spnMotionHeartbeatMinutes", "Heartbeat interval",
-                                    kMotionHeartbeatRange, "", " minutes");
+  motionMinimumGap_ = spinBox("spnMotionMinimumGap", tr("Motion minimum gap"),
+                              kMotionMinimumGapRange, QString(), tr(" seconds"));
+  motionPictures_ = wordList("cboMotionPictures", tr("Motion pictures"),
+                             {{"extra", tr("Interval pictures and motion pictures")},
+                              {"only", tr("Motion pictures and heartbeats only")}});
+  motionHeartbeatMinutes_ = spinBox("spnMotionHeartbeatMinutes", tr("Heartbeat interval"),
+                                    kMotionHeartbeatRange, QString(), tr(" minutes"));
   motionPublish_ =
-      wordList("cboMotionPublish", "Motion publishing",
-               {{"every", "Every picture"}, {"motion", "Motion pictures and heartbeats"}});
-  motionOnMotion_ = textBox("txtMotionOnMotion", "Program on motion");
+      wordList("cboMotionPublish", tr("Motion publishing"),
+               {{"every", tr("Every picture")}, {"motion", tr("Motion pictures and heartbeats")}});
+  motionOnMotion_ = textBox("txtMotionOnMotion", tr("Program on motion"));
   motionOnMotion_->setPlaceholderText(QStringLiteral("/usr/local/bin/notify --camera yard"));
 
   auto* form = new QFormLayout(frame);
   form->addRow(motionEnabled_);
-  form->addRow(label("lblMotionThreshold", "Changed share:", motionThreshold_), motionThreshold_);
-  form->addRow(label("lblMotionMask", "Mask (black is ignored):", motionMask_), maskRow);
-  form->addRow(label("lblMotionMinimumGap", "Between pictures:", motionMinimumGap_),
+  form->addRow(label("lblMotionThreshold", tr("Changed share:"), motionThreshold_),
+               motionThreshold_);
+  form->addRow(label("lblMotionMask", tr("Mask (black is ignored):"), motionMask_), maskRow);
+  form->addRow(label("lblMotionMinimumGap", tr("Between pictures:"), motionMinimumGap_),
                motionMinimumGap_);
-  form->addRow(label("lblMotionPictures", "Pictures:", motionPictures_), motionPictures_);
-  form->addRow(label("lblMotionHeartbeatMinutes", "Heartbeat every:", motionHeartbeatMinutes_),
+  form->addRow(label("lblMotionPictures", tr("Pictures:"), motionPictures_), motionPictures_);
+  form->addRow(label("lblMotionHeartbeatMinutes", tr("Heartbeat every:"), motionHeartbeatMinutes_),
                motionHeartbeatMinutes_);
-  form->addRow(label("lblMotionPublish", "Upload:", motionPublish_), motionPublish_);
-  form->addRow(label("lblMotionOnMotion", "Run on motion:", motionOnMotion_), motionOnMotion_);
+  form->addRow(label("lblMotionPublish", tr("Upload:"), motionPublish_), motionPublish_);
+  form->addRow(label("lblMotionOnMotion", tr("Run on motion:"), motionOnMotion_), motionOnMotion_);
   auto* layout = new QVBoxLayout(tab);
   layout->addWidget(frame);
   layout->addStretch();
@@ -874,46 +867,47 @@ QWidget* OptionsDialog::buildMotionTab() {
 
 QWidget* OptionsDialog::buildS3Tab() {
   auto* tab = named(new QWidget, QStringLiteral("tabS3"));
-  auto* s3Enabled = named(new QCheckBox(QStringLiteral("Publish into S3-compatible storage")),
+  auto* s3Enabled = named(new QCheckBox(tr("Publish into S3-compatible storage")),
                           QStringLiteral("chkS3Enabled"));
-  QLineEdit* s3Endpoint = textBox("txtS3Endpoint", "S3 endpoint");
+  QLineEdit* s3Endpoint = textBox("txtS3Endpoint", tr("S3 endpoint"));
   s3Endpoint->setPlaceholderText(QStringLiteral("https://s3.example.net"));
-  auto* s3AllowPlainHttp =
-      named(new QCheckBox(QStringLiteral("Allow plain HTTP (pictures travel in clear)")),
-            QStringLiteral("chkS3AllowPlainHttp"));
-  QLineEdit* s3Region = textBox("txtS3Region", "S3 region");
-  QLineEdit* s3Bucket = textBox("txtS3Bucket", "S3 bucket");
-  QLineEdit* s3AccessKey = textBox("txtS3AccessKey", "S3 access key");
-  QLineEdit* s3SecretKey = passwordBox("txtS3SecretKey", "S3 secret key");
-  QLineEdit* s3LatestKey = textBox("txtS3LatestKey", "S3 latest key");
+  auto* s3AllowPlainHttp = named(new QCheckBox(tr("Allow plain HTTP (pictures travel in clear)")),
+                                 QStringLiteral("chkS3AllowPlainHttp"));
+  QLineEdit* s3Region = textBox("txtS3Region", tr("S3 region"));
+  QLineEdit* s3Bucket = textBox("txtS3Bucket", tr("S3 bucket"));
+  QLineEdit* s3AccessKey = textBox("txtS3AccessKey", tr("S3 access key"));
+  QLineEdit* s3SecretKey = passwordBox("txtS3SecretKey", tr("S3 secret key"));
+  QLineEdit* s3LatestKey = textBox("txtS3LatestKey", tr("S3 latest key"));
   s3LatestKey->setPlaceholderText(QStringLiteral("STATION/latest.jpg"));
-  QLineEdit* s3ArchiveKey = textBox("txtS3ArchiveKey", "S3 archive key");
+  QLineEdit* s3ArchiveKey = textBox("txtS3ArchiveKey", tr("S3 archive key"));
   s3ArchiveKey->setPlaceholderText(QStringLiteral("STATION/%Y-%m-%d/%H%M%S.jpg"));
-  auto* s3PublicRead = named(new QCheckBox(QStringLiteral("Objects readable by anyone")),
-                             QStringLiteral("chkS3PublicRead"));
-  s3CAFile_ = textBox("txtS3CAFile", "S3 CA file");
+  auto* s3PublicRead =
+      named(new QCheckBox(tr("Objects readable by anyone")), QStringLiteral("chkS3PublicRead"));
+  s3CAFile_ = textBox("txtS3CAFile", tr("S3 CA file"));
   auto* btnBrowseS3CAFile =
-      named(new QPushButton(QStringLiteral("Browse...")), QStringLiteral("btnBrowseS3CAFile"));
+      named(new QPushButton(tr("Browse...")), QStringLiteral("btnBrowseS3CAFile"));
   btnBrowseS3CAFile->setAutoDefault(false);
-  btnBrowseS3CAFile->setAccessibleName(QStringLiteral("Browse S3 CA file"));
+  btnBrowseS3CAFile->setAccessibleName(tr("Browse S3 CA file"));
   auto* caFileRow = new QHBoxLayout;
   caFileRow->addWidget(s3CAFile_, 1);
   caFileRow->addWidget(btnBrowseS3CAFile);
-  QLineEdit* s3StationName = textBox("txtS3StationName", "S3 station name");
+  QLineEdit* s3StationName = textBox("txtS3StationName", tr("S3 station name"));
 
   auto* form = new QFormLayout(tab);
   form->addRow(s3Enabled);
-  form->addRow(label("lblS3Endpoint", "Endpoint:", s3Endpoint), s3Endpoint);
+  form->addRow(label("lblS3Endpoint", tr("Endpoint:"), s3Endpoint), s3Endpoint);
   form->addRow(s3AllowPlainHttp);
-  form->addRow(label("lblS3Region", "Region:", s3Region), s3Region);
-  form->addRow(label("lblS3Bucket", "Bucket:", s3Bucket), s3Bucket);
-  form->addRow(label("lblS3AccessKey", "Access key:", s3AccessKey), s3AccessKey);
-  form->addRow(label("lblS3SecretKey", "Secret key:", s3SecretKey), s3SecretKey);
-  form->addRow(label("lblS3LatestKey", "Latest key:", s3LatestKey), s3LatestKey);
-  form->addRow(label("lblS3ArchiveKey", "Archive key (empty: none):", s3ArchiveKey), s3ArchiveKey);
+  form->addRow(label("lblS3Region", tr("Region:"), s3Region), s3Region);
+  form->addRow(label("lblS3Bucket", tr("Bucket:"), s3Bucket), s3Bucket);
+  form->addRow(label("lblS3AccessKey", tr("Access key:"), s3AccessKey), s3AccessKey);
+  form->addRow(label("lblS3SecretKey", tr("Secret key:"), s3SecretKey), s3SecretKey);
+  form->addRow(label("lblS3LatestKey", tr("Latest key:"), s3LatestKey), s3LatestKey);
+  form->addRow(label("lblS3ArchiveKey", tr("Archive key (empty: none):"), s3ArchiveKey),
+               s3ArchiveKey);
   form->addRow(s3PublicRead);
-  form->addRow(label("lblS3CAFile", "CA file (empty: the system's):", s3CAFile_), caFileRow);
-  form->addRow(label("lblS3StationName", "Station name (STATION):", s3StationName), s3StationName);
+  form->addRow(label("lblS3CAFile", tr("CA file (empty: the system's):"), s3CAFile_), caFileRow);
+  form->addRow(label("lblS3StationName", tr("Station name (STATION):"), s3StationName),
+               s3StationName);
 
   connectCheckBoxes({
       {s3Enabled, &OptionsForm::s3Enabled},

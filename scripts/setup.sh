@@ -16,8 +16,9 @@ packages=(
   libpng-dev
   # the program
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-serialport-dev libcurl4-openssl-dev
-  # the program's translations (lrelease through CMake's Qt6LinguistTools)
-  qt6-l10n-tools qt6-tools-dev
+  # the program's translations (lrelease through CMake's Qt6LinguistTools), and Qt's own for the
+  # buttons of its message boxes and file dialogs
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   libssl-dev
   fonts-dejavu-core
   # benchmark comparisons that are built in CI

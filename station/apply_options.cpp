@@ -15,6 +15,7 @@
 #include "station/s3_options.h"
 #include "station/startup.h"
 #include "station/station_context.h"
+#include "station/station_messages.h"
 #include "station/station_runtime.h"
 #include "station/station_settings.h"
 #include "station/video_device.h"
@@ -114,14 +115,15 @@ void OfferToCreatePictureDirectory(StationContext& ctx) {
   }
   const QString directory = QFileInfo(path).absolutePath();
   if (QFileInfo::exists(directory) ||
-      ctx.messages.show(PictureDirectoryMissingMessage(directory), MessageButtons::OkCancel) !=
-          MessageAnswer::Ok) {
+      ctx.messages.show(PictureDirectoryMissingMessage(directory), MessageButtons::YesNo,
+                        MessageIcon::Question) != MessageAnswer::Yes) {
     return;
   }
   errno = 0;
   if (!QDir().mkpath(directory)) {
-    ctx.messages.show(QStringLiteral("The picture directory %1 could not be created: %2")
-                          .arg(directory, qt_error_string(errno)));
+    ctx.messages.show(StationMessages::tr("The picture directory %1 could not be created: %2")
+                          .arg(directory, qt_error_string(errno)),
+                      MessageButtons::Ok, MessageIcon::Warning);
   }
 }
 
@@ -143,11 +145,11 @@ std::optional<int16_t> AcceptedPort(StationContext& ctx, const OptionsForm& form
 } // namespace
 
 QString PictureDirectoryMissingMessage(const QString& directory) {
-  return QStringLiteral("The picture directory %1 does not exist. Create it?").arg(directory);
+  return StationMessages::tr("The picture directory %1 does not exist. Create it?").arg(directory);
 }
 
 QString InvalidPortMessage() {
-  return QStringLiteral("The web server port must be a whole number from %1 to %2.")
+  return StationMessages::tr("The web server port must be a whole number from %1 to %2.")
       .arg(kWebServerPortRange.minimum)
       .arg(kWebServerPortRange.maximum);
 }
@@ -181,7 +183,8 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
   window.setBusy(false);
 
   if (opening != DeviceOpening::Ready) {
-    ctx.messages.show(DriverName(state, state.VideoDevice) + QStringLiteral(" is not available!"));
+    ctx.messages.show(
+        StationMessages::tr("%1 is not available!").arg(DriverName(state, state.VideoDevice)));
   }
   if (settings.WebServer) {
     // A running server keeps its port and home directory: a new one takes the server there.

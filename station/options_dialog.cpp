@@ -12,6 +12,7 @@
 #include "station/picture_options.h"
 #include "station/s3_options.h"
 #include "station/station_context.h"
+#include "station/station_messages.h"
 #include "station/station_runtime.h"
 #include "station/station_view.h"
 #include "station/switch_box.h"
@@ -156,7 +157,7 @@ void LoadEntries(StationContext& ctx, OptionsForm& form) {
   const int32_t count = ctx.dialUp.entryCount();
   if (count < 1) {
     if (!form.lanEnabled) {
-      ctx.messages.show(QStringLiteral("No Dial-Up Entries available!"));
+      ctx.messages.show(StationMessages::tr("No Dial-Up Entries available!"));
     }
     return;
   }

@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 #include "settings/value_conversion.h"
 #include "station/option_fields.h"
+#include "station/station_messages.h"
 
 #include <algorithm>
 #include <optional>
@@ -44,8 +45,8 @@ QString FilmSizeRefusal(const QString& text) {
   if (size && size->width() <= kLargestFilm.width() && size->height() <= kLargestFilm.height()) {
     return {};
   }
-  return QStringLiteral("The film size must be WIDTHxHEIGHT, at most %1x%2, or empty for the "
-                        "pictures' size; not '%3'.")
+  return StationMessages::tr("The film size must be WIDTHxHEIGHT, at most %1x%2, or empty for "
+                             "the pictures' size; not '%3'.")
       .arg(kLargestFilm.width())
       .arg(kLargestFilm.height())
       .arg(TrimBlanks(text));

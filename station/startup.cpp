@@ -8,6 +8,7 @@
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
 #include "station/station_context.h"
+#include "station/station_messages.h"
 #include "station/station_runtime.h"
 #include "station/station_settings.h"
 #include "station/station_view.h"
@@ -32,9 +33,8 @@ QString TextUpToNul(const char* text, int32_t size) {
   return QString::fromLocal8Bit(text, static_cast<qsizetype>(end - text));
 }
 
-void DeviceFailure(StationContext& ctx, const char* reason) {
-  ctx.messages.show(
-      QStringLiteral("Video device #%1%2").arg(ctx.state.VideoDevice).arg(QLatin1String(reason)));
+void DeviceFailure(StationContext& ctx, const QString& text) {
+  ctx.messages.show(text.arg(ctx.state.VideoDevice));
 }
 
 /// Connects, names and sets up the configured device; a failure is reported and start-up goes
@@ -42,10 +42,10 @@ void DeviceFailure(StationContext& ctx, const char* reason) {
 bool OpenConfiguredDevice(StationContext& ctx, const StartupCalls& calls) {
   switch (OpenVideoDevice(ctx, kStartPreviewRate, true, calls.DriverGetName)) {
   case DeviceOpening::NotConnected:
-    DeviceFailure(ctx, " could not be initialized!");
+    DeviceFailure(ctx, StationMessages::tr("Video device #%1 could not be initialized!"));
     return false;
   case DeviceOpening::Unnamed:
-    DeviceFailure(ctx, " did not return a valid Device Name");
+    DeviceFailure(ctx, StationMessages::tr("Video device #%1 did not return a valid Device Name"));
     return false;
   case DeviceOpening::Ready:
     break;
@@ -103,7 +103,7 @@ bool StartStation(StationContext& ctx, const SettingsStore& store, const Startup
   // The engine has no failure of its own to report; the image memory's is the one that counts.
   StartServer();
   if (calls.InitImageBuf(kPictureBufferBytes) != 0) {
-    ctx.messages.show(QStringLiteral("Unable to allocate image memory buffer!"));
+    ctx.messages.show(StationMessages::tr("Unable to allocate image memory buffer!"));
     return false;
   }
 

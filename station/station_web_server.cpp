@@ -5,12 +5,13 @@
 #include "settings/settings.h"
 #include "station/grab_and_save.h"
 #include "station/options_form.h"
+#include "station/station_messages.h"
 #include "webserver/request_rules.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QHostInfo>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QTcpServer>
 
 #include <optional>
@@ -30,13 +31,15 @@ bool PortHeldElsewhere(int32_t port) {
          probe.serverError() == QAbstractSocket::AddressInUseError;
 }
 
+constexpr const char* kPortInUse = QT_TRANSLATE_NOOP(
+    "vantelo::StationMessages",
+    "The web server cannot start: port %1 is in use by another program. Stop that program, or "
+    "choose another Web Server Port in the options (File Specification).");
+
 } // namespace
 
 QString PortInUseMessage(int32_t port) {
-  return QStringLiteral("The web server cannot start: port %1 is in use by another program. "
-                        "Stop that program, or choose another Web Server Port in the options "
-                        "(File Specification).")
-      .arg(port);
+  return StationMessages::tr(kPortInUse).arg(port);
 }
 
 StationWebServer::StationWebServer(const QString& imagePath, int32_t port, MessageBox& messages,
@@ -61,9 +64,10 @@ StationWebServer::~StationWebServer() {
 }
 
 bool StationWebServer::start() {
-  startFailure_ = startListening();
+  const StartFailure failure = startListening();
+  startFailure_ = failure.english;
   if (!startFailure_.isEmpty()) {
-    messages_.show(startFailure_);
+    messages_.show(failure.shown, MessageButtons::Ok, MessageIcon::Warning);
     return false;
   }
   if (!fingerprint_.isEmpty()) {
@@ -74,7 +78,7 @@ bool StationWebServer::start() {
   return true;
 }
 
-QString StationWebServer::startListening() {
+StationWebServer::StartFailure StationWebServer::startListening() {
   QStringList hostNames{server_.localHostName()};
   if (const QString domain = QHostInfo::localDomainName(); !domain.isEmpty()) {
     hostNames << hostNames.first() + QLatin1Char('.') + domain;
@@ -83,7 +87,7 @@ QString StationWebServer::startListening() {
   PreparedWebSecurity prepared = prepareWebSecurity(security_, hostNames);
   fingerprint_.clear();
   if (!prepared.failure.isEmpty()) {
-    return prepared.failure;
+    return {prepared.failure, prepared.failure};
   }
   if (prepared.certificateMade) {
     qInfo().noquote() << QStringLiteral("Web server: made a self-signed certificate for %1")
@@ -98,7 +102,10 @@ QString StationWebServer::startListening() {
     return {};
   }
   // Qt's "The bound address is already in use" names neither the server nor the port.
-  return PortHeldElsewhere(port_) ? PortInUseMessage(port_) : failure;
+  if (PortHeldElsewhere(port_)) {
+    return {QString::fromLatin1(kPortInUse).arg(port_), PortInUseMessage(port_)};
+  }
+  return {failure, failure};
 }
 
 void StationWebServer::stop() {
@@ -131,8 +138,8 @@ constexpr qsizetype kFilmsShown = 7;
 /// The archive's newest films, newest first, linked below `archiveHref`.
 QList<LivePageFacts::Film> newestFilms(const QString& archive, const QByteArray& archiveHref) {
   QList<LivePageFacts::Film> films;
-  const QStringList names = QDir(archive).entryList({QStringLiteral("*.mp4")}, QDir::Files,
-                                                    QDir::Name | QDir::Reversed);
+  const QStringList names =
+      QDir(archive).entryList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Name | QDir::Reversed);
   for (const QString& name : names) {
     if (const std::optional<QDate> day = TimelapseFilmDayOf(name)) {
       films.append({archiveHref + QFile::encodeName(name), day->toString(Qt::ISODate)});

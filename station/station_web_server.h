@@ -77,8 +77,13 @@ public:
   const WebServer& server() const { return server_; }
 
 private:
-  /// The start's refusal, empty when it listens.
-  QString startListening();
+  /// Why a start failed, in the station's English for its lasting problem and in the user's
+  /// language for the box; empty when the server listens.
+  struct StartFailure {
+    QString english;
+    QString shown;
+  };
+  [[nodiscard]] StartFailure startListening();
 
   int32_t port_;
   MessageBox& messages_;

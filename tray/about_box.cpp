@@ -2,6 +2,7 @@
 
 #include "tray/tray_icons.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -44,7 +45,7 @@ void BuildAboutBox(QDialog& box, const AboutBoxTexts& texts) {
     layout->addWidget(label, row, 1);
   }
 
-  auto* okButton = new QPushButton(QStringLiteral("OK"), &box);
+  auto* okButton = new QPushButton(QCoreApplication::translate("vantelo::AboutBox", "OK"), &box);
   okButton->setObjectName(QString::fromLatin1(texts.okName));
   if (!texts.okToolTip.isEmpty()) {
     okButton->setToolTip(texts.okToolTip);

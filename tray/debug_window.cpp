@@ -10,9 +10,9 @@ DebugWindow::DebugWindow(bool& debugMode, QWidget* parent)
     : QWidget(parent, Qt::Window), debugMode_(debugMode), lines_(new QListWidget(this)) {
   setObjectName(QStringLiteral("frmDebug"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral(" Debug Window"));
+  setWindowTitle(tr(" Debug Window"));
   lines_->setObjectName(QStringLiteral("lstDebug"));
-  lines_->setAccessibleName(QStringLiteral("Debug lines"));
+  lines_->setAccessibleName(tr("Debug lines"));
   lines_->setUniformItemSizes(true); // hundreds of lines a minute stay cheap to lay out
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -10,17 +10,16 @@ MainAboutBox::MainAboutBox(QWidget* parent) : QDialog(parent) {
   BuildAboutBox(
       *this,
       {.windowName = "frmAbout",
-       .windowTitle = QStringLiteral("About Vantelo"),
+       .windowTitle = tr("About Vantelo"),
        .iconName = "picIcon",
        .lines = {{"lblTitle", QStringLiteral("Palomir/Vantelo"), Emphasis::Heading},
                  {"lblVersion", VersionText(CurrentStationVersion())},
                  {"lblDescription",
-                  QStringLiteral("An unattended camera station: it takes a picture at a fixed "
-                                 "interval, writes it as a JPEG file, uploads it by FTP and "
-                                 "serves it over HTTP.")},
+                  tr("An unattended camera station: it takes a picture at a fixed interval, "
+                     "writes it as a JPEG file, uploads it by FTP and serves it over HTTP.")},
                  {"lblDisclaimer",
-                  QStringLiteral("This program is provided as is, without warranty of any "
-                                 "kind. You use it at your own risk.")}},
+                  tr("This program is provided as is, without warranty of any kind. You use it "
+                     "at your own risk.")}},
        .okName = "cmdOK",
        .wrapLines = true,
        .minimumWidth = 360});

@@ -35,7 +35,7 @@ QPixmap splashPicture() {
   painter.drawText(QRect(100, 70, 250, 24), Qt::AlignLeft | Qt::AlignVCenter,
                    VersionText(CurrentStationVersion()));
   painter.drawText(QRect(24, 150, 320, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Unattended camera station"));
+                   SplashScreen::tr("Unattended camera station"));
   return picture;
 }
 

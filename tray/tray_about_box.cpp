@@ -9,13 +9,13 @@ TrayAboutBox::TrayAboutBox(QWidget* parent) : QDialog(parent) {
   using Emphasis = AboutBoxTexts::Emphasis;
   BuildAboutBox(*this,
                 {.windowName = "AboutForm",
-                 .windowTitle = QStringLiteral(" About Vantelo"),
+                 .windowTitle = tr(" About Vantelo"),
                  .iconName = "imgIcon",
                  .lines = {{"lblProduct", QStringLiteral("Palomir/Vantelo \u2122"), Emphasis::Bold},
                            {"lblCompany", QStringLiteral("Halvern Corporation")},
                            {"lblVersion", VersionText(CurrentStationVersion())}},
                  .okName = "OKButton",
-                 .okToolTip = QStringLiteral("About Close button")});
+                 .okToolTip = tr("About Close button")});
 }
 
 } // namespace vantelo

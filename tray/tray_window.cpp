@@ -42,26 +42,25 @@ void addSeparator(QMenu& menu, const char* name) {
 } // namespace
 
 QString TrayWindow::defaultTooltip(bool paused) {
-  return paused ? QStringLiteral("Vantelo is paused")
-                : QStringLiteral("Vantelo is capturing images");
+  return paused ? tr("Vantelo is paused") : tr("Vantelo is capturing images");
 }
 
 TrayWindow::TrayWindow(MainWindowLink& mainWindow, MessageBox& messages,
                        std::unique_ptr<TrayIconBackend> backend)
     : mainWindow_(mainWindow), messages_(messages),
       backend_(backend ? std::move(backend) : std::make_unique<QtTrayIconBackend>()),
-      menu_(std::make_unique<QMenu>(QStringLiteral("Tray Menu"))) {
+      menu_(std::make_unique<QMenu>(tr("Tray Menu"))) {
   setObjectName(QStringLiteral("frmTray"));
   menu_->setObjectName(QStringLiteral("mnuTray"));
-  connect(addItem(*menu_, "mnuTrayRestore", QStringLiteral("&Restore Vantelo")),
-          &QAction::triggered, this, &TrayWindow::onRestore);
-  pauseResumeAction_ = addItem(*menu_, "mnuPauseResume", QStringLiteral("&Pause Capture"));
+  connect(addItem(*menu_, "mnuTrayRestore", tr("&Restore Vantelo")), &QAction::triggered, this,
+          &TrayWindow::onRestore);
+  pauseResumeAction_ = addItem(*menu_, "mnuPauseResume", tr("&Pause Capture"));
   connect(pauseResumeAction_, &QAction::triggered, this, &TrayWindow::onPauseResume);
   addSeparator(*menu_, "mnuTrayDash");
-  aboutAction_ = addItem(*menu_, "mnuTrayAbout", QStringLiteral("A&bout Vantelo..."));
+  aboutAction_ = addItem(*menu_, "mnuTrayAbout", tr("A&bout Vantelo..."));
   connect(aboutAction_, &QAction::triggered, this, &TrayWindow::onAbout);
   addSeparator(*menu_, "mnuTraySep2");
-  connect(addItem(*menu_, "mnuTrayExit", QStringLiteral("E&xit")), &QAction::triggered, this,
+  connect(addItem(*menu_, "mnuTrayExit", tr("E&xit")), &QAction::triggered, this,
           &TrayWindow::onExit);
   menu_->setDefaultAction(aboutAction_);
   // The popup does not block, so the handling of the right click ends when the menu closes.
@@ -86,7 +85,7 @@ void TrayWindow::addIcon(bool paused) {
   record_.hIcon = TrayStateIcon(record_.iconIndex);
   record_.szTip = defaultTooltip(paused);
   if (!backend_->notify(NotifyCommand::Add, record_)) {
-    reportFailure(QStringLiteral("Unable to add icon to system tray!"));
+    reportFailure(tr("Unable to add icon to system tray!"));
   }
 }
 
@@ -108,8 +107,7 @@ void TrayWindow::refresh() {
   const bool paused = mainWindow_.capturePaused();
   if (shownPaused_ != paused) {
     shownPaused_ = paused;
-    pauseResumeAction_->setText(paused ? QStringLiteral("&Resume Capture")
-                                       : QStringLiteral("&Pause Capture"));
+    pauseResumeAction_->setText(paused ? tr("&Resume Capture") : tr("&Pause Capture"));
     record_.iconIndex = pictureIndex(paused);
     record_.hIcon = TrayStateIcon(record_.iconIndex);
   }
@@ -121,7 +119,7 @@ void TrayWindow::refresh() {
     record_.szTip += QLatin1Char('\n') + problems;
   }
   if (!backend_->notify(NotifyCommand::Modify, record_)) {
-    reportFailure(QStringLiteral("Unable to update Vantelo system tray icon!"));
+    reportFailure(tr("Unable to update Vantelo system tray icon!"));
   }
 }
 
@@ -151,7 +149,7 @@ void TrayWindow::unload() {
   loaded_ = false;
   menu_->hide();
   if (!backend_->notify(NotifyCommand::Delete, record_)) {
-    reportFailure(QStringLiteral("Unable to delete icon from system tray!"));
+    reportFailure(tr("Unable to delete icon from system tray!"));
   }
   deleteLater();
 }

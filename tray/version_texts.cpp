@@ -1,5 +1,7 @@
 #include "tray/version_texts.h"
 
+#include <QCoreApplication>
+
 namespace vantelo {
 
 StationVersion CurrentStationVersion() {
@@ -7,7 +9,7 @@ StationVersion CurrentStationVersion() {
 }
 
 QString VersionText(StationVersion version) {
-  return QStringLiteral("Version %1.%2.%3")
+  return QCoreApplication::translate("vantelo::VersionText", "Version %1.%2.%3")
       .arg(version.major)
       .arg(version.minor)
       .arg(version.revision);

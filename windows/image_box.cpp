@@ -11,7 +11,7 @@ namespace vantelo {
 ImageBox::ImageBox(QWidget* parent)
     : QWidget(parent), picture_(kWidth, kHeight, QImage::Format_BGR888) {
   setObjectName(QStringLiteral("ImageBox"));
-  setAccessibleName(QStringLiteral("Camera preview"));
+  setAccessibleName(tr("Camera preview"));
   setFixedSize(kWidth, kHeight);
   picture_.fill(Qt::black);
 }

@@ -38,8 +38,8 @@ template <typename Face> size_t FaceIndex(Face face) {
 
 // The picture buttons have no text, so a screen reader has only these names to announce.
 QString VideoButtonName(VideoFace face) {
-  return face == VideoFace::VideoOn ? QStringLiteral("Start capture")
-                                    : QStringLiteral("Stop capture");
+  return face == VideoFace::VideoOn ? MainWindow::tr("Start capture")
+                                    : MainWindow::tr("Stop capture");
 }
 
 /// The domains reserved for examples, which no maker's page is on.
@@ -65,7 +65,7 @@ struct MenuItem {
 MainWindow::MainWindow(Station& station, WindowParts parts, QWidget* parent)
     : QMainWindow(parent), station_(station), parts_(std::move(parts)) {
   setObjectName(QStringLiteral("VideoCap"));
-  setWindowTitle(QStringLiteral(" Vantelo (tm)"));
+  setWindowTitle(tr(" Vantelo (tm)"));
   for (const VideoFace face : {VideoFace::VideoOn, VideoFace::CamButDn}) {
     videoFaces_[FaceIndex(face)] = QIcon(VideoButtonPicture(face));
   }
@@ -127,8 +127,8 @@ void MainWindow::buildControls() {
   snapshotButton_->setAutoRaise(true);
   snapshotButton_->setIconSize(SnapshotButtonPicture(SnapshotFace::SnapshotUp).size());
   snapshotButton_->setIcon(snapshotFaces_[FaceIndex(SnapshotFace::SnapshotUp)]);
-  snapshotButton_->setAccessibleName(QStringLiteral("Take a snapshot"));
-  snapshotButton_->setToolTip(QStringLiteral("Take a picture now"));
+  snapshotButton_->setAccessibleName(tr("Take a snapshot"));
+  snapshotButton_->setToolTip(tr("Take a picture now"));
   connect(snapshotButton_, &QToolButton::clicked, this, [this] { station_.captureNow(); });
   buttons->addWidget(videoButton_);
   buttons->addWidget(snapshotButton_);
@@ -146,7 +146,7 @@ void MainWindow::buildControls() {
   layout->addWidget(statusLabel_);
   problemsLabel_ = new QLabel(central);
   problemsLabel_->setObjectName(QStringLiteral("stbProblems"));
-  problemsLabel_->setAccessibleName(QStringLiteral("Problems"));
+  problemsLabel_->setAccessibleName(tr("Problems"));
   problemsLabel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   problemsLabel_->setWordWrap(true);
   problemsLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -158,13 +158,13 @@ void MainWindow::buildControls() {
   captureSwitch_->hide();
   // The hidden buttons are for the tray and tests; the keyboard must not stop on them.
   captureSwitch_->setFocusPolicy(Qt::NoFocus);
-  captureSwitch_->setAccessibleName(QStringLiteral("Switch capture"));
+  captureSwitch_->setAccessibleName(tr("Switch capture"));
   connect(captureSwitch_, &QPushButton::clicked, this, [this] { station_.toggleCapture(); });
   optionsSwitch_ = new QPushButton(central);
   optionsSwitch_->setObjectName(QStringLiteral("cmdClickOptions"));
   optionsSwitch_->hide();
   optionsSwitch_->setFocusPolicy(Qt::NoFocus);
-  optionsSwitch_->setAccessibleName(QStringLiteral("Open options"));
+  optionsSwitch_->setAccessibleName(tr("Open options"));
   connect(optionsSwitch_, &QPushButton::clicked, this, &MainWindow::OpenOptions);
 
   setCentralWidget(central);
@@ -179,33 +179,29 @@ void MainWindow::buildMenus() {
   };
   const Menu menus[] = {
       {"Menu_File",
-       QT_TRANSLATE_NOOP("VideoCap", "&File"),
-       {{"Menu_Hide", QT_TRANSLATE_NOOP("VideoCap", "&Hide"), &MainWindow::hideMainWindow},
+       QT_TR_NOOP("&File"),
+       {{"Menu_Hide", QT_TR_NOOP("&Hide"), &MainWindow::hideMainWindow},
         {"Menu_FileDash1", nullptr, nullptr},
-        {"Menu_Close", QT_TRANSLATE_NOOP("VideoCap", "E&xit"), &MainWindow::unloadMainWindow}}},
+        {"Menu_Close", QT_TR_NOOP("E&xit"), &MainWindow::unloadMainWindow}}},
       {"Menu_Settings",
-       QT_TRANSLATE_NOOP("VideoCap", "&Settings"),
-       {{"mnuOptions", QT_TRANSLATE_NOOP("VideoCap", "&Options..."), &MainWindow::OpenOptions}}},
+       QT_TR_NOOP("&Settings"),
+       {{"mnuOptions", QT_TR_NOOP("&Options..."), &MainWindow::OpenOptions}}},
       {"HelpMenu",
-       QT_TRANSLATE_NOOP("VideoCap", "&Help"),
-       {{"HelpTopicContents", QT_TRANSLATE_NOOP("VideoCap", "&Contents..."), &MainWindow::OpenHelp},
-        {"HelpTopicSearch", QT_TRANSLATE_NOOP("VideoCap", "&Search For Help On..."),
-         &MainWindow::OpenHelp},
+       QT_TR_NOOP("&Help"),
+       {{"HelpTopicContents", QT_TR_NOOP("&Contents..."), &MainWindow::OpenHelp},
+        {"HelpTopicSearch", QT_TR_NOOP("&Search For Help On..."), &MainWindow::OpenHelp},
         {"Menu_HelpDash1", nullptr, nullptr},
-        {"Menu_HelpDebug", QT_TRANSLATE_NOOP("VideoCap", "Debug Window"),
-         &MainWindow::OpenDebugWindow},
+        {"Menu_HelpDebug", QT_TR_NOOP("Debug Window"), &MainWindow::OpenDebugWindow},
         {"Menu_HelpDash2", nullptr, nullptr},
-        {"WebMenu", QT_TRANSLATE_NOOP("VideoCap", "Halvern on the Web"), nullptr},
-        {"AboutMenuItem", QT_TRANSLATE_NOOP("VideoCap", "&About Vantelo..."),
-         &MainWindow::OpenAbout}}},
+        {"WebMenu", QT_TR_NOOP("Halvern on the Web"), nullptr},
+        {"AboutMenuItem", QT_TR_NOOP("&About Vantelo..."), &MainWindow::OpenAbout}}},
   };
   for (const Menu& menu : menus) {
-    QMenu* m = menuBar()->addMenu(QCoreApplication::translate("VideoCap", menu.caption));
+    QMenu* m = menuBar()->addMenu(tr(menu.caption));
     m->setObjectName(QString::fromLatin1(menu.name));
     for (const MenuItem& item : menu.items) {
-      QAction* action = item.caption != nullptr
-                            ? m->addAction(QCoreApplication::translate("VideoCap", item.caption))
-                            : m->addSeparator();
+      QAction* action =
+          item.caption != nullptr ? m->addAction(tr(item.caption)) : m->addSeparator();
       action->setObjectName(QString::fromLatin1(item.name));
       if (item.action != nullptr) {
         connect(action, &QAction::triggered, this, item.action);
@@ -226,8 +222,7 @@ bool MainWindow::load() {
   // A first start with the cycle off says nothing else: the line says where the pictures go,
   // in the window only, until the station's first status.
   if (station_.state().shown.statusText.isEmpty()) {
-    statusLabel_->setText(
-        QStringLiteral(" Pictures are saved to %1").arg(PicturePath(station_.settings())));
+    statusLabel_->setText(tr(" Pictures are saved to %1").arg(PicturePath(station_.settings())));
   }
   return true;
 }

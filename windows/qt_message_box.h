@@ -2,6 +2,9 @@
 
 #include "interfaces/message_box.h"
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace vantelo {
@@ -16,7 +19,17 @@ public:
   explicit QtMessageBox(StationLog& log, QWidget* parent = nullptr) : log_(log), parent_(parent) {}
 
   MessageAnswer show(const QString& text, MessageButtons buttons = MessageButtons::Ok,
+                     MessageIcon icon = MessageIcon::Information,
                      const QString& title = QString::fromLatin1(kDefaultTitle)) override;
+
+  /// The box `show` puts up where there is a display, its first button the default.
+  [[nodiscard]] static std::unique_ptr<QMessageBox> makeBox(const QString& text,
+                                                            MessageButtons buttons,
+                                                            MessageIcon icon, const QString& title,
+                                                            QWidget* parent = nullptr);
+
+  /// The answer a box made by makeBox gives once closed.
+  [[nodiscard]] static MessageAnswer answerOf(const QMessageBox& box);
 
   /// True when boxes are written to standard error instead of being shown.
   static bool headless();

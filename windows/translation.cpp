@@ -1,6 +1,7 @@
 #include "windows/translation.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 
 namespace vantelo {
 
@@ -11,6 +12,13 @@ std::unique_ptr<QTranslator> InstallTranslation(const QLocale& locale) {
                         QStringLiteral(":/i18n")) ||
       !QCoreApplication::installTranslator(translator.get())) {
     return nullptr;
+  }
+  // Qt's own texts (the buttons of its message boxes, its file dialogs) from Qt's catalogues
+  // where they are installed; a child of ours, so it goes when ours goes.
+  auto* qtTexts = new QTranslator(translator.get());
+  if (qtTexts->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qtTexts);
   }
   return translator;
 }

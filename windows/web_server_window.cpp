@@ -38,7 +38,10 @@ WebServerWindow::WebServerWindow(StationWebServer& web, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addLayout(buttons);
-  layout->addWidget(new QLabel(tr("Access Log:"), this));
+  auto* accessLogLabel = new QLabel(tr("Access Log:"), this);
+  accessLogLabel->setBuddy(accessLogList_);
+  accessLogList_->setAccessibleName(tr("Access Log"));
+  layout->addWidget(accessLogLabel);
   layout->addWidget(accessLogList_);
 
   WebServer& server = web_.server();

@@ -10,16 +10,19 @@ namespace vantelo::test {
 /// Records every message box, in the order shown, and answers it with its default button at once.
 class RecordingMessageBox final : public MessageBox {
 public:
-  MessageAnswer show(const QString& text, MessageButtons offered, const QString& title) override {
+  MessageAnswer show(const QString& text, MessageButtons offered, MessageIcon icon,
+                     const QString& title) override {
     texts.append(text);
     titles.append(title);
     buttons.append(offered);
-    return MessageAnswer::Ok;
+    icons.append(icon);
+    return DefaultAnswer(offered);
   }
 
   QStringList texts;
   QStringList titles;
   QList<MessageButtons> buttons;
+  QList<MessageIcon> icons;
 };
 
 } // namespace vantelo::test

@@ -279,7 +279,8 @@ private slots:
     QTest::keyClicks(&file, directory + QStringLiteral("/yard.jpg"));
     open.click("cmdApply");
     QCOMPARE(open.station.messages.texts, QStringList{PictureDirectoryMissingMessage(directory)});
-    QCOMPARE(open.station.messages.buttons.value(0), MessageButtons::OkCancel);
+    QCOMPARE(open.station.messages.buttons.value(0), MessageButtons::YesNo);
+    QCOMPARE(open.station.messages.icons.value(0), MessageIcon::Question);
     QVERIFY(QFileInfo(directory).isDir());
     open.click("optScale1");
     open.click("cmdApply");

@@ -142,6 +142,7 @@ private slots:
     QVERIFY(other.listen(QHostAddress::Any, FreePort()));
     ApplyPort(station, other.serverPort());
     QCOMPARE(headless.messages->texts, QStringList{PortInUseMessage(other.serverPort())});
+    QCOMPARE(headless.messages->icons, QList<MessageIcon>{MessageIcon::Warning});
     station.stop();
   }
 

@@ -22,8 +22,9 @@ namespace {
 
 class SilentMessageBox final : public vantelo::MessageBox {
 public:
-  vantelo::MessageAnswer show(const QString&, vantelo::MessageButtons, const QString&) override {
-    return vantelo::MessageAnswer::Ok;
+  vantelo::MessageAnswer show(const QString&, vantelo::MessageButtons buttons, vantelo::MessageIcon,
+                              const QString&) override {
+    return vantelo::DefaultAnswer(buttons);
   }
 };
 

@@ -1,15 +1,25 @@
 // The windows in the user's language: under LANG=de_DE.UTF-8 (set for this test) the program's
-// catalogue is chosen and the menus and the options dialog speak German; the station's lines
-// stay English.
+// catalogue is chosen and the menus, the options dialog, the tray menu, the message boxes and the
+// about boxes speak German; the station's lines stay English.
 #include "options/options_dialog.h"
+#include "station/apply_options.h"
 #include "station/station.h"
+#include "station/station_web_server.h"
 #include "station/tests/options_station.h"
+#include "tray/main_about_box.h"
+#include "tray/tests/recording_fakes.h"
+#include "tray/tray_about_box.h"
+#include "tray/tray_window.h"
 #include "windows/main_window.h"
+#include "windows/qt_message_box.h"
 #include "windows/translation.h"
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -17,15 +27,31 @@
 using namespace vantelo;
 using namespace vantelo::test;
 
+namespace {
+
+QStringList actionTexts(const QList<QAction*>& actions) {
+  QStringList texts;
+  for (const QAction* action : actions) {
+    if (!action->isSeparator()) {
+      texts << action->text();
+    }
+  }
+  return texts;
+}
+
+} // namespace
+
 class TranslationTest : public QObject {
   Q_OBJECT
 
 private slots:
-  void theUsersLocaleChoosesTheGermanTexts() {
+  void initTestCase() {
     QCOMPARE(QLocale::system().language(), QLocale::German);
-    const std::unique_ptr<QTranslator> translation = InstallTranslation(QLocale::system());
-    QVERIFY(translation != nullptr);
+    translation_ = InstallTranslation(QLocale::system());
+    QVERIFY(translation_ != nullptr);
+  }
 
+  void theMainWindowsMenusAreGerman() {
     StationParts parts;
     parts.store = std::make_unique<MemoryStore>();
     parts.ftp = std::make_unique<RecordingFtp>();
@@ -36,22 +62,33 @@ private slots:
     parts.messages = std::make_unique<RecordingMessageBox>();
     Station station(std::move(parts));
     MainWindow window(station, WindowParts{});
-    QStringList menus;
-    for (QAction* menu : window.menuBar()->actions()) {
-      menus << menu->text();
-    }
-    QCOMPARE(menus, (QStringList{"&Datei", "&Einstellungen", "&Hilfe"}));
+    QCOMPARE(actionTexts(window.menuBar()->actions()),
+             (QStringList{"&Datei", "&Einstellungen", "&Hilfe"}));
     QCOMPARE(window.findChild<QAction*>(QStringLiteral("Menu_Close"))->text(),
              QStringLiteral("&Beenden"));
+    QCOMPARE(window.findChild<QWidget*>(QStringLiteral("SnapshotButton"))->toolTip(),
+             QStringLiteral("Jetzt ein Bild aufnehmen"));
+  }
 
+  void theOptionsDialogIsGerman() {
     OptionsStation options("virtual:rgb24-160x120");
     OptionsDialog dialog(*options.ctx, options.store);
     QCOMPARE(dialog.windowTitle(), QStringLiteral(" Vantelo-Optionen..."));
     QCOMPARE(dialog.tabs().tabText(0), QStringLiteral("Allgemein"));
-    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->text(),
-             QStringLiteral("Abbrechen"));
-    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("cmdApply"))->text(),
-             QStringLiteral("Ü&bernehmen"));
+    const auto text = [&dialog](const char* name) {
+      const auto* control = dialog.findChild<QAbstractButton*>(QLatin1String(name));
+      return control != nullptr ? control->text()
+                                : dialog.findChild<QLabel*>(QLatin1String(name))->text();
+    };
+    QCOMPARE(text("cmdCancel"), QStringLiteral("Abbrechen"));
+    QCOMPARE(text("cmdApply"), QStringLiteral("Ü&bernehmen"));
+    QCOMPARE(text("optScale0"), QStringLiteral("Sekunden"));
+    QCOMPARE(text("lblOutFile"), QStringLiteral("Lokale Datei:"));
+    QCOMPARE(text("chkFTPStatus"), QStringLiteral("Per FTP übertragen"));
+    QCOMPARE(text("cmdSource"), QStringLiteral("&Quelle..."));
+    QCOMPARE(text("lblMotionPublish"), QStringLiteral("Hochladen:"));
+    QCOMPARE(dialog.findChild<QWidget*>(QStringLiteral("txtOutFile"))->accessibleName(),
+             QStringLiteral("Lokale Datei"));
     QCOMPARE(dialog.findChild<QGroupBox*>(QStringLiteral("fraTimelapse"))->title(),
              QStringLiteral("Zeitrafferfilme"));
     // The status line is also the journal's line: it stays English.
@@ -59,9 +96,49 @@ private slots:
     QCOMPARE(options.ctx->state.shown.statusText, QStringLiteral(" Capture disabled"));
   }
 
+  void theTrayMenuAndTooltipAreGerman() {
+    testing::FakeMainWindow main;
+    RecordingMessageBox messages;
+    TrayWindow tray(main, messages);
+    QCOMPARE(actionTexts(tray.menu().actions()),
+             (QStringList{"Vantelo &wiederherstellen", "Aufnahme &fortsetzen", "Ü&ber Vantelo...",
+                          "&Beenden"}));
+    QCOMPARE(TrayWindow::defaultTooltip(false), QStringLiteral("Vantelo nimmt Bilder auf"));
+  }
+
+  void theMessageBoxesAreGerman() {
+    QCOMPARE(PictureDirectoryMissingMessage(QStringLiteral("/srv/bilder")),
+             QStringLiteral("Das Bildverzeichnis /srv/bilder gibt es nicht. Soll es angelegt "
+                            "werden?"));
+    QVERIFY(PortInUseMessage(8080).startsWith(
+        QStringLiteral("Der Webserver kann nicht starten: Port 8080")));
+    // Qt's own buttons come from Qt's catalogue.
+    const std::unique_ptr<QMessageBox> box = QtMessageBox::makeBox(
+        PictureDirectoryMissingMessage(QStringLiteral("/srv/bilder")), MessageButtons::YesNo,
+        MessageIcon::Question, QString::fromLatin1(MessageBox::kDefaultTitle));
+    QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+    QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
+  }
+
+  void theAboutBoxesAreGerman() {
+    MainAboutBox about;
+    QCOMPARE(about.windowTitle(), QStringLiteral("Über Vantelo"));
+    QVERIFY(about.findChild<QLabel*>(QStringLiteral("lblDescription"))
+                ->text()
+                .startsWith(QStringLiteral("Eine unbeaufsichtigte Kamerastation")));
+    TrayAboutBox trayAbout;
+    QCOMPARE(trayAbout.findChild<QPushButton*>(QStringLiteral("OKButton"))->toolTip(),
+             QStringLiteral("Info-Fenster schließen"));
+  }
+
+  void cleanupTestCase() { translation_.reset(); }
+
   void englishNeedsNoCatalogue() {
     QVERIFY(InstallTranslation(QLocale(QLocale::English)) == nullptr);
   }
+
+private:
+  std::unique_ptr<QTranslator> translation_;
 };
 
 QTEST_MAIN(TranslationTest)
