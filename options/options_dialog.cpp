@@ -1,9 +1,12 @@
 #include "options/options_dialog.h"
 
+#include "options/number_spinner.h"
+
 #include "station/ftp_transport.h"
 #include "station/motion_options.h"
 #include "station/picture_options.h"
 #include "station/station_context.h"
+#include "windows/accessible_tab_bar.h"
 #include "windows/center_form.h"
 
 #include <QApplication>
@@ -220,6 +223,7 @@ OptionsDialog::OptionsDialog(StationContext& ctx, SettingsStore& store, FileChoo
   setWindowTitle(tr(" Vantelo Options..."));
   setModal(true);
 
+  InstallAccessibleTabBars();
   tabs_ = named(new QTabWidget(this), QStringLiteral("tabOptions"));
   // Every tab's caption stays in sight: the dialog grows to the width of the tab bar.
   tabs_->setUsesScrollButtons(false);
@@ -540,7 +544,7 @@ QWidget* OptionsDialog::buildSwitchBoxTab() {
   commPort_ = textBox("txtCommPort", tr("Comm Port"));
   commPort_->setReadOnly(true);
   commPort_->setMaximumWidth(kPanelWidth);
-  commPortSpinner_ = named(new QScrollBar(Qt::Vertical), QStringLiteral("VScrollCommPort"));
+  commPortSpinner_ = named(new NumberSpinner, QStringLiteral("VScrollCommPort"));
   commPortSpinner_->setRange(kCommPortSpinner.minimum, kCommPortSpinner.maximum);
   commPortSpinner_->setPageStep(1);
   commPortSpinner_->setFixedHeight(2 * commPort_->sizeHint().height());

@@ -21,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollBar;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
@@ -29,6 +28,7 @@ class QTabWidget;
 namespace vantelo {
 
 struct StationContext;
+class NumberSpinner;
 class SettingsStore;
 
 /// How the browse buttons ask for a name: each gets the box's text and answers the chosen
@@ -135,7 +135,7 @@ private:
   QCheckBox* switchBoxEnabled_ = nullptr;
   QLineEdit* cameraDirectory_ = nullptr;
   QLineEdit* commPort_ = nullptr;
-  QScrollBar* commPortSpinner_ = nullptr;
+  NumberSpinner* commPortSpinner_ = nullptr;
   std::array<QCheckBox*, 8> cameras_{};
   QSlider* cycle_ = nullptr;
   QLabel* cycleText_ = nullptr;

@@ -34,6 +34,7 @@ void BuildAboutBox(QDialog& box, const AboutBoxTexts& texts) {
   auto* picture = new QLabel(&box);
   picture->setObjectName(QString::fromLatin1(texts.iconName));
   picture->setPixmap(StationIcon().pixmap(32, 32));
+  picture->setAccessibleName(QCoreApplication::translate("vantelo::AboutBox", "Vantelo icon"));
   const int lineCount = static_cast<int>(texts.lines.size());
   layout->addWidget(picture, 0, 0, lineCount, 1, Qt::AlignTop);
   for (int row = 0; row < lineCount; ++row) {

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QSysInfo>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -155,6 +156,38 @@ private slots:
     open.find<QSlider>("sldCapRate").setValue(45);
     auto* panel = QAccessible::queryAccessibleInterface(&open.find<QLabel>("pnlCapRate"));
     QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Capture Interval: 45"));
+  }
+
+  void theCommPortSpinnerSaysThePort() {
+    OpenWindow open;
+    auto& spinner = open.find<QScrollBar>("VScrollCommPort");
+    QAccessibleInterface* spin = QAccessible::queryAccessibleInterface(&spinner);
+    QAccessibleValueInterface* value = spin->valueInterface();
+    QVERIFY(value != nullptr);
+    for (int step = 0; step < 4; ++step) {
+      const QString port = open.find<QLineEdit>("txtCommPort").text();
+      QCOMPARE(value->currentValue().toString(), port);
+      QCOMPARE(spin->text(QAccessible::Value), port);
+      // The top arrow raises the port.
+      spinner.triggerAction(QAbstractSlider::SliderSingleStepSub);
+    }
+    QCOMPARE(open.find<QLineEdit>("txtCommPort").text(), QStringLiteral("4"));
+    // A screen reader sets the port, not the position.
+    value->setCurrentValue(2);
+    QCOMPARE(open.find<QLineEdit>("txtCommPort").text(), QStringLiteral("2"));
+    QCOMPARE(open.station.settings.CommPort, QStringLiteral("2"));
+  }
+
+  void onlyTheFocusedControlReportsFocus() {
+    OpenWindow open;
+    QApplication::setActiveWindow(&open.dialog);
+    for (QWidget* control : {&open.find<QWidget>("cmdCancel"), &open.find<QWidget>("sldCapRate"),
+                             static_cast<QWidget*>(open.dialog.tabs().tabBar())}) {
+      control->setFocus();
+      QTRY_COMPARE(QApplication::focusWidget(), control);
+      const QStringList faults = AccessibilityFaults(open.dialog);
+      QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
   }
 
   void slidersAndTextBoxes() {

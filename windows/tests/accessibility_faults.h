@@ -2,6 +2,7 @@
 
 // A walk through a window's accessibility tree as a screen reader makes it.
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QMap>
 #include <QStringList>
@@ -12,13 +13,15 @@
 namespace vantelo::test {
 
 /// What a screen reader finds wrong in a window's accessibility tree: a control without a name,
-/// two controls of one name, and a label whose name hides the text it shows.
+/// two controls of one name, a label whose name hides the text it shows, and a control that
+/// reports the keyboard focus while another one has it.
 inline QStringList AccessibilityFaults(QWidget& window) {
   const QList<QAccessible::Role> controls = {
       QAccessible::PushButton, QAccessible::CheckBox,     QAccessible::RadioButton,
       QAccessible::ComboBox,   QAccessible::EditableText, QAccessible::Slider,
       QAccessible::ScrollBar,  QAccessible::SpinBox,      QAccessible::PageTab,
-      QAccessible::List,       QAccessible::Grouping,     QAccessible::Graphic};
+      QAccessible::List,       QAccessible::Grouping,     QAccessible::Graphic,
+      QAccessible::MenuItem};
   QStringList faults;
   QMap<QString, int> names;
   std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
@@ -43,6 +46,23 @@ inline QStringList AccessibilityFaults(QWidget& window) {
         label != nullptr && node->role() == QAccessible::StaticText && !label->text().isEmpty() &&
         !name.contains(label->text())) {
       faults << QStringLiteral("'%1' hides '%2'").arg(name, label->text());
+    }
+    // A part without an object of its own (a tab) has the focus of the control it is part of,
+    // and a widget with a focus proxy (a tab widget's tab bar) the focus of its proxy.
+    const QObject* focusOwner = node->object() != nullptr || node->parent() == nullptr
+                                    ? node->object()
+                                    : node->parent()->object();
+    const auto* focusTaker = qobject_cast<const QWidget*>(focusOwner);
+    while (focusTaker != nullptr && focusTaker->focusProxy() != nullptr) {
+      focusTaker = focusTaker->focusProxy();
+    }
+    if (node->state().focused &&
+        (focusTaker == nullptr || focusTaker != QApplication::focusWidget())) {
+      faults << QStringLiteral("'%1' (role %3) reports the focus of '%2'")
+                    .arg(name, QApplication::focusWidget() != nullptr
+                                   ? QApplication::focusWidget()->objectName()
+                                   : QStringLiteral("nothing"))
+                    .arg(int{node->role()});
     }
     for (int i = 0; i < node->childCount(); ++i) {
       walk(node->child(i));

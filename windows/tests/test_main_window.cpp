@@ -10,6 +10,8 @@
 #include "station/tests/station_fakes.h"
 #include "tray/debug_window.h"
 #include "tray/main_about_box.h"
+#include "tray/tray_about_box.h"
+#include "tray/tray_window.h"
 #include "windows/image_box.h"
 #include "windows/program_entry.h"
 #include "windows/tests/accessibility_faults.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -128,6 +131,27 @@ qint64 ThreadCpuMs() {
   timespec now{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+/// The setting is 16-bit: a free port below the system's ephemeral range.
+quint16 FreePort() {
+  for (auto candidate = static_cast<quint16>(20000 + QCoreApplication::applicationPid() % 10000);;
+       ++candidate) {
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::Any, candidate)) {
+      return candidate;
+    }
+  }
+}
+
+template <typename Window> QList<Window*> FindWindows() {
+  QList<Window*> found;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (auto* window = qobject_cast<Window*>(widget)) {
+      found << window;
+    }
+  }
+  return found;
 }
 
 template <typename Window> qsizetype OpenWindows() {
@@ -269,15 +293,7 @@ private slots:
   // Apply unloads the web server window when the box is unticked, ending its connections, and
   // loads it again when it is ticked.
   void optionsApplySwitchesTheWebServerOffAndOn() {
-    // The setting is 16-bit: a free port below the system's ephemeral range.
-    quint16 port = 0;
-    for (auto candidate = static_cast<quint16>(20000 + QCoreApplication::applicationPid() % 10000);
-         port == 0; ++candidate) {
-      QTcpServer probe;
-      if (probe.listen(QHostAddress::Any, candidate)) {
-        port = candidate;
-      }
-    }
+    const quint16 port = FreePort();
     WindowedStation station(
         {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(port)}});
     QVERIFY(EnterProgram(*station.station, station.window.get()));
@@ -437,6 +453,32 @@ private slots:
     station.window->findChild<QPushButton*>(QStringLiteral("cmdClickVid"))->click();
     QCOMPARE(video->accessibleName(), QStringLiteral("Stop capture"));
     QCOMPARE(names(), QStringList());
+  }
+
+  // The auxiliary windows a person opens from the main window and the tray, walked as a screen
+  // reader walks them.
+  void theAboutBoxesTrayMenuAndWebServerWindowAreNamed() {
+    WindowedStation station(
+        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(FreePort())}});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
+    QStringList faults;
+    const auto walk = [&faults](QWidget& window) {
+      for (const QString& fault : AccessibilityFaults(window)) {
+        faults << window.objectName() + QStringLiteral(": ") + fault;
+      }
+    };
+    station.trigger("AboutMenuItem");
+    walk(*station.window->findChild<MainAboutBox*>());
+    station.trigger("Menu_Hide");
+    QVERIFY(station.window->tray() != nullptr);
+    walk(station.window->tray()->menu());
+    station.window->tray()->menu().findChild<QAction*>(QStringLiteral("mnuTrayAbout"))->trigger();
+    QCOMPARE(FindWindows<TrayAboutBox>().size(), 1);
+    walk(*FindWindows<TrayAboutBox>().front());
+    const QList<WebServerWindow*> web = FindWindows<WebServerWindow>();
+    QCOMPARE(web.size(), 1);
+    walk(*web.front());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
   }
 
   // The snapshot face changes at every capture. A freshly drawn face is a new key in the icon

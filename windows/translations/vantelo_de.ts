@@ -7,6 +7,10 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Vantelo icon</source>
+        <translation>Vantelo-Symbol</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::DebugWindow</name>
