@@ -8,8 +8,8 @@
 #include "station/options_dialog.h"
 #include "station/station_log.h"
 #include "station/station_web_server.h"
-#include "webserver/password_hash.h"
 #include "station_fakes.h"
+#include "webserver/password_hash.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -156,9 +156,10 @@ private slots:
     Station& station = *headless.station;
     QTest::ignoreMessage(QtInfoMsg,
                          QRegularExpression(QStringLiteral("^Web server: made a self-signed")));
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
-                                        "^Web server: HTTPS with the certificate .*/"
-                                        "web-certificate.pem \\(SHA-256 fingerprint [0-9A-F:]{95}\\)$")));
+    QTest::ignoreMessage(QtInfoMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^Web server: HTTPS with the certificate .*/"
+                             "web-certificate.pem \\(SHA-256 fingerprint [0-9A-F:]{95}\\)$")));
     QVERIFY(station.start());
     QVERIFY(station.webServer()->server().speaksTls());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(headless.image), 10000);
@@ -166,8 +167,8 @@ private slots:
       QProcess process;
       process.start(QStringLiteral("curl"),
                     {"-sS", "--noproxy", "*", "--cacert",
-                     headless.dir.filePath(QStringLiteral("web-certificate.pem")), "-u", login, "-o",
-                     "/dev/null", "-w", "%{http_code}",
+                     headless.dir.filePath(QStringLiteral("web-certificate.pem")), "-u", login,
+                     "-o", "/dev/null", "-w", "%{http_code}",
                      QStringLiteral("https://127.0.0.1:%1/tarnix.jpg").arg(port)});
       // The server answers in this event loop while curl runs.
       QEventLoop running;
