@@ -2,8 +2,8 @@
 # Compares the station's web server with single-worker nginx serving the same files from the same
 # directory, with ApacheBench, alternating runs; then the tail latency (p99 and the longest
 # request) of both at 50 and 200 concurrent clients; then holds 200 idle connections open against
-# the station's server while ab runs. Our responses end with the connection's close and carry no
-# length, which ab reads correctly (wrk would count them as read errors).
+# the station's server while ab runs. The heads of both carry the type, the length, Date and
+# Last-Modified, and both end each response with the connection's close.
 #
 # Beside the requests per second, each run gives the server's own processor time per request
 # (user and system, read from /proc): one ab process can be slower than both servers, and then

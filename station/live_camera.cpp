@@ -65,8 +65,7 @@ void LiveCamera::tick() {
 
 void LiveCamera::rearm() {
   const qint64 next = publishedAt_ + intervalMs_ - clock_.elapsed();
-  timer_.start(static_cast<int>(std::clamp<qint64>(next, 1, intervalMs_)), Qt::PreciseTimer,
-               this);
+  timer_.start(static_cast<int>(std::clamp<qint64>(next, 1, intervalMs_)), Qt::PreciseTimer, this);
 }
 
 bool LiveCamera::cameraReady() const {

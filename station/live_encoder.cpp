@@ -94,9 +94,8 @@ QByteArray LiveEncoder::encode(const uint8_t* frame, int32_t length, const Frame
     // The camera's own picture: nothing is decoded or encoded, and the file is made where the
     // viewers will read it.
     QByteArray file(static_cast<qsizetype>(length) + KORRIN32_MJPEG_FILE_EXTRA, Qt::Uninitialized);
-    const int32_t fileLength =
-        MIPTMJPEGToJPEG(frame, length, reinterpret_cast<uint8_t*>(file.data()),
-                        static_cast<int32_t>(file.size()));
+    const int32_t fileLength = MIPTMJPEGToJPEG(
+        frame, length, reinterpret_cast<uint8_t*>(file.data()), static_cast<int32_t>(file.size()));
     if (fileLength <= 0) {
       return {};
     }

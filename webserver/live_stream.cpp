@@ -91,7 +91,6 @@ std::unique_ptr<ResponseBody> liveFullResponse() {
       std::initializer_list<QByteArray>{"Server Error: Every seat of the live view is taken."});
 }
 
-
 std::unique_ptr<ResponseBody> livePageResponse(const LiveFeed& feed) {
   const LivePageFacts facts = feed.pageFacts();
   const QByteArray name = escaped(facts.stationName);

@@ -64,7 +64,6 @@ QString lastName(const QString& path) {
 /// a request is cut this much after its time at the latest.
 constexpr std::chrono::milliseconds kLongestSweepInterval{1000};
 
-
 int msec(std::chrono::milliseconds duration) {
   return static_cast<int>(duration.count());
 }

@@ -149,7 +149,8 @@ private:
   void awaitEndOfTurn();
   void awaitPush(Connection* connection);
   void deliverInput(Connection* connection);
-  /// Ends the connection now: from a top-level event only, since `connectionClosed` goes out at once.
+  /// Ends the connection now: from a top-level event only, since `connectionClosed` goes out at
+  /// once.
   void release(Connection* connection);
   /// Closes the socket and releases the connection at the end of the turn.
   void releaseLater(Connection* connection);
