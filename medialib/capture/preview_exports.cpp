@@ -1,6 +1,7 @@
 #include "capture/image_buffer.h"
 #include "capture/session.h"
 #include "korrin32.h"
+#include "platform/frame_tap.h"
 #include "platform/platform_types.h"
 
 namespace capture = korrin::capture;
@@ -10,6 +11,8 @@ using namespace korrin::platform; // the capture message names
 namespace {
 
 platform::CAPTUREPARMS StreamSetup{};
+
+constexpr int32_t kMaxTapRate = 1000;
 
 int32_t sendOn(int32_t window, uint32_t message, int32_t on) {
   return static_cast<int32_t>(capture::send(window, message, on != 0 ? 1 : 0));
@@ -30,6 +33,16 @@ int32_t MIPTVPreview(int32_t window, int32_t on) {
 int32_t MIPTVPreviewRate(int32_t window, int32_t fps) {
   const auto interval = fps > 0 ? static_cast<std::uintptr_t>(1000.0 / fps) : 0;
   return static_cast<int32_t>(capture::send(window, WM_CAP_SET_PREVIEWRATE, interval));
+}
+
+int32_t MIPTVSetFrameTap(int32_t window, int32_t fps, MIPTVFrameTap tap, void* context) {
+  if (fps < 0 || fps > kMaxTapRate) {
+    return 0;
+  }
+  const platform::FrameTapRequest request{tap, context,
+                                          std::chrono::milliseconds(fps > 0 ? 1000 / fps : 0)};
+  return static_cast<int32_t>(
+      capture::send(window, KORRIN_CAP_SET_FRAME_TAP, 0, capture::param(&request)));
 }
 
 int32_t MIPTVPreviewScale(int32_t window) {

@@ -153,7 +153,7 @@ int32_t MIPTVCloseCapture(int32_t window) {
     capture::send(own, message);
   }
   platform::destroyWindow(own);
-  platform::reschedulePreview();
+  platform::rescheduleFrames();
   return 0;
 }
 

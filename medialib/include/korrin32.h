@@ -461,6 +461,42 @@ KORRIN32_API int32_t MIPTVDriverControlItem(int32_t window, int32_t id, int32_t 
  */
 KORRIN32_API int32_t MIPTVDriverSetControl(int32_t window, int32_t id, int32_t value);
 
+/*
+ * Frame tap: the camera's frames as the driver delivers them, for a host that looks at the
+ * stream (a motion detector) without showing it. Tapped frames are neither copied into the image
+ * buffer, nor counted, nor drawn, nor converted: the tap costs the grabs and nothing else. A
+ * preview frame that comes in time serves the tap too (it is then also copied, counted and drawn
+ * as every preview frame is), so a tap beside preview adds grabs only where preview has none to
+ * give.
+ */
+
+/**
+ * A host's frame tap, called on the thread that dispatches (`MIPTPlatformDispatch`) with one
+ * frame of capture window `window`: `format` is the driver's current format (as `GetVidDevHW`
+ * reports it: 24-bit frames are bottom-up, `KORRIN32_FOURCC_*` frames top-down, an MJPEG frame as
+ * long as its picture), `bytes` its `length` bytes. Both are lent for the call only. The tap runs
+ * while the library holds the window's driver: it must not call the capture exports (they would
+ * wait for it); it copies or reads what it needs and returns.
+ */
+typedef void (*MIPTVFrameTap)(int32_t window, const KORRIN32_FORMAT* format, const uint8_t* bytes,
+                              int32_t length, void* context);
+
+/**
+ * Installs `tap` on the capture window, replacing any earlier one, at up to `fps` frames a
+ * second: from then on, while the host dispatches, a frame goes to the tap every 1000 / fps
+ * milliseconds (truncated). A preview frame (see `MIPTVPreview`) serves when it comes up to an
+ * eighth of the interval early or half an interval late; otherwise the window grabs a frame for
+ * the tap alone. Frames the host grabs itself (`MIPTVGrabFrame`) and streamed frames never go to
+ * the tap, and a frame the driver fails to deliver is skipped without a report. The tap stays
+ * installed across driver reconnects; `MIPTVCloseCapture` removes it with the window.
+ * @param fps 1..1000; 0 (or a null `tap`) removes the tap.
+ * @param context handed to every call of `tap`, never read by the library.
+ * @return nonzero on success; 0 when the handle is no window, no driver is connected or `fps`
+ *         is out of its range (an installed tap then stays as it was).
+ */
+KORRIN32_API int32_t MIPTVSetFrameTap(int32_t window, int32_t fps, MIPTVFrameTap tap,
+                                      void* context);
+
 /* DrawDib display: software drawing into the surface behind a device context (`MIPTGetDC`). */
 
 /** @return a new DrawDib handle, 0 on failure. */
@@ -555,9 +591,10 @@ KORRIN32_API int32_t MIPTPlatformDispatchFd(void);
 
 /**
  * Runs the work that is due on the calling thread (the host's window thread): delivers due
- * preview frames to the frame callback and draws them into the capture windows' surfaces. Never
- * blocks. A host without an event loop may call it at any time.
- * @return the number of frames delivered.
+ * preview frames to the frame callback and draws them into the capture windows' surfaces, and
+ * hands due frames to the frame taps (`MIPTVSetFrameTap`). Never blocks. A host without an event
+ * loop may call it at any time.
+ * @return the number of preview frames delivered (frames grabbed for a tap alone not counted).
  */
 KORRIN32_API int32_t MIPTPlatformDispatch(void);
 

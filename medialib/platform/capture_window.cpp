@@ -143,6 +143,7 @@ const CaptureWindow::MessageHandler CaptureWindow::handlers[] = {
     {KORRIN_CAP_SET_CONTROL, &CaptureWindow::setControl},
     {KORRIN_CAP_GET_MODES, &CaptureWindow::getModes},
     {KORRIN_CAP_CHOOSE_MODE, &CaptureWindow::chooseMode},
+    {KORRIN_CAP_SET_FRAME_TAP, &CaptureWindow::setFrameTap},
 };
 
 CaptureWindow::CaptureWindow(std::int32_t handle, Surface& surface)
@@ -205,7 +206,7 @@ std::intptr_t CaptureWindow::driverConnect(std::uintptr_t wParam, std::intptr_t)
     driverIndex_ = static_cast<std::uint32_t>(index);
   }
   nextPreview_ = Clock::now() + previewInterval_;
-  reschedulePreview();
+  rescheduleFrames();
   return 1;
 }
 
@@ -217,7 +218,7 @@ void CaptureWindow::disconnect() {
 
 std::intptr_t CaptureWindow::driverDisconnect(std::uintptr_t, std::intptr_t) {
   disconnect();
-  reschedulePreview();
+  rescheduleFrames();
   return 1;
 }
 
@@ -311,7 +312,7 @@ std::intptr_t CaptureWindow::getVideoFormat(std::uintptr_t wParam, std::intptr_t
 std::intptr_t CaptureWindow::setPreview(std::uintptr_t wParam, std::intptr_t) {
   preview_ = wParam != 0;
   nextPreview_ = Clock::now() + previewInterval_;
-  reschedulePreview();
+  rescheduleFrames();
   return 1;
 }
 
@@ -324,7 +325,7 @@ std::intptr_t CaptureWindow::setOverlay(std::uintptr_t, std::intptr_t) {
 std::intptr_t CaptureWindow::setPreviewRate(std::uintptr_t wParam, std::intptr_t) {
   previewInterval_ = std::chrono::milliseconds(std::min<std::uintptr_t>(wParam, INT32_MAX));
   nextPreview_ = Clock::now() + previewInterval_;
-  reschedulePreview();
+  rescheduleFrames();
   return 1;
 }
 
@@ -480,7 +481,19 @@ std::intptr_t CaptureWindow::setControl(std::uintptr_t wParam, std::intptr_t lPa
              : 0;
 }
 
-bool CaptureWindow::deliverFrame(bool draw) {
+// The tap is installed and removed on the host's thread, which is also the one that hands it
+// frames: it needs no lock of its own.
+std::intptr_t CaptureWindow::setFrameTap(std::uintptr_t, std::intptr_t lParam) {
+  const auto* request = pointer<const FrameTapRequest>(lParam);
+  if (request == nullptr) {
+    return 0;
+  }
+  tap_.set(*request, Clock::now());
+  rescheduleFrames();
+  return 1;
+}
+
+bool CaptureWindow::deliverFrame(bool preview) {
   std::lock_guard lock(driverMutex_);
   if (!driver_) {
     return false;
@@ -497,10 +510,22 @@ bool CaptureWindow::deliverFrame(bool draw) {
   if (const CapVideoCallback callback = frameCallback_.load()) {
     callback(handle_, &header);
   }
-  if (draw) {
+  if (preview) {
+    const Clock::time_point now = Clock::now();
+    if (tap_.wantsPreviewFrame(now, previewInterval_)) {
+      tap_.hand(handle_, driver_->format(), frame.bytes, now);
+    }
     drawFrame(driver_->format(), frame.bytes);
   }
   return true;
+}
+
+void CaptureWindow::tapFrame(Clock::time_point now) {
+  std::lock_guard lock(driverMutex_);
+  Frame frame;
+  if (driver_ && driver_->grab(frame)) {
+    tap_.hand(handle_, driver_->format(), frame.bytes, now);
+  }
 }
 
 void CaptureWindow::drawFrame(const VideoFormat& format, std::span<const std::uint8_t> bytes) {
@@ -537,23 +562,42 @@ void CaptureWindow::status(std::int32_t id, const char* text) {
   }
 }
 
-std::optional<CaptureWindow::Clock::time_point> CaptureWindow::nextPreview() const {
+std::optional<PreviewSchedule> CaptureWindow::previewSchedule() const {
   if (!preview_ || previewInterval_.count() == 0 || !connected()) {
     return std::nullopt;
   }
-  return nextPreview_;
+  return PreviewSchedule{nextPreview_, previewInterval_};
 }
 
-bool CaptureWindow::previewIfDue(Clock::time_point now) {
-  const std::optional<Clock::time_point> due = nextPreview();
-  if (!due || now < *due) {
-    return false;
+std::optional<CaptureWindow::Clock::time_point>
+CaptureWindow::nextOwnTapGrab(const std::optional<PreviewSchedule>& preview) const {
+  return connected() ? tap_.nextOwnGrab(preview) : std::nullopt;
+}
+
+std::optional<CaptureWindow::Clock::time_point> CaptureWindow::nextDue() const {
+  const std::optional<PreviewSchedule> preview = previewSchedule();
+  const std::optional<Clock::time_point> ownGrab = nextOwnTapGrab(preview);
+  if (preview && ownGrab) {
+    return std::min(preview->next, *ownGrab);
   }
-  nextPreview_ += previewInterval_;
-  if (nextPreview_ <= now) {
-    nextPreview_ = now + previewInterval_; // missed intervals are dropped, not delivered in a burst
+  return preview ? std::optional(preview->next) : ownGrab;
+}
+
+bool CaptureWindow::serveIfDue(Clock::time_point now) {
+  const std::optional<PreviewSchedule> preview = previewSchedule();
+  if (preview && now >= preview->next) {
+    nextPreview_ += previewInterval_;
+    if (nextPreview_ <= now) {
+      nextPreview_ =
+          now + previewInterval_; // missed intervals are dropped, not delivered in a burst
+    }
+    return deliverFrame(true);
   }
-  return deliverFrame(true);
+  if (const std::optional<Clock::time_point> ownGrab = nextOwnTapGrab(preview);
+      ownGrab && now >= *ownGrab) {
+    tapFrame(now);
+  }
+  return false;
 }
 
 void CaptureWindow::shutdown() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/driver.h"
+#include "platform/frame_tap.h"
 #include "platform/platform_types.h"
 #include "platform/stream_thread.h"
 #include "platform/surface.h"
@@ -23,9 +24,10 @@ using CapVideoCallback = std::intptr_t (*)(std::int32_t window, const VIDEOHDR* 
 
 /// The capture state of a capture window and its answers to the capture messages.
 ///
-/// Threads: messages and preview come from the host's thread; a streaming capture runs on a
-/// thread of its own. The driver is shared between them under driverMutex_; frames reach the
-/// callbacks with that lock held, so the frame bytes stay put until the callback returns.
+/// Threads: messages, preview and the frame tap come from the host's thread; a streaming capture
+/// runs on a thread of its own. The driver is shared between them under driverMutex_; frames
+/// reach the callbacks and the tap with that lock held, so the frame bytes stay put until they
+/// return.
 class CaptureWindow {
 public:
   using Clock = std::chrono::steady_clock;
@@ -37,10 +39,11 @@ public:
 
   std::intptr_t handleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
-  /// When the next preview frame is due; none while preview is off or has no interval.
-  std::optional<Clock::time_point> nextPreview() const;
-  /// Delivers a preview frame when one is due at `now`. @return whether one was delivered.
-  bool previewIfDue(Clock::time_point now);
+  /// When the window next has a frame to grab (for preview or the tap); none while neither runs.
+  std::optional<Clock::time_point> nextDue() const;
+  /// Delivers a preview frame, or grabs one for the tap alone, when one is due at `now`.
+  /// @return whether a preview frame was delivered.
+  bool serveIfDue(Clock::time_point now);
 
   /// Stops streaming and lets go of the driver (the window is being destroyed).
   void shutdown();
@@ -84,11 +87,19 @@ private:
   std::intptr_t setControl(std::uintptr_t, std::intptr_t);
   std::intptr_t getModes(std::uintptr_t, std::intptr_t);
   std::intptr_t chooseMode(std::uintptr_t, std::intptr_t);
+  std::intptr_t setFrameTap(std::uintptr_t, std::intptr_t);
 
   bool connected() const;
+  /// When preview frames are due; none while preview is off or has no interval.
+  std::optional<PreviewSchedule> previewSchedule() const;
+  std::optional<Clock::time_point>
+  nextOwnTapGrab(const std::optional<PreviewSchedule>& preview) const;
   std::intptr_t dialog(std::int32_t kind, std::int32_t capsBit);
-  /// Grabs one frame and hands it to the frame callback and, for preview, to the surface.
-  bool deliverFrame(bool draw);
+  /// Grabs one frame and hands it to the frame callback; a preview frame also to the surface and,
+  /// when the tap wants one, to the tap.
+  bool deliverFrame(bool preview);
+  /// Grabs a frame for the tap alone.
+  void tapFrame(Clock::time_point now);
   void drawFrame(const VideoFormat& format, std::span<const std::uint8_t> bytes);
   void streamFrame();
   void status(std::int32_t id, const char* text);
@@ -113,6 +124,7 @@ private:
   std::chrono::milliseconds previewInterval_{200};
   Clock::time_point nextPreview_{};
   std::vector<std::uint8_t> previewImage_;
+  FrameTap tap_;
 
   CAPTUREPARMS setup_{};
   std::vector<PALETTEENTRY> palette_;

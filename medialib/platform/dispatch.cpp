@@ -45,10 +45,10 @@ int dispatchFd() {
   return timer();
 }
 
-void reschedulePreview() {
+void rescheduleFrames() {
   std::optional<Clock::time_point> earliest;
   for (const auto& window : captureWindows()) {
-    const auto due = window->capture->nextPreview();
+    const auto due = window->capture->nextDue();
     if (due && (!earliest || *due < *earliest)) {
       earliest = due;
     }
@@ -61,11 +61,11 @@ int dispatch() {
   int delivered = 0;
   const auto now = Clock::now();
   for (const auto& window : captureWindows()) {
-    if (window->capture->previewIfDue(now)) {
+    if (window->capture->serveIfDue(now)) {
       ++delivered;
     }
   }
-  reschedulePreview();
+  rescheduleFrames();
   return delivered;
 }
 

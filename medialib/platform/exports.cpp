@@ -26,7 +26,7 @@ int32_t MIPTCreateWindow(int32_t x, int32_t y, int32_t width, int32_t height, in
 
 int32_t MIPTDestroyWindow(int32_t window) {
   const bool destroyed = platform::destroyWindow(window);
-  platform::reschedulePreview();
+  platform::rescheduleFrames();
   return destroyed ? 1 : 0;
 }
 

@@ -34,14 +34,15 @@ enum CaptureMessage : std::uint32_t {
   WM_CAP_STOP = 1092,
   WM_CAP_PAL_SAVE = 1105,
   WM_CAP_PAL_AUTOCREATE = 1107,
-  // The library's own requests, for the drivers' dialogs; their parameters are the library's
-  // internal types and never cross the exported interface.
-  KORRIN_CAP_GET_FORMATS = 1200,  ///< lParam: std::vector<VideoFormat>* to fill
-  KORRIN_CAP_SET_FORMAT = 1201,   ///< wParam: index into the formats
-  KORRIN_CAP_GET_CONTROLS = 1202, ///< lParam: std::vector<DriverControl>* to fill
-  KORRIN_CAP_SET_CONTROL = 1203,  ///< wParam: control id, lParam: value
-  KORRIN_CAP_GET_MODES = 1204,    ///< lParam: std::vector<CameraMode>* to fill
-  KORRIN_CAP_CHOOSE_MODE = 1205,  ///< lParam: ModeChoice*; answers 1 when the driver switched
+  // The library's own requests, for the drivers' dialogs and the frame tap; their parameters are
+  // the library's internal types and never cross the exported interface.
+  KORRIN_CAP_GET_FORMATS = 1200,   ///< lParam: std::vector<VideoFormat>* to fill
+  KORRIN_CAP_SET_FORMAT = 1201,    ///< wParam: index into the formats
+  KORRIN_CAP_GET_CONTROLS = 1202,  ///< lParam: std::vector<DriverControl>* to fill
+  KORRIN_CAP_SET_CONTROL = 1203,   ///< wParam: control id, lParam: value
+  KORRIN_CAP_GET_MODES = 1204,     ///< lParam: std::vector<CameraMode>* to fill
+  KORRIN_CAP_CHOOSE_MODE = 1205,   ///< lParam: ModeChoice*; answers 1 when the driver switched
+  KORRIN_CAP_SET_FRAME_TAP = 1206, ///< lParam: const FrameTapRequest*
 };
 
 /// Status numbers a capture window reports to its status callback.
