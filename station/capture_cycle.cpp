@@ -32,8 +32,7 @@ int CycleTickMs(const StationState& state) {
 void TurnOn(StationContext& ctx) {
   StationState& state = ctx.state;
   state.cycle.turnOn();
-  MIPTVPreviewRate(state.CaptureWindowHandle,
-                   StreamRate(ReadMotionRules(ctx.settings), state.PreviewRate));
+  MIPTVPreviewRate(state.CaptureWindowHandle, state.PreviewRate);
   ShowVideoFace(ctx);
   ctx.runtime.setTimerEnabled(true);
   ctx.view.setSnapshotButtonEnabled(true);

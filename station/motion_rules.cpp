@@ -2,13 +2,10 @@
 
 #include "settings/settings.h"
 
-#include <algorithm>
-
 namespace vantelo {
 
 namespace {
 
-constexpr int kAnalysedPerSecond = 10;
 constexpr double kPercent = 100.0;
 
 bool Is(const QString& text, const char* word) {
@@ -116,10 +113,6 @@ std::optional<PictureKind> IntervalPicture(const MotionRules& rules, const QDate
     return std::nullopt;
   }
   return PictureKind::Interval;
-}
-
-int StreamRate(const MotionRules& rules, int previewRate) {
-  return rules.enabled ? std::max(previewRate, kAnalysedPerSecond) : previewRate;
 }
 
 } // namespace vantelo

@@ -51,7 +51,4 @@ struct MotionRules {
 [[nodiscard]] std::optional<PictureKind>
 IntervalPicture(const MotionRules& rules, const QDateTime& lastHeartbeat, const QDateTime& now);
 
-/// The preview rate that carries the detector's frames: at least 10 a second while it watches.
-[[nodiscard]] int StreamRate(const MotionRules& rules, int previewRate);
-
 } // namespace vantelo

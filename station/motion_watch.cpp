@@ -1,6 +1,5 @@
 #include "station/motion_watch.h"
 
-#include "korrin32.h"
 #include "motion/motion_mask.h"
 #include "settings/settings.h"
 #include "station/grab_and_save.h"
@@ -8,7 +7,7 @@
 
 #include <QFile>
 
-#include <optional>
+#include <utility>
 
 namespace vantelo {
 
@@ -37,12 +36,72 @@ bool SameDetector(const MotionRules& a, const MotionRules& b) {
   return a.threshold == b.threshold && a.minimumGap == b.minimumGap && a.mask == b.mask;
 }
 
+constexpr int32_t kAnalysedPerSecond = static_cast<int32_t>(
+    std::chrono::milliseconds(std::chrono::seconds(1)) / motion::MotionDetector::AnalysedInterval);
+
 } // namespace
 
 MotionWatch::MotionWatch(StationContext& ctx, QObject* parent)
     : QObject(parent), ctx_(ctx),
       command_([this](const QString& line) { SetStatus(ctx_, QStringLiteral(" ") + line); }) {
   clock_.start();
+}
+
+// The library must not call a watch that is gone.
+MotionWatch::~MotionWatch() {
+  if (tappedWindow_ != 0) {
+    MIPTVSetFrameTap(tappedWindow_, 0, nullptr, nullptr);
+  }
+}
+
+void MotionWatch::tapped(int32_t, const KORRIN32_FORMAT* format, const uint8_t* bytes,
+                         int32_t length, void* context) {
+  if (format != nullptr && bytes != nullptr && length > 0) {
+    static_cast<MotionWatch*>(context)->sample(
+        *format, std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)));
+  }
+}
+
+void MotionWatch::sample(const KORRIN32_FORMAT& format, std::span<const std::uint8_t> bytes) {
+  const std::optional<motion::FrameFormat> readable =
+      DetectorFormat(format.bitCount, format.compression);
+  if (!readable) {
+    unreadableFormat_ =
+        QStringLiteral("%1 bits, compression %2").arg(format.bitCount).arg(format.compression);
+    return;
+  }
+  const motion::Frame frame{*readable, format.width, format.height, bytes};
+  if (sampler_.sample(frame, picture_) == motion::SampleStatus::Ok) {
+    sampledAt_ = std::chrono::milliseconds(clock_.elapsed());
+  }
+}
+
+void MotionWatch::followStation() {
+  const StationState& state = ctx_.state;
+  const bool watching = ctx_.settings.MotionEnabled && !state.cycle.paused() && state.VideoReady;
+  const int32_t window = watching ? state.CaptureWindowHandle : 0;
+  if (window == tappedWindow_) {
+    return;
+  }
+  if (tappedWindow_ != 0) {
+    MIPTVSetFrameTap(tappedWindow_, 0, nullptr, nullptr);
+    tappedWindow_ = 0;
+  }
+  sampledAt_.reset();
+  // A background learnt before a pause says nothing of the picture after it.
+  detector_.reset();
+  if (window != 0 &&
+      MIPTVSetFrameTap(window, kAnalysedPerSecond, &MotionWatch::tapped, this) != 0) {
+    tappedWindow_ = window;
+  }
+}
+
+void MotionWatch::tellUnreadableFormat() {
+  if (unreadableFormat_ == toldFormat_) {
+    return;
+  }
+  toldFormat_ = unreadableFormat_;
+  SetStatus(ctx_, QStringLiteral(" Motion detection cannot read frames of %1").arg(toldFormat_));
 }
 
 motion::MotionDetector* MotionWatch::detectorFor(const MotionRules& rules) {
@@ -67,50 +126,20 @@ motion::MotionDetector* MotionWatch::detectorFor(const MotionRules& rules) {
   return detector_.get();
 }
 
-void MotionWatch::frameDelivered() {
-  const StationState& state = ctx_.state;
-  if (!ctx_.settings.MotionEnabled || state.cycle.paused() || !state.VideoReady) {
+void MotionWatch::update() {
+  followStation();
+  tellUnreadableFormat();
+  if (tappedWindow_ == 0 || !sampledAt_) {
     return;
   }
-  const int32_t frameNumber = MIPTVGetFrameNum();
-  if (frameNumber == lastFrameNumber_) {
-    return;
-  }
-  lastFrameNumber_ = frameNumber;
+  const std::chrono::milliseconds at = *std::exchange(sampledAt_, std::nullopt);
   const MotionRules rules = ReadMotionRules(ctx_.settings);
   motion::MotionDetector* detector = detectorFor(rules);
-  const std::chrono::milliseconds now{clock_.elapsed()};
-  if (!detector->due(now)) {
+  if (!detector->due(at)) {
     return;
   }
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t bitCount = 0;
-  int32_t compression = 0;
-  GetVidDevHW(state.CaptureWindowHandle, &width, &height, &bitCount, &compression);
-  const std::optional<motion::FrameFormat> format = DetectorFormat(bitCount, compression);
-  if (!format) {
-    const QString described =
-        QStringLiteral("%1 bits, compression %2").arg(bitCount).arg(compression);
-    if (described != unreadableFormat_) {
-      unreadableFormat_ = described;
-      SetStatus(ctx_, QStringLiteral(" Motion detection cannot read frames of %1").arg(described));
-    }
-    return;
-  }
-  // As large as the biggest frame of the format: MJPEG frames are as long as they need.
-  frame_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-  const int32_t length = MIPTVGetImage(frame_.data(), static_cast<int32_t>(frame_.size()));
-  if (length <= 0) {
-    return;
-  }
-  const motion::Frame frame{
-      *format, width, height,
-      std::span<const std::uint8_t>(frame_.data(), static_cast<std::size_t>(length))};
-  if (sampler_.sample(frame, picture_) != motion::SampleStatus::Ok) {
-    return;
-  }
-  const motion::Analysis analysis = detector->analyse(picture_, now);
+  ++framesAnalysed_;
+  const motion::Analysis analysis = detector->analyse(picture_, at);
   if (analysis.event) {
     onMotion(rules, analysis.changedShare);
   }

@@ -40,7 +40,10 @@ Station::Station(StationParts parts, QObject* parent)
   tmrMain_.setInterval(kOrdinaryTickMs);
   // A coarse timer may be 5 % off: too far for a capture on the clock's mark.
   tmrMain_.setTimerType(Qt::PreciseTimer);
-  connect(&tmrMain_, &QTimer::timeout, this, [this] { TmrMainTick(ctx_, parts_.transportSteps); });
+  connect(&tmrMain_, &QTimer::timeout, this, [this] {
+    TmrMainTick(ctx_, parts_.transportSteps);
+    motionWatch_.update();
+  });
   if (parts_.publisher != nullptr) {
     ctx_.publisher = parts_.publisher.get();
     parts_.publisher->setFaultHandler(
@@ -55,12 +58,15 @@ Station::Station(StationParts parts, QObject* parent)
   if (fd >= 0) {
     dispatch_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(dispatch_, &QSocketNotifier::activated, this, [this] {
-      MIPTPlatformDispatch();
-      motionWatch_.frameDelivered();
+      const int32_t drawn = MIPTPlatformDispatch();
+      motionWatch_.update();
       if (liveCamera_) {
         liveCamera_->frameDelivered();
       }
-      emit previewDrawn();
+      // Most dispatches only hand the motion watch a frame; the views repaint for drawn ones.
+      if (drawn > 0) {
+        emit previewDrawn();
+      }
     });
   }
 }
@@ -77,6 +83,7 @@ bool Station::start() {
   const bool started = StartStation(ctx_, *parts_.store);
   starting_ = false;
   ConfigurePublishing(ctx_);
+  motionWatch_.update();
   if (stopRequested_) {
     stop();
     return false;
@@ -108,6 +115,7 @@ void Station::stop() {
 
 void Station::toggleCapture() {
   ToggleCapture(ctx_);
+  motionWatch_.update();
 }
 
 void Station::captureNow() {
@@ -118,6 +126,7 @@ void Station::applyOptions(const std::function<void(StationContext&, SettingsSto
   tmrMain_.stop();
   dialog(ctx_, *parts_.store);
   ConfigurePublishing(ctx_);
+  motionWatch_.update();
   if (!ctx_.state.cycle.paused()) {
     tmrMain_.start();
   }

@@ -1,7 +1,7 @@
 #pragma once
 
 // A station on a scene camera with motion on, as the Station runs it: its capture cycle turned
-// on and the library's preview frames pumped into its watch after each dispatch.
+// on and its watch updated after each dispatch of the library's due work.
 
 #include "camera_station.h"
 #include "korrin32.h"
@@ -34,7 +34,7 @@ private:
     ToggleCapture(*ctx);
     QObject::connect(&pump, &QTimer::timeout, [this] {
       MIPTPlatformDispatch();
-      motion.frameDelivered();
+      motion.update();
     });
     QObject::connect(
         &motion, &MotionWatch::motionPictureWritten, [this](const QString& path, double) {

@@ -28,21 +28,31 @@ void writeScript(const QString& path, const QByteArray& body) {
   QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
 }
 
-/// The preview frames the library delivers in `milliseconds` while the host dispatches.
-int framesDelivered(int milliseconds) {
+/// What the host's loop sees of the camera's stream over some time.
+struct Stream {
+  int previewFrames = 0;
+  std::int64_t analysedFrames = 0;
+};
+
+/// Dispatches the library's due work and updates the watch for `milliseconds`, as the Station
+/// does.
+Stream watchStream(MotionWatch& watch, int milliseconds) {
   QElapsedTimer clock;
   clock.start();
+  const std::int64_t analysedBefore = watch.framesAnalysed();
   int32_t last = MIPTVGetFrameNum();
-  int frames = 0;
+  Stream stream;
   while (clock.elapsed() < milliseconds) {
     MIPTPlatformDispatch();
+    watch.update();
     if (const int32_t number = MIPTVGetFrameNum(); number != last) {
       last = number;
-      ++frames;
+      ++stream.previewFrames;
     }
     QTest::qWait(2);
   }
-  return frames;
+  stream.analysedFrames = watch.framesAnalysed() - analysedBefore;
+  return stream;
 }
 
 bool processGone(qint64 pid) {
@@ -131,15 +141,22 @@ private slots:
     rules = ReadMotionRules(settings);
     QVERIFY(PublishesPicture(rules, PictureKind::Interval));
     QCOMPARE(IntervalPicture(rules, start, start.addSecs(30)), PictureKind::Interval);
-    QCOMPARE(StreamRate(rules, 5), 5);
-    settings.MotionEnabled = true;
-    QCOMPARE(StreamRate(ReadMotionRules(settings), 5), 10);
   }
 
+  void objectEnteringWritesAMotionPicture_data() {
+    QTest::addColumn<QString>("camera");
+    QTest::addColumn<int>("width");
+    QTest::newRow("rgb24-320x240")
+        << QStringLiteral("virtual:rgb24-320x240,scene=object-medium") << 320;
+    QTest::newRow("yuyv-1280x720")
+        << QStringLiteral("virtual:yuyv-1280x720,scene=object-medium") << 1280;
+  }
   // The object enters 5 s after the camera is connected: a picture follows at once, written
   // with the station's grab and archived under a motion name, and the status line says it.
   void objectEnteringWritesAMotionPicture() {
-    WatchedStation station("virtual:rgb24-320x240,scene=object-medium");
+    QFETCH(QString, camera);
+    QFETCH(int, width);
+    WatchedStation station(camera.toUtf8().constData());
     QVERIFY(station.started);
     QTRY_VERIFY_WITH_TIMEOUT(!station.pictures.isEmpty(), 15000);
     QVERIFY2(station.secondsToFirst > 4.5, "nothing before the object enters");
@@ -148,35 +165,52 @@ private slots:
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{6}-motion\\.jpg$"))
                 .match(archived.fileName())
                 .hasMatch());
-    QCOMPARE(DecodeJpeg(archived.filePath()).width, 320);
+    QCOMPARE(DecodeJpeg(archived.filePath()).width, width);
     QVERIFY(QFile::exists(station.imagePath()));
     QVERIFY(station.ctx->state.ftpUpload.imagePending());
     QVERIFY(station.view.captions.filter(QStringLiteral("% of the picture changed")).size() == 1);
   }
 
+  void noiseWritesNone_data() {
+    QTest::addColumn<QString>("camera");
+    QTest::newRow("rgb24-320x240") << QStringLiteral("virtual:rgb24-320x240,scene=noise-medium");
+    QTest::newRow("yuyv-1280x720") << QStringLiteral("virtual:yuyv-1280x720,scene=noise-medium");
+  }
   void noiseWritesNone() {
-    WatchedStation station("virtual:rgb24-320x240,scene=noise-medium");
+    QFETCH(QString, camera);
+    WatchedStation station(camera.toUtf8().constData());
     QVERIFY(station.started);
     QTest::qWait(7000);
+    QVERIFY(station.motion.framesAnalysed() >= 35);
     QVERIFY(station.pictures.isEmpty());
     QVERIFY(!QDir(station.settings.ArchiveDirectory).exists());
   }
 
-  // Applying the options reconnects the camera at a preview rate of 1, with capture paused while
-  // the dialog is open; once it closes, the detector's stream is back at 10 frames a second.
-  void theStreamKeepsItsRateAfterOptionsAreApplied() {
+  // The detector takes 10 frames a second from the library's tap while the preview keeps its own
+  // rate: 5 a second while the cycle runs, 1 once the options were applied (the camera is
+  // reconnected with capture paused while the dialog is open). A paused cycle analyses nothing.
+  void theDetectorsStreamLeavesThePreviewAtItsRate() {
     OptionsStation station("virtual:rgb24-160x120",
                            {{QStringLiteral("Motion/Enabled"), QStringLiteral("True")},
                             {QStringLiteral("Settings/AutoStart"), QStringLiteral("True")}});
+    MotionWatch watch(*station.ctx);
     QVERIFY(station.settings.MotionEnabled);
     QVERIFY(!station.state().cycle.paused());
-    QVERIFY(framesDelivered(1000) >= 8);
+    Stream stream = watchStream(watch, 1000);
+    QVERIFY2(stream.analysedFrames >= 8, QByteArray::number(stream.analysedFrames));
+    QVERIFY2(stream.previewFrames <= 6, QByteArray::number(stream.previewFrames));
     station.open();
     QVERIFY(station.apply());
     QVERIFY(station.ok());
     QVERIFY(station.state().VideoReady);
     QCOMPARE(station.state().PreviewRate, 1);
-    QVERIFY(framesDelivered(1000) >= 8);
+    stream = watchStream(watch, 1000);
+    QVERIFY2(stream.analysedFrames >= 8, QByteArray::number(stream.analysedFrames));
+    QVERIFY2(stream.previewFrames <= 2, QByteArray::number(stream.previewFrames));
+    ToggleCapture(*station.ctx);
+    QVERIFY(station.state().cycle.paused());
+    watch.update();
+    QCOMPARE(watchStream(watch, 300).analysedFrames, 0);
   }
 
   void onMotionGetsThePictureAndTheEventWithoutAShell() {
