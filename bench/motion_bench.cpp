@@ -1,6 +1,7 @@
 // Motion detection alone on 1920 x 1080 frames at 10 analysed frames a second: what one analysed
 // frame costs from YUYV and from MJPEG, as a share of one core, beside what the same detector
-// would cost on the whole picture (every pixel of the luma, a JPEG decoded at full size).
+// would cost on the whole picture (every pixel of the luma, a JPEG decoded at full size); and
+// from the small 24-bit camera whose station the detector costs most beside.
 #include <benchmark/benchmark.h>
 
 #include <turbojpeg.h>
@@ -11,11 +12,13 @@
 #include "motion/background_model.h"
 #include "motion/frame_sampler.h"
 #include "motion/motion_detector.h"
+#include "platform/scene_frames.h"
 #include "platform/test_scene.h"
 
 namespace {
 
 using korrin::platform::findTestScene;
+using korrin::platform::SceneFrames;
 using korrin::platform::TestScene;
 using vantelo::motion::BackgroundModel;
 using vantelo::motion::Frame;
@@ -28,6 +31,8 @@ using vantelo::motion::SampleStatus;
 
 constexpr std::int32_t kWidth = 1920;
 constexpr std::int32_t kHeight = 1080;
+constexpr std::int32_t kSmallWidth = 320;
+constexpr std::int32_t kSmallHeight = 240;
 constexpr std::size_t kPixels = std::size_t{kWidth} * kHeight;
 constexpr std::int32_t kFrames = 20; // two seconds of a crossing object, cycled
 constexpr double kFrameSeconds = 0.1;
@@ -81,6 +86,22 @@ const std::vector<std::vector<std::uint8_t>>& jpegFrames() {
   return frames;
 }
 
+// The crossing as a 320 x 240 24-bit camera delivers it (bottom-up rows).
+const std::vector<std::vector<std::uint8_t>>& smallBitmapFrames() {
+  static const auto frames = [] {
+    SceneFrames scene({kSmallWidth, kSmallHeight, 24, 0, korrin::platform::FrameLayout::Bgr24},
+                      *findTestScene("object-medium"));
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::int32_t n = 0; n < kFrames; ++n) {
+      const auto frame = scene.render(static_cast<std::uint32_t>(n),
+                                      TestScene::FirstCrossing + n * kFrameSeconds);
+      out.emplace_back(frame.begin(), frame.end());
+    }
+    return out;
+  }();
+  return frames;
+}
+
 // The share of one core that analysing 10 frames a second costs, in percent.
 void reportCoreShare(benchmark::State& state) {
   state.counters["core_percent_at_10fps"] =
@@ -89,7 +110,8 @@ void reportCoreShare(benchmark::State& state) {
 }
 
 void detect(benchmark::State& state, FrameFormat format,
-            const std::vector<std::vector<std::uint8_t>>& frames) {
+            const std::vector<std::vector<std::uint8_t>>& frames, std::int32_t width = kWidth,
+            std::int32_t height = kHeight) {
   FrameSampler sampler;
   MotionDetector detector({});
   GreyImage picture;
@@ -97,7 +119,7 @@ void detect(benchmark::State& state, FrameFormat format,
   std::size_t bytes = 0;
   for (auto _ : state) {
     const auto& frame = frames[static_cast<std::size_t>(number % kFrames)];
-    if (sampler.sample({format, kWidth, kHeight, frame}, picture) != SampleStatus::Ok) {
+    if (sampler.sample({format, width, height, frame}, picture) != SampleStatus::Ok) {
       state.SkipWithError("the frame does not sample");
       return;
     }
@@ -119,6 +141,11 @@ void BM_DetectFromMjpeg1080p(benchmark::State& state) {
   detect(state, FrameFormat::Mjpeg, jpegFrames());
 }
 BENCHMARK(BM_DetectFromMjpeg1080p);
+
+void BM_DetectFromBgr24_320x240(benchmark::State& state) {
+  detect(state, FrameFormat::Bgr24BottomUp, smallBitmapFrames(), kSmallWidth, kSmallHeight);
+}
+BENCHMARK(BM_DetectFromBgr24_320x240);
 
 // The same background model on every pixel of the picture, as a detector that works on the
 // camera's own size does; the luma is read out of YUYV first.

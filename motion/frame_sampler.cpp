@@ -54,27 +54,38 @@ std::size_t bitmapStride(std::int32_t width) {
 std::size_t bitmapBytes(std::int32_t width, std::int32_t height) {
   return bitmapStride(width) * static_cast<std::size_t>(height);
 }
-// Sums each box's blue, green and red, then weighs the sums as luma: one multiply per box.
+// Weighs each pixel's blue, green and red as luma and sums the weights of a box row by row, so
+// the loop runs along the rows as the bitmap lies; the sum of the weights is the weight of the
+// sums, so the grey level is the one the box's colour sums give.
 void sampleBitmap(const Frame& frame, std::int32_t step, GreyImage& out) {
   const std::size_t stride = bitmapStride(frame.width);
-  const auto boxPixels = static_cast<std::uint32_t>(step * step);
-  std::array<std::uint32_t, 3> sums{};
+  const auto boxWidth = static_cast<std::size_t>(step);
+  const auto outWidth = static_cast<std::size_t>(out.width);
+  // The mean level of a box: a multiply by 2^40 / boxPixels (rounded up) instead of a division
+  // per pixel, exact for every level sum below 256 x 2^40 / boxPixels, far above the largest.
+  constexpr std::uint32_t kReciprocalShift = 40;
+  const auto boxPixels = static_cast<std::uint64_t>(step) * static_cast<std::uint64_t>(step);
+  const std::uint64_t reciprocal =
+      ((std::uint64_t{1} << kReciprocalShift) + boxPixels - 1) / boxPixels;
+  // A picture brought near the sampled width by a whole step is less than twice as wide.
+  std::array<std::uint32_t, 2 * SampledWidth> sums{};
   for (std::int32_t y = 0; y < out.height; ++y) {
-    for (std::int32_t x = 0; x < out.width; ++x) {
-      sums.fill(0);
-      for (std::int32_t row = y * step; row < (y + 1) * step; ++row) {
-        const std::uint8_t* pixel = frame.bytes.data() +
-                                    static_cast<std::size_t>(frame.height - 1 - row) * stride +
-                                    static_cast<std::size_t>(x * step) * 3;
-        for (std::int32_t column = 0; column < step; ++column, pixel += 3) {
-          sums[0] += pixel[0];
-          sums[1] += pixel[1];
-          sums[2] += pixel[2];
+    std::fill_n(sums.begin(), outWidth, 0U);
+    for (std::int32_t row = y * step; row < (y + 1) * step; ++row) {
+      const std::uint8_t* pixel =
+          frame.bytes.data() + static_cast<std::size_t>(frame.height - 1 - row) * stride;
+      for (std::size_t x = 0; x < outWidth; ++x) {
+        std::uint32_t weight = 0;
+        for (std::size_t column = 0; column < boxWidth; ++column, pixel += 3) {
+          weight += 29U * pixel[0] + 150U * pixel[1] + 77U * pixel[2];
         }
+        sums[x] += weight;
       }
-      const std::uint32_t luma = (29 * sums[0] + 150 * sums[1] + 77 * sums[2]) / 256;
-      out.pixels[area(out.width, y) + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>(luma / boxPixels);
+    }
+    std::uint8_t* target = &out.pixels[area(out.width, y)];
+    for (std::size_t x = 0; x < outWidth; ++x) {
+      // 29 + 150 + 77 = 256: the weights' sum over 256 is the box's summed luma.
+      target[x] = static_cast<std::uint8_t>(((sums[x] >> 8U) * reciprocal) >> kReciprocalShift);
     }
   }
 }

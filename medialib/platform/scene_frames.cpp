@@ -18,6 +18,7 @@ std::size_t pixels(const VideoFormat& format) {
 }
 
 /// Top-down grey rows as rows of `samples` bytes a pixel (1 or 3), bottom-up when `bottomUp`.
+/// Written byte by byte for 3: a fill of three bytes a pixel costs a call each.
 void copyGrey(const std::vector<std::uint8_t>& luma, const VideoFormat& format, bool bottomUp,
               std::size_t samples, std::vector<std::uint8_t>& out) {
   const auto width = static_cast<std::size_t>(format.width);
@@ -26,8 +27,12 @@ void copyGrey(const std::vector<std::uint8_t>& luma, const VideoFormat& format, 
   for (std::size_t y = 0; y < height; ++y) {
     const std::uint8_t* source = luma.data() + y * width;
     std::uint8_t* target = out.data() + (bottomUp ? height - 1 - y : y) * samples * width;
-    for (std::size_t x = 0; x < width; ++x) {
-      std::fill_n(target + samples * x, samples, source[x]);
+    if (samples == 1) {
+      std::memcpy(target, source, width);
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++x, target += 3) {
+      target[0] = target[1] = target[2] = source[x];
     }
   }
 }
