@@ -2,7 +2,7 @@
 # The station with motion detection on beside the same station with it off, side by side in one
 # run, each headless on its own virtual camera of the same kind, writing a picture every 2 s.
 # Reports each process's CPU seconds from /proc and the ratio on/off (budget 1.1x), for a small
-# RGB camera and a 1280 x 720 YUYV one watching sensor noise.
+# RGB camera and 1280 x 720 and 1920 x 1080 YUYV ones watching sensor noise.
 #   bench/station_motion_bench.sh [build-dir] [seconds]   (default build/normal, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cameras=("virtual:rgb24-320x240,scene=noise-medium" "virtual:yuyv-1280x720,scene=noise-medium")
+cameras=("virtual:rgb24-320x240,scene=noise-medium" "virtual:yuyv-1280x720,scene=noise-medium"
+  "virtual:yuyv-1920x1080,scene=noise-medium")
 declare -A pid=() cpu=()
 run_station() { # name camera enabled: starts it in the background
   write_station_settings "$1" 1 "[Motion]
