@@ -93,8 +93,8 @@ const std::vector<std::vector<std::uint8_t>>& smallBitmapFrames() {
                       *findTestScene("object-medium"));
     std::vector<std::vector<std::uint8_t>> out;
     for (std::int32_t n = 0; n < kFrames; ++n) {
-      const auto frame = scene.render(static_cast<std::uint32_t>(n),
-                                      TestScene::FirstCrossing + n * kFrameSeconds);
+      const auto frame =
+          scene.render(static_cast<std::uint32_t>(n), TestScene::FirstCrossing + n * kFrameSeconds);
       out.emplace_back(frame.begin(), frame.end());
     }
     return out;

@@ -68,7 +68,7 @@ void sampleBitmap(const Frame& frame, std::int32_t step, GreyImage& out) {
   const std::uint64_t reciprocal =
       ((std::uint64_t{1} << kReciprocalShift) + boxPixels - 1) / boxPixels;
   // A picture brought near the sampled width by a whole step is less than twice as wide.
-  std::array<std::uint32_t, 2 * SampledWidth> sums{};
+  std::array<std::uint32_t, 2 * static_cast<std::size_t>(SampledWidth)> sums{};
   for (std::int32_t y = 0; y < out.height; ++y) {
     std::fill_n(sums.begin(), outWidth, 0U);
     for (std::int32_t row = y * step; row < (y + 1) * step; ++row) {
