@@ -3,11 +3,13 @@
 # and both about boxes to PNG files offscreen, into <build>/program/windows/, on the virtual
 # camera and a private settings store.
 #   program/tests/render_windows.sh [build-dir]   (default build/normal)
+# QT_SCALE_FACTOR=2 renders at twice the size, LANG=de_DE.UTF-8 in German; VANTELO_RENDER_OUT
+# names another output directory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/normal}
 cmake --build "$build" --target render_windows
-out=$build/program/windows
+out=${VANTELO_RENDER_OUT:-$build/program/windows}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/run" && chmod 700 "$work/run"

@@ -1,6 +1,7 @@
 // Renders the station's windows to PNG files offscreen so their look can be checked: the main
 // window after start-up on a virtual camera, every tab of the options dialog, the drivers' format,
-// source and display dialogs, the tray menu, the debug window and both about boxes.
+// source and display dialogs, the tray menu, the debug window and both about boxes, in the
+// language of the user's locale.
 #include "interfaces/dialup_control.h"
 #include "options/driver_dialogs.h"
 #include "options/options_dialog.h"
@@ -12,6 +13,7 @@
 #include "tray/tray_about_box.h"
 #include "windows/image_box.h"
 #include "windows/main_window.h"
+#include "windows/translation.h"
 
 #include "korrin32.h"
 
@@ -21,9 +23,7 @@
 #include <QMenu>
 #include <QTabWidget>
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +39,8 @@ bool Save(QWidget& widget, const QString& directory, const char* name) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The windows in the user's language, as the program shows them.
+  const std::unique_ptr<QTranslator> translation = vantelo::InstallTranslation(QLocale::system());
   if (argc != 3) {
     std::fprintf(stderr, "usage: render_windows OUTPUT_DIR SETTINGS_FILE\n");
     return 2;
@@ -78,13 +80,11 @@ int main(int argc, char** argv) {
   {
     vantelo::OptionsDialog options(window.context(), store);
     options.show();
-    const char* tabs[] = {"options_general", "options_file",       "options_video",
-                          "options_network", "options_switch_box", "options_picture"};
-    const int named = static_cast<int>(std::size(tabs));
-    ok = options.tabs().count() == named && ok; // a new tab needs a file name here
-    for (int i = 0; i < std::min(options.tabs().count(), named); ++i) {
+    // Each tab's picture is named after its page: options_tabGeneral.png and so on.
+    for (int i = 0; i < options.tabs().count(); ++i) {
       options.tabs().setCurrentIndex(i);
-      ok = Save(options, output, tabs[i]) && ok;
+      const QByteArray name = "options_" + options.tabs().widget(i)->objectName().toLatin1();
+      ok = Save(options, output, name.constData()) && ok;
     }
     using Parts = vantelo::DriverDialogWindow::Parts;
     const std::pair<Parts, const char*> dialogs[] = {{Parts::Format, "driver_format"},
