@@ -64,13 +64,14 @@ QList<int> pictureNumbers(const QByteArray& stream) {
   return numbers;
 }
 
-/// The server under test with a live feed of two seats.
+/// The server under test with a live feed of two seats; the feed outlives the server, whose
+/// viewers hold its seats.
 struct LiveServer {
   explicit LiveServer(const ListenerLimits& limits = {}) : server(limits) {
     server.handler.setLiveFeed(&feed);
   }
-  TestServer server;
   LiveFeed feed{QString(), 2};
+  TestServer server;
 };
 
 } // namespace
@@ -122,8 +123,10 @@ void LiveStreamTest::viewerThatTakesNothingIsCut() {
   // The stalled viewer's connection is gone; the one that watches keeps its seat and its stream.
   QByteArray rest;
   QVERIFY(pollUntil([&] { return !stalled.readSome(rest, qsizetype{1} << 20); }));
-  const int before = static_cast<int>(pictureNumbers(watched).size());
-  QVERIFY(pollUntil([&] { return pictureNumbers(watched).size() >= before + 3; }));
+  const QByteArray delimiter = "--" + LiveStreamBody::boundary();
+  const qsizetype before = watched.count(delimiter);
+  QVERIFY(pollUntil([&] { return watched.count(delimiter) >= before + 3; }));
+  camera.stop();
   QCOMPARE(live.feed.viewers(), 1);
   QVERIFY(!pictureNumbers(watched).contains(-1));
 }
