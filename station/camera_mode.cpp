@@ -113,10 +113,9 @@ bool FitPictureBuffers(StationContext& ctx, int32_t width, int32_t height) {
   if (state.PictureBuffer.size() == bytes && state.ImageBufferBytes == bytes) {
     return true;
   }
-  state.PictureBuffer.assign(bytes, 0);
-  state.PictureBuffer.shrink_to_fit();
-  state.ConvertBuffer.assign(bytes, 0);
-  state.ConvertBuffer.shrink_to_fit();
+  // Fresh buffers, not filled: only what frames write into them becomes resident.
+  state.PictureBuffer = FrameBytes(bytes);
+  state.ConvertBuffer = FrameBytes(bytes);
   const bool allocated = MIPTVInitImageBuf(static_cast<int32_t>(bytes)) == 0;
   state.ImageBufferBytes = allocated ? bytes : 0;
   return allocated;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int32_t kMaxBitCount = 24;
 
-/// A frame on its way through the conversion: the raw bytes in PictureBuffer, S of them.
+/// A frame on its way through the conversion: the raw bytes in ConvertBuffer, S of them.
 struct Frame {
   StationState& state;
   const FrameFormat& format;
@@ -43,22 +43,19 @@ int32_t Limited(const Frame& frame, int32_t outputBytes, int32_t inputBytes = 1)
   return static_cast<int32_t>(std::min<int64_t>(frame.size, limit));
 }
 
-/// Copies `length` raw bytes aside and converts them back into PictureBuffer.
-bool CopyAndConvert(Frame& frame, Converter convert, int32_t length) {
-  StationState& state = frame.state;
-  MIPTCopyBuffer(state.PictureBuffer.data(), length, state.ConvertBuffer.data());
-  convert(state.ConvertBuffer.data(), length, state.PictureBuffer.data());
+/// Converts `length` raw bytes into PictureBuffer.
+bool Convert(Frame& frame, Converter convert, int32_t length) {
+  convert(frame.state.ConvertBuffer.data(), length, frame.state.PictureBuffer.data());
   return true;
 }
 
-/// Copies the raw frame aside and converts the whole picture back into PictureBuffer; false
-/// when the converter refuses it (a frame shorter than its format, a corrupt MJPEG frame).
-bool CopyAndConvertPicture(Frame& frame, PictureConverter convert, int64_t needed) {
+/// Converts the whole picture into PictureBuffer; false when the converter refuses it (a frame
+/// shorter than its format, a corrupt MJPEG frame).
+bool ConvertPicture(Frame& frame, PictureConverter convert, int64_t needed) {
   StationState& state = frame.state;
   if (frame.size < needed) {
     return false;
   }
-  MIPTCopyBuffer(state.PictureBuffer.data(), frame.size, state.ConvertBuffer.data());
   return convert(state.ConvertBuffer.data(), frame.format.width, frame.format.height,
                  state.PictureBuffer.data()) > 0;
 }
@@ -69,14 +66,20 @@ int64_t Pixels(const Frame& f) {
 
 bool DecodeMjpeg(Frame& f) {
   StationState& s = f.state;
-  MIPTCopyBuffer(s.PictureBuffer.data(), f.size, s.ConvertBuffer.data());
   return MIPTMJPEGTo24(s.ConvertBuffer.data(), f.size, f.format.width, f.format.height,
                        s.PictureBuffer.data()) > 0;
 }
 
+/// A frame that is 24-bit already becomes the picture: the two buffers, of one size, trade
+/// places.
+bool TakeAsIs(Frame& f) {
+  std::swap(f.state.PictureBuffer, f.state.ConvertBuffer);
+  return true;
+}
+
 struct ConversionRule {
   bool (*applies)(const Frame& frame, int32_t cameraKind);
-  bool (*convert)(Frame& frame); ///< null: the frame is already 24-bit; false: nothing to write
+  bool (*convert)(Frame& frame); ///< false: nothing to write
   int32_t outputWidth = 0;       ///< 0: the capture format's size
   int32_t outputHeight = 0;
 };
@@ -84,55 +87,54 @@ struct ConversionRule {
 /// The conversion table, in order: the first rule that applies is taken.
 const ConversionRule kConversionRules[] = {
     {[](const Frame& f, int32_t) { return f.format.compression == 0 && f.format.bitCount == 16; },
-     [](Frame& f) { return CopyAndConvert(f, MIPT16to24, Limited(f, 3, 2)); }},
+     [](Frame& f) { return Convert(f, MIPT16to24, Limited(f, 3, 2)); }},
     {[](const Frame& f, int32_t) { return f.format.compression == 0 && f.format.bitCount == 24; },
-     nullptr},
+     TakeAsIs},
     {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_YVU9; },
      [](Frame& f) {
        StationState& s = f.state;
-       const int32_t n = MIPTYVU9To24(s.PictureBuffer.data(), f.format.width, f.format.height,
-                                      s.ConvertBuffer.data());
-       MIPTCopyBuffer(s.ConvertBuffer.data(), n, s.PictureBuffer.data());
+       MIPTYVU9To24(s.ConvertBuffer.data(), f.format.width, f.format.height,
+                    s.PictureBuffer.data());
        return true;
      }},
     {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_YUYV; },
      [](Frame& f) {
        const int64_t rowBytes = (int64_t{f.format.width} + 1) / 2 * 4;
-       return CopyAndConvertPicture(f, MIPTYUYVTo24, rowBytes * f.format.height);
+       return ConvertPicture(f, MIPTYUYVTo24, rowBytes * f.format.height);
      }},
     {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_NV12; },
      [](Frame& f) {
        const int64_t chroma =
            (int64_t{f.format.width} + 1) / 2 * ((int64_t{f.format.height} + 1) / 2) * 2;
-       return CopyAndConvertPicture(f, MIPTNV12To24, Pixels(f) + chroma);
+       return ConvertPicture(f, MIPTNV12To24, Pixels(f) + chroma);
      }},
     {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_MJPG; },
      DecodeMjpeg},
     {[](const Frame& f, int32_t kind) {
        return kind == kCameraKindQuickCam && f.format.bitCount == 4;
      },
-     [](Frame& f) { return CopyAndConvert(f, MIPTQuick4to24, Limited(f, 6)); }},
+     [](Frame& f) { return Convert(f, MIPTQuick4to24, Limited(f, 6)); }},
     {[](const Frame& f, int32_t kind) {
        return kind == kCameraKindQuickCam && f.format.bitCount == 8;
      },
-     [](Frame& f) { return CopyAndConvert(f, MIPTQuick6to24, Limited(f, 3)); }},
+     [](Frame& f) { return Convert(f, MIPTQuick6to24, Limited(f, 3)); }},
     {[](const Frame& f, int32_t kind) {
        return kind == kCameraKindColorQuickCam && f.format.bitCount == 16;
      },
-     [](Frame& f) { return CopyAndConvert(f, MIPT16to24, Limited(f, 3, 2)); }},
+     [](Frame& f) { return Convert(f, MIPT16to24, Limited(f, 3, 2)); }},
     {[](const Frame& f, int32_t) { return f.size == 19200; },
-     [](Frame& f) { return CopyAndConvert(f, MIPT8to24, 19200); }},
+     [](Frame& f) { return Convert(f, MIPT8to24, 19200); }},
     // A 96 x 72 frame comes out as its 80 x 60 centre, and is written with that size.
     {[](const Frame& f, int32_t) { return f.size == 20736; },
-     [](Frame& f) { return CopyAndConvert(f, MIPTPaltoNTSCSmall, 20736); }, 80, 60},
+     [](Frame& f) { return Convert(f, MIPTPaltoNTSCSmall, 20736); }, 80, 60},
     {[](const Frame& f, int32_t) { return f.size == 38400; },
-     [](Frame& f) { return CopyAndConvert(f, MIPT16to24, 38400); }},
-    {[](const Frame& f, int32_t) { return f.size == 57600; }, nullptr},
+     [](Frame& f) { return Convert(f, MIPT16to24, 38400); }},
+    {[](const Frame& f, int32_t) { return f.size == 57600; }, TakeAsIs},
     // Grey cameras of any other size: one byte a pixel.
     {[](const Frame& f, int32_t) {
        return f.format.compression == 0 && f.format.bitCount == 8 && f.size >= Pixels(f);
      },
-     [](Frame& f) { return CopyAndConvert(f, MIPT8to24, static_cast<int32_t>(Pixels(f))); }},
+     [](Frame& f) { return Convert(f, MIPT8to24, static_cast<int32_t>(Pixels(f))); }},
 };
 
 const ConversionRule* FindRule(const Frame& frame, int32_t cameraKind) {
@@ -216,14 +218,14 @@ std::optional<WrittenPicture> EncodeImage(StationContext& ctx, int32_t width, in
 std::optional<WrittenPicture> PassImage(StationContext& ctx, const Frame& frame, PictureKind kind) {
   StationState& state = ctx.state;
   const int32_t length =
-      MIPTMJPEGToJPEG(state.PictureBuffer.data(), frame.size, state.ConvertBuffer.data(),
-                      static_cast<int32_t>(state.ConvertBuffer.size()));
+      MIPTMJPEGToJPEG(state.ConvertBuffer.data(), frame.size, state.PictureBuffer.data(),
+                      static_cast<int32_t>(state.PictureBuffer.size()));
   if (length <= 0) {
     AddDebugLine(ctx, QStringLiteral("MJPEG frame refused (error %1)").arg(length));
     return std::nullopt;
   }
   return WriteImage(ctx, ctx.now(), kind, [&](const QString& path) {
-    return WriteJPEGFile(state.ConvertBuffer.data(), length, QFile::encodeName(path).constData());
+    return WriteJPEGFile(state.PictureBuffer.data(), length, QFile::encodeName(path).constData());
   });
 }
 
@@ -272,7 +274,7 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
   }
   Frame frame{
       state, format,
-      MIPTVGetImage(state.PictureBuffer.data(), static_cast<int32_t>(state.PictureBuffer.size()))};
+      MIPTVGetImage(state.ConvertBuffer.data(), static_cast<int32_t>(state.ConvertBuffer.size()))};
   AddDebugLine(ctx, QStringLiteral("Image Capture Size: %1").arg(frame.size));
   state.LastFrameNumber = MIPTVGetFrameNum();
   if (frame.size <= 0) {
@@ -286,7 +288,7 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
   if (rule == nullptr) {
     return std::nullopt;
   }
-  if (rule->convert != nullptr && !rule->convert(frame)) {
+  if (!rule->convert(frame)) {
     AddDebugLine(ctx, QStringLiteral("Frame refused by its conversion"));
     return std::nullopt;
   }

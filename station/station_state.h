@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace vantelo {
@@ -17,6 +20,22 @@ namespace vantelo {
 /// The least size of each of the two picture buffers: a 320 x 240 frame at 24 bits. Larger
 /// formats make them as large as their 24-bit picture (station/camera_mode).
 inline constexpr int32_t kPictureBufferBytes = 230400;
+
+/// An allocator that leaves new bytes as they come: a frame buffer's pages stay out of the
+/// station's memory until a frame is written into them, so a buffer sized for a 24-bit picture
+/// costs only what the camera's raw frame fills of it.
+template <class T> struct UnfilledAllocator : std::allocator<T> {
+  template <class U> struct rebind { using other = UnfilledAllocator<U>; };
+  UnfilledAllocator() = default;
+  template <class U> explicit UnfilledAllocator(const UnfilledAllocator<U>& /*other*/) {}
+  template <class U> void construct(U* at) { ::new (static_cast<void*>(at)) U; }
+  template <class U, class... Args> void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+/// The bytes of a frame or a picture.
+using FrameBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
 
 /// One capture driver found at start-up, as the options dialog lists it.
 struct VideoDriverEntry {
@@ -38,10 +57,10 @@ struct StationState {
   ShownState shown;
 
   // The camera: its buffers, its mode and the capture device.
-  /// Receives the raw frame, then holds the 24-bit image handed to the encoder.
-  std::vector<uint8_t> PictureBuffer = std::vector<uint8_t>(kPictureBufferBytes);
-  /// Copy of the raw frame that a conversion reads while it writes into PictureBuffer.
-  std::vector<uint8_t> ConvertBuffer = std::vector<uint8_t>(kPictureBufferBytes);
+  /// The 24-bit image handed to the encoder (or the JPEG file of a frame passed through).
+  FrameBytes PictureBuffer = FrameBytes(kPictureBufferBytes);
+  /// Receives the raw frame, which a conversion reads while it writes into PictureBuffer.
+  FrameBytes ConvertBuffer = FrameBytes(kPictureBufferBytes);
   /// Bytes of the library's image buffer, which receives each frame.
   size_t ImageBufferBytes = kPictureBufferBytes;
   /// The largest format the grab takes; larger ones are refused as an unknown format.

@@ -157,7 +157,7 @@ const Encoding& encodingOf(FrameLayout layout) {
 
 TestPattern::TestPattern(const VideoFormat& format)
     : format_(format), scale_(std::max(format.height / 120, 1)),
-      background_(3 * pixelIndex(0, format.height, format.width)), frame_(frameBytes(format)) {
+      image_(3 * pixelIndex(0, format.height, format.width)), frame_(frameBytes(format)) {
   const std::int32_t barsBottom = alignDown(2 * format.height / 3);
   const std::int32_t textY = barsBottom + kAlign;
   const std::int32_t textHeight = kGlyphHeight * scale_;
@@ -168,46 +168,41 @@ TestPattern::TestPattern(const VideoFormat& format)
                        format.width, format.height);
   const std::int32_t side = std::max(alignDown(format.height / 8), kAlign);
   block_ = {0, alignDown(format.height / 4), side, side};
-  drawBackground();
-  image_ = background_;
+  restore({0, 0, format.width, format.height});
   encode({0, 0, format.width, format.height});
   compressMjpeg();
 }
 
-void TestPattern::drawBackground() {
+void TestPattern::drawBackground(std::int32_t x, std::int32_t y, std::int32_t count) {
   const std::int32_t barsBottom = alignDown(2 * format_.height / 3);
   const std::int32_t barWidth =
       format_.width / static_cast<std::int32_t>(std::size(TestPatternBars));
-  for (std::int32_t y = 0; y < format_.height; ++y) {
-    for (std::int32_t x = 0; x < format_.width; ++x) {
-      const std::size_t bar = std::min<std::size_t>(static_cast<std::size_t>(x / barWidth),
-                                                    std::size(TestPatternBars) - 1);
-      std::uint8_t* p = &background_[3 * pixelIndex(x, y, format_.width)];
-      if (y >= barsBottom) {
-        p[0] = p[1] = p[2] = 0;
-        continue;
-      }
-      const Bgr c = kind_ == PatternKind::ColourBars ? TestPatternBars[bar] : greyBar(bar);
-      p[0] = clampByte(c.b + brightness_);
-      p[1] = clampByte(c.g + brightness_);
-      p[2] = clampByte(c.r + brightness_);
-    }
+  std::uint8_t* p = &image_[3 * pixelIndex(x, y, format_.width)];
+  if (y >= barsBottom) {
+    std::memset(p, 0, 3 * static_cast<std::size_t>(count));
+    return;
+  }
+  for (std::int32_t end = x + count; x < end; ++x, p += 3) {
+    const std::size_t bar = std::min<std::size_t>(static_cast<std::size_t>(x / barWidth),
+                                                  std::size(TestPatternBars) - 1);
+    const Bgr c = kind_ == PatternKind::ColourBars ? TestPatternBars[bar] : greyBar(bar);
+    p[0] = clampByte(c.b + brightness_);
+    p[1] = clampByte(c.g + brightness_);
+    p[2] = clampByte(c.r + brightness_);
   }
 }
 
 void TestPattern::setLook(PatternKind kind, std::int32_t brightness) {
   kind_ = kind;
   brightness_ = brightness;
-  drawBackground();
-  image_ = background_;
+  restore({0, 0, format_.width, format_.height});
   encode({0, 0, format_.width, format_.height});
   compressMjpeg();
 }
 
 void TestPattern::restore(const Rect& area) {
   for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
-    const std::size_t at = 3 * pixelIndex(area.x, y, format_.width);
-    std::memcpy(&image_[at], &background_[at], 3 * static_cast<std::size_t>(area.width));
+    drawBackground(area.x, y, area.width);
   }
 }
 

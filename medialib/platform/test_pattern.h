@@ -39,7 +39,10 @@ public:
   void setLook(PatternKind kind, std::int32_t brightness);
 
 private:
-  void drawBackground();
+  /// Draws `count` pixels of the background (the picture without block and texts) of row y from
+  /// column x on into image_; it is drawn again where it shows, not kept, as it costs a whole
+  /// picture of memory for areas of a few kilobytes.
+  void drawBackground(std::int32_t x, std::int32_t y, std::int32_t count);
   void drawText(std::int32_t x, std::int32_t y, const char* text);
   void restore(const Rect& area);
   void encode(const Rect& area);
@@ -53,9 +56,8 @@ private:
   Rect counterArea_;
   Rect clockArea_;
   Rect block_;
-  std::vector<std::uint8_t> background_; ///< top-down 24-bit image without block and texts
-  std::vector<std::uint8_t> image_;      ///< top-down 24-bit image of the current frame
-  std::vector<std::uint8_t> frame_;      ///< the current frame in the format's layout
+  std::vector<std::uint8_t> image_; ///< top-down 24-bit image of the current frame
+  std::vector<std::uint8_t> frame_; ///< the current frame in the format's layout
 };
 
 } // namespace korrin::platform
