@@ -47,7 +47,12 @@ bool ImageBox::refresh() {
 
 void ImageBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawImage(rect(), picture_);
+  // A camera of another shape than the box (16:9 in a 4:3 box) is shown whole, centred, with
+  // black where it does not reach; the box keeps its size.
+  QRect shown(QPoint(), picture_.size().scaled(size(), Qt::KeepAspectRatio));
+  shown.moveCenter(rect().center());
+  painter.fillRect(rect(), Qt::black);
+  painter.drawImage(shown, picture_);
 }
 
 } // namespace vantelo

@@ -8,7 +8,8 @@
 namespace vantelo {
 
 /// The 160 x 120 preview area: it shows the capture window's surface whenever the library drew
-/// into it (the station hosts the capture window and runs the library's due work).
+/// into it (the station hosts the capture window and runs the library's due work), scaled into
+/// the box with its aspect kept.
 class ImageBox : public QWidget {
   Q_OBJECT
 

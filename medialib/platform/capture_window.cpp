@@ -538,8 +538,37 @@ void CaptureWindow::drawFrame(const VideoFormat& format, std::span<const std::ui
     }
     image = previewImage_;
   }
-  const Rect dest = scale_ ? Rect{0, 0, surface_.width(), surface_.height()}
-                           : Rect{0, 0, format.width, format.height};
+  if (!scale_) {
+    surface_.stretch({0, 0, format.width, format.height},
+                     {image.data(), format.width, format.height, 24, rowBytes});
+    return;
+  }
+  // Scaled into the window with its aspect kept, centred: a 16:9 camera in a 4:3 window gets
+  // black bands above and below (one black pixel stretched over each) instead of a squeezed
+  // picture.
+  const std::int64_t across = std::int64_t{surface_.width()} * format.height;
+  const std::int64_t down = std::int64_t{surface_.height()} * format.width;
+  Rect dest{0, 0, surface_.width(), surface_.height()};
+  Rect bandBefore{};
+  Rect bandAfter{};
+  if (across > down) { // the window is wider: bands left and right
+    dest.width = static_cast<std::int32_t>(down / format.height);
+    dest.x = (surface_.width() - dest.width) / 2;
+    bandBefore = {0, 0, dest.x, surface_.height()};
+    bandAfter = {dest.x + dest.width, 0, surface_.width() - dest.x - dest.width, surface_.height()};
+  } else if (down > across) {
+    dest.height = static_cast<std::int32_t>(across / format.width);
+    dest.y = (surface_.height() - dest.height) / 2;
+    bandBefore = {0, 0, surface_.width(), dest.y};
+    bandAfter = {0, dest.y + dest.height, surface_.width(),
+                 surface_.height() - dest.y - dest.height};
+  }
+  static constexpr std::array<std::uint8_t, 4> kBlack{};
+  for (const Rect& band : {bandBefore, bandAfter}) {
+    if (band.width > 0 && band.height > 0) {
+      surface_.stretch(band, {kBlack.data(), 1, 1, 24, kBlack.size()});
+    }
+  }
   surface_.stretch(dest, {image.data(), format.width, format.height, 24, rowBytes});
 }
 

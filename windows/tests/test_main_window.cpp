@@ -73,8 +73,9 @@ struct Recorders {
 
 /// A station and its main window over recorders on one virtual camera, not yet loaded.
 struct WindowedStation {
-  explicit WindowedStation(QMap<QString, QString> stored) {
-    UseDrivers("virtual:rgb24-160x120");
+  explicit WindowedStation(QMap<QString, QString> stored,
+                           const char* driver = "virtual:rgb24-160x120") {
+    UseDrivers(driver);
     stored.insert(QStringLiteral("Settings/SoundSetting"), QStringLiteral("False"));
     stored.insert(QStringLiteral("Settings/TargetDirectoryOfImage"),
                   dir.filePath(QStringLiteral("tarnix.jpg")));
@@ -520,6 +521,23 @@ private slots:
     // Upright: the test pattern's white bar at the top, its black band across the bottom.
     const QImage shown = imageBox->grab().toImage();
     QVERIFY(shown.pixelColor(80, 118).lightness() < 60);
+  }
+
+  void previewKeepsTheCamerasAspect() {
+    WindowedStation station({{"Settings/AutoStart", "True"}}, "virtual:yuyv-1280x720");
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
+    const QSize windowSize = station.window->size();
+    auto* imageBox = station.window->findChild<ImageBox*>(QStringLiteral("ImageBox"));
+    station.tmrMain().stop();
+    // 16:9 in the 160 x 120 box: 160 x 90 from row 15 on, black above and below.
+    QTRY_VERIFY_WITH_TIMEOUT(imageBox->grab().toImage().pixelColor(2, 17).lightness() > 200, 5000);
+    const QImage shown = imageBox->grab().toImage();
+    QCOMPARE(shown.size(), QSize(160, 120));
+    for (const QPoint black : {QPoint(80, 2), QPoint(2, 12), QPoint(80, 117)}) {
+      QVERIFY2(shown.pixelColor(black).lightness() < 10,
+               qPrintable(QStringLiteral("%1,%2").arg(black.x()).arg(black.y())));
+    }
+    QCOMPARE(station.window->size(), windowSize);
   }
 };
 
