@@ -18,7 +18,7 @@ const CaptionGlyphs::Glyph& CaptionGlyphs::glyph(const QRawFont& font, quint32 i
   if (coverage.depth() != 8) {
     // A glyph in colours of its own (an emoji) keeps them.
     made.image = coverage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return *glyphs_.insert(key, std::move(made));
+    return *glyphs_.emplace(key, std::move(made));
   }
   // One byte of coverage a pixel, as grey levels or as alpha.
   made.image = QImage(coverage.size(), QImage::Format_ARGB32_Premultiplied);
@@ -31,7 +31,7 @@ const CaptionGlyphs::Glyph& CaptionGlyphs::glyph(const QRawFont& font, quint32 i
                      colour_.blue() * alpha / 255, alpha);
     }
   }
-  return *glyphs_.insert(key, std::move(made));
+  return *glyphs_.emplace(key, std::move(made));
 }
 
 } // namespace vantelo

@@ -73,7 +73,8 @@ void DrawCaption(uint8_t* picture, int width, int height, const QString& text,
   line.setLineWidth(textWidth);
   layout.endLayout();
   // Centred in the band as one line of text, its glyph positions on the baseline.
-  const QPointF origin(padding, (bandHeight - metrics.height()) / 2);
+  const int top = (bandHeight - metrics.height()) / 2;
+  const QPointF origin(padding, top);
   const QRect bandArea(0, 0, width, bandHeight);
   thread_local CaptionGlyphs glyphs(kTextColour);
   for (const QGlyphRun& run : line.glyphRuns()) {

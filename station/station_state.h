@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,6 @@ inline constexpr int32_t kPictureBufferBytes = 230400;
 /// station's memory until a frame is written into them, so a buffer sized for a 24-bit picture
 /// costs only what the camera's raw frame fills of it.
 template <class T> struct UnfilledAllocator : std::allocator<T> {
-  template <class U> struct rebind { using other = UnfilledAllocator<U>; };
   UnfilledAllocator() = default;
   template <class U> explicit UnfilledAllocator(const UnfilledAllocator<U>& /*other*/) {}
   template <class U> void construct(U* at) { ::new (static_cast<void*>(at)) U; }
@@ -33,6 +33,8 @@ template <class T> struct UnfilledAllocator : std::allocator<T> {
     ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
   }
 };
+static_assert(std::is_same_v<std::allocator_traits<UnfilledAllocator<int>>::rebind_alloc<char>,
+                             UnfilledAllocator<char>>);
 
 /// The bytes of a frame or a picture.
 using FrameBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
