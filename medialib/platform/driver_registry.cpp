@@ -67,9 +67,10 @@ std::vector<std::string> listedItems(std::string_view list) {
   while (!list.empty()) {
     const auto comma = list.find(',');
     const std::string_view item = trimmed(list.substr(0, comma));
-    // A virtual camera's scene follows it after a comma, like an item of its own.
-    if (item.starts_with(SceneOption.substr(1)) && !items.empty() &&
-        items.back().starts_with(VirtualPrefix)) {
+    // A virtual camera's options (a scene, corrupt frames) follow it after a comma, like items
+    // of their own.
+    if ((item.starts_with(SceneOption.substr(1)) || item.starts_with(CorruptOption.substr(1))) &&
+        !items.empty() && items.back().starts_with(VirtualPrefix)) {
       items.back().append(",").append(item);
     } else if (!item.empty()) {
       items.emplace_back(item);

@@ -1,7 +1,10 @@
 #include "platform/virtual_camera.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
+#include <string>
+#include <system_error>
 
 #include "korrin32.h"
 
@@ -60,16 +63,32 @@ std::uint32_t localSecondsOfDay() {
 } // namespace
 
 std::optional<VirtualCameraChoice> findVirtualCamera(std::string_view name) {
-  const std::size_t option = name.find(SceneOption);
-  const std::string_view modelName = name.substr(0, option);
+  const std::size_t firstOption = name.find(',');
+  const std::string_view modelName = name.substr(0, firstOption);
   const auto* model = std::ranges::find(models, modelName, &VirtualCameraModel::name);
   if (model == std::end(models)) {
     return std::nullopt;
   }
   VirtualCameraChoice choice{model, std::nullopt};
-  if (option != std::string_view::npos) {
-    choice.scene = findTestScene(name.substr(option + SceneOption.size()));
-    if (!choice.scene || !SceneFrames::supports(model->format)) {
+  std::string_view options =
+      firstOption == std::string_view::npos ? std::string_view{} : name.substr(firstOption);
+  while (!options.empty()) {
+    const std::size_t end = options.find(',', 1);
+    const std::string_view option = options.substr(0, end);
+    options = end == std::string_view::npos ? std::string_view{} : options.substr(end);
+    if (option.starts_with(SceneOption)) {
+      choice.scene = findTestScene(option.substr(SceneOption.size()));
+      if (!choice.scene || !SceneFrames::supports(model->format)) {
+        return std::nullopt;
+      }
+    } else if (option.starts_with(CorruptOption) && model->format.layout == L::Mjpeg) {
+      const std::string_view every = option.substr(CorruptOption.size());
+      const auto [last, error] =
+          std::from_chars(every.data(), every.data() + every.size(), choice.corruptEvery);
+      if (error != std::errc{} || last != every.data() + every.size() || choice.corruptEvery < 1) {
+        return std::nullopt;
+      }
+    } else {
       return std::nullopt;
     }
   }
@@ -81,11 +100,15 @@ std::string virtualCameraName(const VirtualCameraChoice& choice) {
   if (choice.scene) {
     name.append(", scene ").append(choice.scene->name);
   }
+  if (choice.corruptEvery > 0) {
+    name.append(", one frame in ").append(std::to_string(choice.corruptEvery)).append(" cut short");
+  }
   return name;
 }
 
 VirtualCamera::VirtualCamera(const VirtualCameraChoice& choice)
-    : model_(*choice.model), pattern_(model_.format), connected_(std::chrono::steady_clock::now()) {
+    : model_(*choice.model), pattern_(model_.format), corruptEvery_(choice.corruptEvery),
+      connected_(std::chrono::steady_clock::now()) {
   if (choice.scene) {
     scene_.emplace(model_.format, *choice.scene);
   }
@@ -130,6 +153,9 @@ bool VirtualCamera::grab(Frame& frame) {
   // A scene plays from the moment the camera was connected, as a real one would go on.
   frame.bytes = scene_ ? scene_->render(frameNumber_++, frame.timeCaptured / 1000.0)
                        : pattern_.render(frameNumber_++, localSecondsOfDay());
+  if (corruptEvery_ > 0 && frameNumber_ % corruptEvery_ == 0) {
+    frame.bytes = frame.bytes.first(frame.bytes.size() / 2);
+  }
   return true;
 }
 

@@ -27,14 +27,20 @@ inline constexpr std::string_view VirtualCameraVersion = "Korrin32 virtual camer
 /// "virtual:yuyv-1280x720,scene=object-medium".
 inline constexpr std::string_view SceneOption = ",scene=";
 
-/// A virtual camera as its item names it: a model, and the scene it shows if any.
+/// The option of an MJPEG item whose every Nth frame is cut in half, as a camera losing packets
+/// on its bus sends it: "virtual:mjpeg-1280x720,corrupt=2".
+inline constexpr std::string_view CorruptOption = ",corrupt=";
+
+/// A virtual camera as its item names it: a model, the scene it shows if any, and how often it
+/// sends a corrupt frame (0: never).
 struct VirtualCameraChoice {
   const VirtualCameraModel* model = nullptr;
   std::optional<SceneSpec> scene;
+  std::uint32_t corruptEvery = 0;
 };
 
-/// The camera that `name` (an item after "virtual:") names, or none: an unknown model or scene,
-/// or a scene in a format that cannot carry it.
+/// The camera that `name` (an item after "virtual:") names, or none: an unknown model, option or
+/// scene, a scene in a format that cannot carry it, corrupt frames of another format than MJPEG.
 std::optional<VirtualCameraChoice> findVirtualCamera(std::string_view name);
 
 /// The readable name of a chosen camera: the model's, and the scene's after it.
@@ -59,6 +65,7 @@ private:
   const VirtualCameraModel& model_;
   TestPattern pattern_;
   std::optional<SceneFrames> scene_;
+  std::uint32_t corruptEvery_;
   std::uint32_t frameNumber_ = 0;
   std::int32_t brightness_ = 0;
   PatternKind patternKind_ = PatternKind::ColourBars;

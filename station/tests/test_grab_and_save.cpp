@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace vantelo;
 using namespace vantelo::test;
 
@@ -184,6 +186,38 @@ private slots:
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(),
              QByteArray(reinterpret_cast<const char*>(expected.data()), fileLength));
+  }
+
+  // A camera losing packets on its bus sends a frame cut short now and then: that grab writes
+  // nothing and the next whole frame is written, passed through or decoded under a caption.
+  void corruptMjpegFrameWritesNothingAndTheNextIsWritten_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("passed through") << QString();
+    QTest::newRow("decoded") << QStringLiteral("Garden");
+  }
+  void corruptMjpegFrameWritesNothingAndTheNextIsWritten() {
+    QFETCH(QString, caption);
+    CameraStation station("virtual:mjpeg-1280x720,corrupt=2");
+    QVERIFY(station.started);
+    station.settings.Caption = caption;
+    std::vector<bool> written;
+    for (int grab = 0; grab < 4; ++grab) {
+      QFile::remove(station.imagePath());
+      GrabAndSave(*station.ctx, true);
+      written.push_back(QFile::exists(station.imagePath()));
+      // Pending from the first picture written on; a frame cut short marks nothing.
+      QCOMPARE(station.ctx->state.ftpUpload.imagePending(),
+               std::count(written.begin(), written.end(), true) > 0);
+      if (written.back()) {
+        const Decoded picture = DecodeJpeg(station.imagePath());
+        QCOMPARE(QSize(picture.width, picture.height), QSize(1280, 720));
+      }
+    }
+    // Every other frame is cut short, whichever the first grab took.
+    QCOMPARE(std::count(written.begin(), written.end(), true), 2);
+    for (size_t grab = 1; grab < written.size(); ++grab) {
+      QVERIFY(written[grab] != written[grab - 1]);
+    }
   }
 
   // A stop disconnects the camera while an upload turns the event loop; the preview had counted

@@ -191,6 +191,14 @@ TEST(Scenes, SceneFollowsItsCameraAndUnknownOrUncarriedScenesAreSkipped) {
       << "a 4-bit camera cannot carry a scene, and a scene after no camera is no item";
 }
 
+TEST(Scenes, CorruptFramesAreAnOptionOfMjpegCamerasOnly) {
+  CaptureSession::setDrivers("virtual:mjpeg-1280x720,corrupt=2,virtual:yuyv-1280x720,corrupt=2,"
+                             "virtual:mjpeg-1920x1080,corrupt=0,virtual:mjpeg-1920x1080,corrupt=x");
+  const std::vector<Description> drivers = enumerate();
+  ASSERT_EQ(drivers.size(), 1U);
+  EXPECT_EQ(drivers[0].name, "Korrin32 Virtual Camera 1280 x 720 MJPEG, one frame in 2 cut short");
+}
+
 /// A frame of a virtual camera as a bottom-up 24-bit image, through the library's converters.
 std::vector<uint8_t> to24(const std::vector<uint8_t>& frame, int32_t width, int32_t height,
                           int32_t compression) {
