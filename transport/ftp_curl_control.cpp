@@ -118,7 +118,9 @@ size_t readReply(char* buffer, size_t size, size_t count, void* heard) {
 }
 
 /// libcurl asks this during every phase of a request, also while it waits for a reply inside one
-/// of its own blocking steps; a nonzero answer ends the request.
+/// of its own blocking steps, but not while it waits for the answer to the QUIT that closes a
+/// connection (abandonRunning shuts the sockets down for that); a nonzero answer ends the
+/// request.
 int abandonWhenAsked(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const std::atomic<bool>*>(abandon)->load() ? 1 : 0;
 }
@@ -151,9 +153,14 @@ CurlFtpControl::~CurlFtpControl() {
   // The running action may finish in the grace; after it, a stalled one is abandoned, and the
   // wait is then at most the transfer's next look at the flag.
   if (done.wait_for(std::chrono::milliseconds(kStopGraceMs)) != std::future_status::ready) {
-    Abandon = true;
+    abandonRunning();
   }
   done.wait();
+}
+
+void CurlFtpControl::abandonRunning() {
+  Abandon = true;
+  Sockets.shutDownAll();
 }
 
 FtpError CurlFtpControl::setAction(FtpAction action) {
@@ -162,7 +169,7 @@ FtpError CurlFtpControl::setAction(FtpAction action) {
       return FtpError::Busy;
     }
     // The running action ends at once; the logoff then runs after it on the worker.
-    Abandon = true;
+    abandonRunning();
   }
   // Running stays the started action's until its outcome arrives.
   const bool ownsRunning = !Running;
@@ -386,6 +393,7 @@ void CurlFtpControl::prepareRequest(const std::string& url) {
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abandonWhenAsked);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &Abandon);
+  Sockets.watch(handle);
   if (Protocol == FtpProtocol::Sftp) {
     KeyFileText = withHome(KeyFile);
     if (KeyFile.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "interfaces/ftp_control.h"
 #include "transport/curl_multi_transfer.h"
+#include "transport/curl_sockets.h"
 #include "transport/serving_worker.h"
 
 #include <QFile>
@@ -68,6 +69,9 @@ private:
     NotSupported, ///< refuses renames: uploads go to the final name until the next logon
   };
 
+  /// Ends the running action now: the flag for libcurl's progress callback, and its sockets shut
+  /// down for the waits that never ask it.
+  void abandonRunning();
   /// Performs `action` on the worker thread, from a cleared error state.
   FtpError act(FtpAction action);
   FtpError logon();
@@ -99,6 +103,8 @@ private:
   // The destructor lets the worker close the handles (the multi handle's cleanup sends QUIT on a
   // kept connection) before the worker and the receiver of outcomes go.
   QObject Outcomes; ///< receives the outcomes of started actions on the caller's thread
+  /// Declared before the worker and the handles, so it outlives every connection they close.
+  CurlSockets Sockets;
   ServingWorker Worker;
   std::unique_ptr<CurlMultiTransfer> Transfer;
   EasyHandle Handle;

@@ -27,6 +27,9 @@ def main():
                         help="refuse RNTO onto an existing file, or every RNFR")
     parser.add_argument("--greeting", choices=["normal", "silent", "garbage"], default="normal",
                         help="accept connections and never greet, or answer only garbage")
+    parser.add_argument("--mute-after-upload", action="store_true",
+                        help="take an upload's data, then answer nothing more on that connection "
+                             "(a server that sleeps for its rate limit)")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -37,6 +40,12 @@ def main():
             if 0 <= args.stall_after <= self.tot_bytes_received:
                 return False
             return super().readable()
+
+        def handle_close(self):
+            # The whole upload is here; the end of the transfer is never answered.
+            if args.mute_after_upload and self.receive:
+                self.cmd_channel.muted = True
+            super().handle_close()
 
     class LoggingHandler(FTPHandler):
         def pre_process_command(self, line, cmd, arg):
@@ -61,6 +70,12 @@ def main():
             return super().ftp_RNTO(path)
 
     class MisbehavingHandler(RenamingHandler):
+        muted = False
+
+        def respond(self, *args, **kwargs):
+            if not self.muted:
+                super().respond(*args, **kwargs)
+
         def handle(self):
             if args.greeting == "normal":
                 super().handle()
@@ -68,6 +83,8 @@ def main():
                 self.push(b"\x00\xffhello? \x7f\r\n")
 
         def pre_process_command(self, line, cmd, arg):
+            if self.muted:
+                return  # not even QUIT: the connection stays open, and silent
             if args.greeting == "garbage":
                 self.push(b"?? \x01\x02\r\n")
                 return

@@ -27,23 +27,27 @@ bool FtpTestServer::start(int port, int stallAfter, Renames renames) {
   static const char* const kRenames[] = {"allowed", "not-over-files", "refused"};
   static const char* const kGreetings[] = {"normal", "silent", "garbage"};
   const auto argumentsFor = [&](int listenPort) {
-    return QStringList{QStringLiteral(VANTELO_FTP_SERVER_SCRIPT),
-                       QStringLiteral("--root"),
-                       Root.path(),
-                       QStringLiteral("--port"),
-                       QString::number(listenPort),
-                       QStringLiteral("--user"),
-                       QString::fromLatin1(kUser),
-                       QStringLiteral("--password"),
-                       QString::fromLatin1(kPassword),
-                       QStringLiteral("--log"),
-                       Scratch.filePath(QStringLiteral("commands.log")),
-                       QStringLiteral("--stall-after"),
-                       QString::number(stallAfter),
-                       QStringLiteral("--renames"),
-                       QString::fromLatin1(kRenames[static_cast<int>(renames)]),
-                       QStringLiteral("--greeting"),
-                       QString::fromLatin1(kGreetings[static_cast<int>(Greets)])};
+    QStringList arguments{QStringLiteral(VANTELO_FTP_SERVER_SCRIPT),
+                          QStringLiteral("--root"),
+                          Root.path(),
+                          QStringLiteral("--port"),
+                          QString::number(listenPort),
+                          QStringLiteral("--user"),
+                          QString::fromLatin1(kUser),
+                          QStringLiteral("--password"),
+                          QString::fromLatin1(kPassword),
+                          QStringLiteral("--log"),
+                          Scratch.filePath(QStringLiteral("commands.log")),
+                          QStringLiteral("--stall-after"),
+                          QString::number(stallAfter),
+                          QStringLiteral("--renames"),
+                          QString::fromLatin1(kRenames[static_cast<int>(renames)]),
+                          QStringLiteral("--greeting"),
+                          QString::fromLatin1(kGreetings[static_cast<int>(Greets)])};
+    if (MuteAfterUpload) {
+      arguments << QStringLiteral("--mute-after-upload");
+    }
+    return arguments;
   };
   const QString python = QString::fromLatin1(kPython);
   if (port != 0) {

@@ -31,6 +31,9 @@ public:
   /// command with garbage too). Set before start().
   enum class Greeting { Normal, Silent, Garbage };
   void setGreeting(Greeting greeting) { Greets = greeting; }
+  /// Takes an upload's data, then answers nothing more on that connection (neither the end of
+  /// the transfer nor QUIT), as a server sleeping for its rate limit does. Set before start().
+  void setMuteAfterUpload(bool mute) { MuteAfterUpload = mute; }
 
   /// Starts the server (on `port`, or a free one when 0); `stallAfter` >= 0 makes it stop reading
   /// every upload after that many bytes. False when it did not come up.
@@ -55,6 +58,7 @@ private:
   LoopbackDaemon Daemon;
   int Port = 0;
   Greeting Greets = Greeting::Normal;
+  bool MuteAfterUpload = false;
 };
 
 } // namespace vantelo::test

@@ -85,9 +85,17 @@ private slots:
     QVERIFY(station.ctx->state.ftpUpload.link() != FtpLink::Connected || stallAfter >= 0);
   }
 
+  void aStopDuringAStalledUploadIsBoundedAndKeepsThePublishedPicture_data() {
+    QTest::addColumn<bool>("mute");
+    QTest::newRow("the server stops reading") << false;
+    // libcurl asks no progress callback while it waits for the answer to its QUIT.
+    QTest::newRow("the server takes the picture and answers no more") << true;
+  }
   void aStopDuringAStalledUploadIsBoundedAndKeepsThePublishedPicture() {
+    QFETCH(bool, mute);
     FtpTestServer server;
-    QVERIFY(server.start(0, 1024));
+    server.setMuteAfterUpload(mute);
+    QVERIFY(server.start(0, mute ? -1 : 1024));
     QFile published(server.filePath(QStringLiteral("webcam.jpg")));
     QVERIFY(published.open(QIODevice::WriteOnly));
     published.write(TransportStation::image(0));
@@ -95,7 +103,7 @@ private slots:
 
     auto ftp = std::make_unique<CurlFtpControl>();
     PacedStation station(*ftp, server, true);
-    // Logs on, then uploads once the countdown has run, which the server never takes whole.
+    // Logs on, then uploads once the countdown has run, which the server never completes.
     const auto uploading = [&] {
       return station.ctx->ftp.busy() && server.count(QStringLiteral("STOR")) > 0;
     };
