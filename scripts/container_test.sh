@@ -7,6 +7,12 @@
 # - the journal shows its capture lines; its picture is written and served;
 # - under the units' sandbox it uploads by FTP and FTPS (vsftpd) and SFTP (OpenSSH) to servers
 #   in the container, and drives a switch box on a pseudo-terminal;
+# - a stop during an upload that crawls (a server limited to 64 bytes a second) ends within a
+#   few seconds, cleanly, the published remote picture whole;
+# - with its FTP server down, a station says so in one warning and its status text, and the
+#   logon it tries on every tick is one line;
+# - a camera device that exists but does not work is an error, in the status text too, and no
+#   picture (no virtual camera's test pattern in its place) is written or served;
 # - stopped with SIGSTOP past WatchdogSec, it is restarted;
 # - `systemctl --user stop` ends it cleanly, its settings saved;
 # - vantelo@cam2 runs beside it on its own settings file; it cannot write its picture outside
@@ -25,6 +31,8 @@ uid=1000
 uploader=uploader
 port=18781
 cam2_port=18782
+broken_port=18783
+slow_ftp_port=2121
 
 step() { echo "container test: $*"; }
 fail() {
@@ -77,6 +85,10 @@ force_local_logins_ssl=NO
 force_local_data_ssl=NO
 require_ssl_reuse=NO
 CONF
+# A second vsftpd that takes uploads at 64 bytes a second: an upload that is still running when
+# the station is stopped.
+sed 's/^ssl_enable=YES/ssl_enable=NO/' "$root/etc/vsftpd.conf" >"$root/etc/vsftpd-slow.conf"
+printf 'listen_port=%s\nlocal_max_rate=64\n' "$slow_ftp_port" >>"$root/etc/vsftpd-slow.conf"
 # OpenSSH made its host keys when it was installed; the station trusts the Ed25519 one.
 mkdir -p "$root$home/.ssh"
 echo "127.0.0.1 $(cut -d' ' -f1,2 "$root/etc/ssh/ssh_host_ed25519_key.pub")" \
@@ -95,6 +107,12 @@ TimeoutAbortSec=5
 LimitCORE=0
 CONF
 done
+# A station whose camera node exists and is no camera; the virtual camera after it must not
+# take its place. Drop-ins apply in the order of their names, the template's and the instance's
+# together: this one comes after test.conf.
+mkdir -p "$root$home/.config/systemd/user/vantelo@broken.service.d"
+printf '[Service]\nEnvironment=KORRIN32_DRIVERS=/dev/null,virtual:rgb24-160x120\n' \
+  >"$root$home/.config/systemd/user/vantelo@broken.service.d/unit-camera.conf"
 mkdir -p -m 0700 "$root$home/.config/Palomir"
 mkdir -p "$root$home/pics"
 settings=$home/.config/Palomir/Vantelo.ini
@@ -125,6 +143,12 @@ WebServer=True
 WebServerPort=$cam2_port
 SoundSetting=0
 TargetDirectoryOfImage=$home/pics/cam2.jpg
+[FTP Options]
+FTPStatus=True
+FTPUserID=$uploader
+FTPPassword=$password
+FTPRemoteHost=127.0.0.1:9
+FTPRemoteFile=cam2.jpg
 [Camera Settings]
 Camera1=1
 Camera2=1
@@ -132,6 +156,15 @@ Directory=$home/pics
 CommPort=/run/vantelo-test/switchbox
 AVESWT=True
 Cycle=0
+INI
+cat >"$root$home/.config/Palomir/Vantelo-broken.ini" <<INI
+[Settings]
+AutoStart=True
+CaptureRate=1
+WebServer=True
+WebServerPort=$broken_port
+SoundSetting=0
+TargetDirectoryOfImage=$home/.local/share/Vantelo/broken.jpg
 INI
 chroot "$root" chown -R "$user:$user" "$home"
 
@@ -211,6 +244,7 @@ in_box install -d -o "$user" /run/vantelo-test
 in_box systemd-run --quiet --unit=vantelo-test-switchbox --uid="$user" \
   socat -u PTY,link=/run/vantelo-test/switchbox,raw,echo=0 CREATE:/run/vantelo-test/switchbox.bytes
 wait_for 10 in_box test -e /run/vantelo-test/switchbox || fail "no pseudo-terminal for the switch box"
+in_box systemd-run --quiet --unit=vantelo-test-slow-ftp vsftpd /etc/vsftpd-slow.conf
 
 # --- the station -------------------------------------------------------------------------------
 
@@ -221,7 +255,9 @@ step "systemd-analyze --user security vantelo: $score"
 awk -v s="$score" 'BEGIN { exit !(s != "" && s <= 2.5) }' || fail "exposure $score, above 2.5"
 
 step "systemctl --user start vantelo: active once the station is ready"
+start_began=$(date +%s%N)
 user_ctl start vantelo || fail "systemctl --user start vantelo"
+step "ready after $((($(date +%s%N) - start_began) / 1000000)) ms"
 [ "$(unit_property vantelo ActiveState)" = active ] || fail "not active after its start"
 # Type=notify: the start returned when the station said it was ready, so it serves already.
 serves "$port" || fail "active, but its web server is not listening"
@@ -240,6 +276,14 @@ wait_for 10 serves_jpeg "$port" tarnix.jpg || fail "the picture is not served"
 uploaded=/home/$uploader/webcam.jpg
 wait_for 20 is_jpeg "$uploaded" || fail "no upload by FTP"
 
+# Two more stations run from here on: vantelo@cam2, whose FTP server is down (nothing listens on
+# its port), and vantelo@broken on a camera device that does not work. They are looked at
+# further on, once cam2 has tried its logon for a while.
+cursor=$(in_box journalctl -n 0 --show-cursor --no-pager | sed -n 's/^-- cursor: //p')
+cam2_started=$SECONDS
+user_ctl start vantelo@cam2 || fail "systemctl --user start vantelo@cam2"
+user_ctl start vantelo@broken || fail "systemctl --user start vantelo@broken"
+
 step "systemctl --user stop: a clean end, the settings saved"
 user_ctl stop vantelo || fail "systemctl --user stop vantelo"
 [ "$(unit_property vantelo Result)" = success ] || fail "stop result $(unit_property vantelo Result)"
@@ -255,6 +299,24 @@ for protocol in FTPS SFTP; do
   wait_for 30 is_jpeg "$uploaded" || fail "no upload by $protocol"
   user_ctl stop vantelo
 done
+
+step "a stop during an upload that crawls: a clean end within a few seconds"
+is_whole_jpeg() { is_jpeg "$1" && [ "$(in_box tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = ffd9 ]; }
+# vsftpd sleeps after each read for the rate: the picture is read whole and written 26 s later.
+uploading() { in_box sh -c "ls /home/$uploader/.webcam.jpg.*.part" >/dev/null 2>&1; }
+is_whole_jpeg "$uploaded" || fail "the SFTP upload left no whole picture"
+in_box sed -i -e "s/^FTPProtocol=.*/FTPProtocol=FTP/" \
+  -e "s/^FTPRemoteHost=.*/FTPRemoteHost=127.0.0.1:$slow_ftp_port/" "$settings"
+user_ctl start vantelo || fail "start with the slow FTP server"
+wait_for 20 uploading || fail "no upload to the slow FTP server"
+stop_began=$(date +%s%N)
+user_ctl stop vantelo || fail "systemctl --user stop vantelo during an upload"
+stop_ms=$((($(date +%s%N) - stop_began) / 1000000))
+step "the stop took $stop_ms ms"
+[ "$stop_ms" -lt 10000 ] || fail "the stop during an upload took $stop_ms ms"
+[ "$(unit_property vantelo Result)" = success ] || fail "stop result $(unit_property vantelo Result)"
+is_whole_jpeg "$uploaded" || fail "the published remote picture is not whole after the stop"
+in_box sed -i "s/^FTPRemoteHost=.*/FTPRemoteHost=127.0.0.1/" "$settings"
 user_ctl start vantelo
 
 step "SIGSTOP past WatchdogSec: the watchdog restarts the station"
@@ -265,8 +327,42 @@ wait_for 20 property_is vantelo ActiveState active || fail "not active after the
 [ "$(unit_property vantelo MainPID)" != "$pid" ] || fail "the same process after the restart"
 journal_has vantelo.service 'Watchdog timeout' || fail "the journal does not say the watchdog ran out"
 
+step "a camera node that does not work: an error, and no test pattern in its place"
+broken_picture=$home/.local/share/Vantelo/broken.jpg
+property_is vantelo@broken ActiveState active || fail "vantelo@broken does not run"
+in_box journalctl --no-pager -o cat -p err _SYSTEMD_USER_UNIT=vantelo@broken.service \
+  | grep -q 'Video device #0 could not be initialized' \
+  || fail "no error for the broken camera: $(in_box journalctl --no-pager -o cat \
+    _SYSTEMD_USER_UNIT=vantelo@broken.service + USER_UNIT=vantelo@broken.service)"
+status_says vantelo@broken '^Camera not working: capture device 0 does not answer (/dev/null' \
+  || fail "the status text does not name the camera: $(unit_property vantelo@broken StatusText)"
+serves "$broken_port" || fail "vantelo@broken does not serve"
+! in_box test -e "$broken_picture" || fail "vantelo@broken wrote a picture without a camera"
+! box_curl -o /dev/null "http://127.0.0.1:$broken_port/broken.jpg" \
+  || fail "vantelo@broken serves a picture without a camera"
+user_ctl stop vantelo@broken
+
+step "vantelo@cam2's FTP server down: one warning, and the status text says so"
+# At least 30 logons tried, one a tick; each used to be a line of its own.
+sleep $((cam2_started + 30 > SECONDS ? cam2_started + 30 - SECONDS : 0))
+step "vantelo@cam2 ran $((SECONDS - cam2_started)) s with its FTP server down"
+cam2_journal() {
+  in_box journalctl --no-pager -o cat --after-cursor="$cursor" \
+    _SYSTEMD_USER_UNIT=vantelo@cam2.service "$@"
+}
+ftp_warnings() { cam2_journal -p warning..warning | grep -c 'FTP server unreachable' || true; }
+ftp_warned() { [ "$(ftp_warnings)" -gt 0 ]; }
+wait_for 10 ftp_warned || true
+warnings=$(ftp_warnings)
+[ "$warnings" = 1 ] \
+  || fail "$warnings warnings for the FTP server, not 1: $(cam2_journal -o json \
+    --output-fields=PRIORITY,MESSAGE)"
+logons=$(cam2_journal | grep -c 'Connecting to FTP Server' || true)
+[ "$logons" = 1 ] || fail "$logons lines for the logon, not 1"
+status_says vantelo@cam2 'FTP server unreachable: 127.0.0.1:9' \
+  || fail "the status text does not name the FTP server: $(unit_property vantelo@cam2 StatusText)"
+
 step "vantelo@cam2 beside it, with a switch box: no writes outside its paths without a drop-in"
-user_ctl start vantelo@cam2 || fail "systemctl --user start vantelo@cam2"
 serves "$cam2_port" || fail "vantelo@cam2 does not serve"
 wait_for 20 journal_has vantelo@cam2.service 'Unable to write image file' || fail "vantelo@cam2 wrote outside its paths, or never tried"
 [ -z "$(in_box ls -A "$home/pics")" ] || fail "vantelo@cam2 wrote $home/pics without a drop-in"
