@@ -26,9 +26,10 @@
 namespace {
 
 using vantelo::CurlFtpControl;
-using vantelo::FtpAction;
 using vantelo::FtpError;
 using vantelo::FtpProtocol;
+using vantelo::FtpServer;
+using vantelo::FtpUpload;
 
 double medianMicros(int count, const std::function<bool()>& once) {
   std::vector<double> micros;
@@ -51,14 +52,14 @@ size_t readFile(char* buffer, size_t size, size_t count, void* file) {
 
 /// Plain libcurl as an application would write it: one easy handle, its connection reused, the
 /// options the control sets for the same protocol.
-double libcurlMicros(const CurlFtpControl& like, const QString& localFile, int count) {
+double libcurlMicros(const FtpServer& like, const QString& localFile, int count) {
   CURL* curl = curl_easy_init();
   const std::string url =
-      vantelo::ftpFileUrl(like.Protocol, like.RemoteHost, QStringLiteral("reference.jpg")).value();
-  const std::string user = like.User.toStdString();
-  const std::string password = like.Password.toStdString();
-  const std::string ca = like.CAFile.toStdString();
-  const std::string knownHosts = like.KnownHosts.toStdString();
+      vantelo::ftpFileUrl(like.protocol, like.remoteHost, QStringLiteral("reference.jpg")).value();
+  const std::string user = like.user.toStdString();
+  const std::string password = like.password.toStdString();
+  const std::string ca = like.caFile.toStdString();
+  const std::string knownHosts = like.knownHosts.toStdString();
   const double result = medianMicros(count, [&] {
     FILE* file = std::fopen(QFile::encodeName(localFile).constData(), "rb");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -68,11 +69,11 @@ double libcurlMicros(const CurlFtpControl& like, const QString& localFile, int c
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readFile);
     curl_easy_setopt(curl, CURLOPT_READDATA, file);
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    if (like.Protocol == FtpProtocol::Ftps || like.Protocol == FtpProtocol::FtpsImplicit) {
+    if (like.protocol == FtpProtocol::Ftps || like.protocol == FtpProtocol::FtpsImplicit) {
       curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
       curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
     }
-    if (like.Protocol == FtpProtocol::Sftp) {
+    if (like.protocol == FtpProtocol::Sftp) {
       curl_easy_setopt(curl, CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
     }
     const bool ok = curl_easy_perform(curl) == CURLE_OK;
@@ -81,13 +82,6 @@ double libcurlMicros(const CurlFtpControl& like, const QString& localFile, int c
   });
   curl_easy_cleanup(curl);
   return result;
-}
-
-double controlMicros(CurlFtpControl& ftp, FtpAction action, int count) {
-  return medianMicros(count, [&] {
-    const FtpError error = ftp.setAction(action);
-    return error == FtpError::None || action == FtpAction::DeleteFile;
-  });
 }
 
 template <typename Server, typename... Arguments>
@@ -99,18 +93,22 @@ void row(const char* name, const QString& localFile, int kilobytes, int count,
     return;
   }
   CurlFtpControl& ftp = session.ftp;
-  ftp.LocalFile = localFile;
-  if (ftp.setAction(FtpAction::Logon) != FtpError::None) {
+  FtpUpload files = session.files;
+  files.localFile = localFile;
+  if (ftp.logon(session.account) != FtpError::None) {
     std::printf("%-6s logon failed: %s\n", name, qPrintable(ftp.lastErrorDescription()));
     return;
   }
-  const double reference = libcurlMicros(ftp, localFile, count);
-  ftp.AtomicUpload = false;
-  const double plain = controlMicros(ftp, FtpAction::Upload, count);
-  ftp.AtomicUpload = true;
-  const double atomic = controlMicros(ftp, FtpAction::Upload, count);
-  ftp.RemoteFile = QStringLiteral("missing.jpg");
-  const double roundTrip = controlMicros(ftp, FtpAction::DeleteFile, count);
+  const double reference = libcurlMicros(session.account, localFile, count);
+  files.atomic = false;
+  const double plain = medianMicros(count, [&] { return ftp.upload(files) == FtpError::None; });
+  files.atomic = true;
+  const double atomic = medianMicros(count, [&] { return ftp.upload(files) == FtpError::None; });
+  // The removal of a file that is not there is refused: one command's round trip.
+  const double roundTrip = medianMicros(count, [&] {
+    static_cast<void>(ftp.remove(QStringLiteral("missing.jpg")));
+    return true;
+  });
   std::printf("%-6s %5d KB %12.0f %12.0f %12.0f %10.0f %10.2f %12.2f\n", name, kilobytes, reference,
               plain, atomic, roundTrip, plain / reference, (atomic - plain) / roundTrip);
 }

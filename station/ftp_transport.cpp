@@ -54,8 +54,22 @@ void DebugFtpOutcome(StationContext& ctx) {
 
 /// " (not verified)" after the connect texts while a secure protocol runs unverified.
 QString VerificationSuffix(const StationContext& ctx) {
-  const bool secure = ctx.ftp.Protocol != FtpProtocol::Ftp;
-  return secure && !ctx.ftp.Verify ? QStringLiteral(" (not verified)") : QString();
+  const std::optional<FtpProtocol> protocol = FtpProtocolFromSetting(ctx.settings.FTPProtocol);
+  const bool secure = protocol && *protocol != FtpProtocol::Ftp;
+  return secure && !ctx.settings.FTPVerify ? QStringLiteral(" (not verified)") : QString();
+}
+
+/// The server the settings name, reached by `protocol`.
+FtpServer ServerOf(const Settings& settings, FtpProtocol protocol) {
+  return {.protocol = protocol,
+          .remoteHost = settings.FTPRemoteHost,
+          .user = settings.FTPUserID,
+          .password = settings.FTPPassword,
+          .verify = settings.FTPVerify,
+          .caFile = settings.FTPCAFile,
+          .knownHosts = settings.FTPKnownHosts,
+          .keyFile = settings.FTPKeyFile,
+          .transferMode = FtpTransferMode::Binary};
 }
 
 } // namespace
@@ -91,17 +105,8 @@ void FtpLogonStep(StationContext& ctx) {
       // The logon started on an earlier tick has not been answered yet; the cycle goes on.
       return;
     }
-    ftp.TransferMode = FtpTransferMode::Binary;
-    ftp.RemoteHost = settings.FTPRemoteHost;
-    ftp.User = settings.FTPUserID;
-    ftp.Password = settings.FTPPassword;
-    ftp.Verify = settings.FTPVerify;
-    ftp.CAFile = settings.FTPCAFile;
-    ftp.KnownHosts = settings.FTPKnownHosts;
-    ftp.KeyFile = settings.FTPKeyFile;
     if (const auto protocol = FtpProtocolFromSetting(settings.FTPProtocol)) {
-      ftp.Protocol = *protocol;
-      ftp.start(FtpAction::Logon, [&ctx](FtpError error) {
+      ftp.logon(ServerOf(settings, *protocol), [&ctx](FtpError error) {
         // A logon answered after the transport was switched off is not taken.
         if (error == FtpError::None && ctx.settings.FTPStatus &&
             ctx.state.ftpUpload.link() == FtpLink::LoggedOff) {
@@ -137,10 +142,11 @@ void FtpTransferStep(StationContext& ctx) {
   if (state.cycle.countdown() == 1 && !ftp.busy()) {
     // Fails while there is nothing to remove, which is the rule with atomic publishing: deleting
     // the published file would only open the gap the rename closes.
-    if (settings.FTPAtomicUpload) {
-      ftp.RemoteFile = temporaryRemoteFileName(settings.FTPRemoteFile, PicturePath(settings));
-    }
-    ftp.start(FtpAction::DeleteFile, [](FtpError) {});
+    const QString removed =
+        settings.FTPAtomicUpload
+            ? temporaryRemoteFileName(settings.FTPRemoteFile, PicturePath(settings))
+            : state.ftpUpload.publishedName();
+    ftp.remove(removed, [](FtpError) {});
     SetStatus(ctx, QStringLiteral(" Removing Image on FTP Server..."));
   }
   if (state.cycle.countdown() > 0 && !state.ftpUpload.uploadWaiting()) {
@@ -156,21 +162,19 @@ void FtpTransferStep(StationContext& ctx) {
   AddDebugLine(ctx, QStringLiteral("tmrMain_Timer:FTP State: Sending Image to FTP Server"));
   DebugFtpState(ctx);
   // Cleared first: a failed upload is not repeated, the next image goes one cycle later.
-  state.ftpUpload.sendingStarted();
-  ftp.LocalFile = PicturePath(settings);
-  ftp.RemoteFile = settings.FTPRemoteFile;
-  ftp.AtomicUpload = settings.FTPAtomicUpload;
-  ftp.start(FtpAction::Upload, [&ctx](FtpError) {
-    DebugFtpOutcome(ctx);
-    DebugFtpState(ctx);
-  });
+  state.ftpUpload.sendingStarted(settings.FTPRemoteFile);
+  ftp.upload({PicturePath(settings), settings.FTPRemoteFile, settings.FTPAtomicUpload},
+             [&ctx](FtpError) {
+               DebugFtpOutcome(ctx);
+               DebugFtpState(ctx);
+             });
 }
 
 void SwitchFtpTransportOff(StationContext& ctx) {
   StationState& state = ctx.state;
   ctx.settings.FTPStatus = false;
   if (state.ftpUpload.link() != FtpLink::LoggedOff) {
-    ctx.ftp.setAction(FtpAction::Logoff);
+    ctx.ftp.logoff();
   }
   state.ftpUpload.setLink(FtpLink::LoggedOff);
   ClearProblem(ctx, ProblemSource::Ftp);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace vantelo {
 
 /// Where the FTP logon stands. A logon takes two ticks: the one that logs on (LogonAccepted when
@@ -19,16 +21,22 @@ public:
   /// The capture tick found the FTP control still busy: the newest picture goes once it is free.
   bool uploadWaiting() const { return uploadWaiting_; }
   void waitForControl() { uploadWaiting_ = imagePending_; }
-  /// The pending picture goes now; nothing waits any more, whatever the upload's outcome.
-  void sendingStarted() {
+  /// The pending picture goes now to `remoteName`; nothing waits any more, whatever the
+  /// upload's outcome.
+  void sendingStarted(const QString& remoteName) {
     imagePending_ = false;
     uploadWaiting_ = false;
+    publishedName_ = remoteName;
   }
+  /// The remote name the last upload went to, which the removal before the next one removes
+  /// (unless the uploads are atomic); empty before the first upload.
+  const QString& publishedName() const { return publishedName_; }
 
 private:
   FtpLink link_ = FtpLink::LoggedOff;
   bool imagePending_ = false;
   bool uploadWaiting_ = false;
+  QString publishedName_;
 };
 
 } // namespace vantelo

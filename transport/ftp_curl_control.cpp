@@ -163,13 +163,30 @@ void CurlFtpControl::abandonRunning() {
   Sockets.shutDownAll();
 }
 
-FtpError CurlFtpControl::setAction(FtpAction action) {
+void CurlFtpControl::take(const FtpRequest& request) {
+  switch (request.action) {
+  case FtpAction::Logon:
+    Server = request.server;
+    break;
+  case FtpAction::Upload:
+  case FtpAction::DeleteFile:
+    Files = request.files;
+    break;
+  case FtpAction::Logoff:
+    break;
+  }
+}
+
+FtpError CurlFtpControl::perform(const FtpRequest& request) {
+  const FtpAction action = request.action;
   if (Running) {
     if (action != FtpAction::Logoff) {
       return FtpError::Busy;
     }
     // The running action ends at once; the logoff then runs after it on the worker.
     abandonRunning();
+  } else {
+    take(request);
   }
   // Running stays the started action's until its outcome arrives.
   const bool ownsRunning = !Running;
@@ -182,11 +199,13 @@ FtpError CurlFtpControl::setAction(FtpAction action) {
   return result;
 }
 
-void CurlFtpControl::start(FtpAction action, const std::function<void(FtpError)>& done) {
+void CurlFtpControl::start(const FtpRequest& request, const FtpDone& done) {
   if (Running) {
     done(FtpError::Busy);
     return;
   }
+  const FtpAction action = request.action;
+  take(request);
   Running = true;
   Abandon = false;
   if (action == FtpAction::Upload) {
@@ -194,7 +213,7 @@ void CurlFtpControl::start(FtpAction action, const std::function<void(FtpError)>
     // file meanwhile must not change what goes out, which may be a picture that is to be
     // published while the next one is not. A file that does not open is said by the upload.
     Upload.close();
-    Upload.setFileName(LocalFile);
+    Upload.setFileName(Files.localFile);
     (void)Upload.open(QIODevice::ReadOnly);
   }
   Worker.post([this, action, done] {
@@ -212,18 +231,18 @@ void CurlFtpControl::start(FtpAction action, const std::function<void(FtpError)>
 FtpError CurlFtpControl::act(FtpAction action) {
   if (action == FtpAction::Logoff) {
     // Leaves the error state alone: the outcome of an abandoned action may be read meanwhile.
-    return logoff();
+    return performLogoff();
   }
   LastError = FtpError::None;
   LastErrorDescription.clear();
   LastCurlCode = CURLE_OK;
   switch (action) {
   case FtpAction::Logon:
-    return logon();
+    return performLogon();
   case FtpAction::DeleteFile:
-    return deleteFile();
+    return performDelete();
   case FtpAction::Upload: {
-    const FtpError error = upload();
+    const FtpError error = performUpload();
     Upload.close();
     return error;
   }
@@ -233,8 +252,8 @@ FtpError CurlFtpControl::act(FtpAction action) {
   return FtpError::None;
 }
 
-FtpError CurlFtpControl::logon() {
-  const auto url = ftpDirectoryUrl(Protocol, RemoteHost);
+FtpError CurlFtpControl::performLogon() {
+  const auto url = ftpDirectoryUrl(Server.protocol, Server.remoteHost);
   if (!url) {
     return fail(FtpError::NoRemoteHost, QStringLiteral("No valid server given"));
   }
@@ -245,14 +264,15 @@ FtpError CurlFtpControl::logon() {
   return failFromCurl(perform());
 }
 
-FtpError CurlFtpControl::deleteFile() {
-  if (!isValidRemoteFileName(RemoteFile)) {
+FtpError CurlFtpControl::performDelete() {
+  if (!isValidRemoteFileName(Files.remoteFile)) {
     return fail(FtpError::RemoteRefused, QStringLiteral("Invalid remote file name"));
   }
   // For FTP the leading "*" lets a refused DELE (no such file) leave the connection open, and the
   // reply code tells the outcome instead; a refused SFTP command keeps the connection anyway.
-  const FtpError error = sendCommands({removeCommand(RemoteFile, Protocol != FtpProtocol::Sftp)});
-  if (error != FtpError::None || Protocol == FtpProtocol::Sftp) {
+  const FtpError error =
+      sendCommands({removeCommand(Files.remoteFile, Server.protocol != FtpProtocol::Sftp)});
+  if (error != FtpError::None || Server.protocol == FtpProtocol::Sftp) {
     return error;
   }
   long reply = 0;
@@ -264,15 +284,15 @@ FtpError CurlFtpControl::deleteFile() {
   return FtpError::None;
 }
 
-FtpError CurlFtpControl::upload() {
-  if (!AtomicUpload || Rename == RenameMode::NotSupported) {
-    return store(RemoteFile, {});
+FtpError CurlFtpControl::performUpload() {
+  if (!Files.atomic || Rename == RenameMode::NotSupported) {
+    return store(Files.remoteFile, {});
   }
-  if (!isValidRemoteFileName(RemoteFile)) {
+  if (!isValidRemoteFileName(Files.remoteFile)) {
     return fail(FtpError::NoRemoteHost, QStringLiteral("No valid remote file given"));
   }
-  const QString temporary = temporaryRemoteFileName(RemoteFile, LocalFile);
-  const FtpError error = store(temporary, renameCommands(temporary, RemoteFile));
+  const QString temporary = temporaryRemoteFileName(Files.remoteFile, Files.localFile);
+  const FtpError error = store(temporary, renameCommands(temporary, Files.remoteFile));
   if (LastCurlCode != CURLE_QUOTE_ERROR) {
     // Done, or failed before the rename: a cut-off upload leaves the final name as it was, and
     // the temporary file goes with the next delete.
@@ -282,14 +302,15 @@ FtpError CurlFtpControl::upload() {
 }
 
 FtpError CurlFtpControl::completeRefusedRename(const QString& temporary) {
-  const QString reason = Protocol == FtpProtocol::Sftp ? QString::fromUtf8(ErrorText)
-                                                       : QString::fromStdString(Replies.LastReply);
+  const QString reason = Server.protocol == FtpProtocol::Sftp
+                             ? QString::fromUtf8(ErrorText)
+                             : QString::fromStdString(Replies.LastReply);
   // An FTP server that took RNFR but not RNTO refuses only to replace; for SFTP the one rename
   // command does not tell, so the delete is tried first.
   if (Rename == RenameMode::Over &&
-      (Replies.RenameSourceAccepted || Protocol == FtpProtocol::Sftp)) {
+      (Replies.RenameSourceAccepted || Server.protocol == FtpProtocol::Sftp)) {
     Rename = RenameMode::DeleteFirst;
-    if (sendCommands(renameCommands(temporary, RemoteFile)) == FtpError::None) {
+    if (sendCommands(renameCommands(temporary, Files.remoteFile)) == FtpError::None) {
       Notes << QStringLiteral("The server does not rename over an existing file (%1); the "
                               "published file is deleted just before each rename")
                    .arg(reason);
@@ -302,10 +323,10 @@ FtpError CurlFtpControl::completeRefusedRename(const QString& temporary) {
                .arg(reason);
   LastError = FtpError::None;
   LastErrorDescription.clear();
-  return store(RemoteFile, {removeCommand(temporary, true)});
+  return store(Files.remoteFile, {removeCommand(temporary, true)});
 }
 
-FtpError CurlFtpControl::logoff() {
+FtpError CurlFtpControl::performLogoff() {
   // Closing the handles sends QUIT on the kept connection; the next logon starts afresh.
   Handle.reset(curl_easy_init());
   Transfer = std::make_unique<CurlMultiTransfer>();
@@ -315,17 +336,17 @@ FtpError CurlFtpControl::logoff() {
 
 FtpError CurlFtpControl::store(const QString& remoteFile,
                                const std::vector<std::string>& afterwards) {
-  const auto url = ftpFileUrl(Protocol, RemoteHost, remoteFile);
+  const auto url = ftpFileUrl(Server.protocol, Server.remoteHost, remoteFile);
   if (!url) {
     return fail(FtpError::NoRemoteHost, QStringLiteral("No valid server or remote file given"));
   }
   if (!Upload.isOpen()) {
-    Upload.setFileName(LocalFile);
+    Upload.setFileName(Files.localFile);
     (void)Upload.open(QIODevice::ReadOnly);
   }
   if (!Upload.isOpen()) {
     return fail(FtpError::LocalFileError,
-                QStringLiteral("Cannot read %1: %2").arg(LocalFile, Upload.errorString()));
+                QStringLiteral("Cannot read %1: %2").arg(Files.localFile, Upload.errorString()));
   }
   const Slist commands = slistOf(afterwards);
   prepareRequest(*url);
@@ -340,7 +361,7 @@ FtpError CurlFtpControl::store(const QString& remoteFile,
 }
 
 FtpError CurlFtpControl::sendCommands(const std::vector<std::string>& commands) {
-  const auto url = ftpDirectoryUrl(Protocol, RemoteHost);
+  const auto url = ftpDirectoryUrl(Server.protocol, Server.remoteHost);
   if (!url) {
     return fail(FtpError::NoRemoteHost, QStringLiteral("No valid server given"));
   }
@@ -357,7 +378,7 @@ std::vector<std::string> CurlFtpControl::renameCommands(const QString& from,
   if (Rename == RenameMode::DeleteFirst) {
     commands.push_back(removeCommand(to, true));
   }
-  if (Protocol == FtpProtocol::Sftp) {
+  if (Server.protocol == FtpProtocol::Sftp) {
     commands.push_back("rename " + sftpArgument(from) + ' ' + sftpArgument(to));
   } else {
     commands.push_back("RNFR " + from.toStdString());
@@ -367,8 +388,8 @@ std::vector<std::string> CurlFtpControl::renameCommands(const QString& from,
 }
 
 std::string CurlFtpControl::removeCommand(const QString& name, bool mayFail) const {
-  const std::string command =
-      Protocol == FtpProtocol::Sftp ? "rm " + sftpArgument(name) : "DELE " + name.toStdString();
+  const std::string command = Server.protocol == FtpProtocol::Sftp ? "rm " + sftpArgument(name)
+                                                                   : "DELE " + name.toStdString();
   return mayFail ? '*' + command : command;
 }
 
@@ -377,12 +398,12 @@ void CurlFtpControl::prepareRequest(const std::string& url) {
   // A reset keeps the live connection, so every request after the logon reuses it.
   curl_easy_reset(handle);
   Url = url;
-  UserText = User.toStdString();
-  PasswordText = Password.toStdString();
+  UserText = Server.user.toStdString();
+  PasswordText = Server.password.toStdString();
   ErrorText[0] = '\0';
   Replies = {};
   curl_easy_setopt(handle, CURLOPT_URL, Url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocolsOf(Protocol));
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocolsOf(Server.protocol));
   curl_easy_setopt(handle, CURLOPT_USERNAME, UserText.c_str());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, ErrorText);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -394,9 +415,9 @@ void CurlFtpControl::prepareRequest(const std::string& url) {
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abandonWhenAsked);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &Abandon);
   Sockets.watch(handle);
-  if (Protocol == FtpProtocol::Sftp) {
-    KeyFileText = withHome(KeyFile);
-    if (KeyFile.isEmpty()) {
+  if (Server.protocol == FtpProtocol::Sftp) {
+    KeyFileText = withHome(Server.keyFile);
+    if (Server.keyFile.isEmpty()) {
       curl_easy_setopt(handle, CURLOPT_SSH_AUTH_TYPES,
                        static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
       curl_easy_setopt(handle, CURLOPT_PASSWORD, PasswordText.c_str());
@@ -406,9 +427,9 @@ void CurlFtpControl::prepareRequest(const std::string& url) {
       curl_easy_setopt(handle, CURLOPT_SSH_PRIVATE_KEYFILE, KeyFileText.c_str());
       curl_easy_setopt(handle, CURLOPT_KEYPASSWD, PasswordText.c_str());
     }
-    if (Verify) {
+    if (Server.verify) {
       // Without a known_hosts file libcurl would take any host key.
-      KnownHostsText = withHome(KnownHosts);
+      KnownHostsText = withHome(Server.knownHosts);
       curl_easy_setopt(handle, CURLOPT_SSH_KNOWNHOSTS, KnownHostsText.c_str());
       curl_easy_setopt(handle, CURLOPT_SSH_KEYFUNCTION, &checkHostKey);
       curl_easy_setopt(handle, CURLOPT_SSH_KEYDATA, &Replies);
@@ -418,16 +439,17 @@ void CurlFtpControl::prepareRequest(const std::string& url) {
   curl_easy_setopt(handle, CURLOPT_PASSWORD, PasswordText.c_str());
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &readReply);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &Replies);
-  curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT, TransferMode == FtpTransferMode::Ascii ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_TRANSFERTEXT,
+                   Server.transferMode == FtpTransferMode::Ascii ? 1L : 0L);
   // No directory changes: every name is sent as it stands, relative to the login directory.
   curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-  if (Protocol != FtpProtocol::Ftp) {
+  if (Server.protocol != FtpProtocol::Ftp) {
     // TLS on the control and every data connection, or no session at all.
     curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, Verify ? 1L : 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, Verify ? 2L : 0L);
-    if (!CAFile.isEmpty()) {
-      CAFileText = withHome(CAFile);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, Server.verify ? 1L : 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, Server.verify ? 2L : 0L);
+    if (!Server.caFile.isEmpty()) {
+      CAFileText = withHome(Server.caFile);
       curl_easy_setopt(handle, CURLOPT_CAINFO, CAFileText.c_str());
     }
   }
@@ -444,7 +466,7 @@ FtpError CurlFtpControl::fail(FtpError error, const QString& description) {
 }
 
 QString CurlFtpControl::serverName() const {
-  return RemoteHost.trimmed();
+  return Server.remoteHost.trimmed();
 }
 
 FtpError CurlFtpControl::failFromCurl(int curlCode) {
@@ -454,7 +476,7 @@ FtpError CurlFtpControl::failFromCurl(int curlCode) {
     return FtpError::None;
   }
   if (Replies.HostKeyMatch >= 0 && Replies.HostKeyMatch != CURLKHMATCH_OK) {
-    const QString known = KnownHosts;
+    const QString known = Server.knownHosts;
     return fail(
         FtpError::HostKeyRejected,
         Replies.HostKeyMatch == CURLKHMATCH_MISMATCH

@@ -18,15 +18,17 @@ namespace vantelo {
 /// The FTP control over libcurl, for FTP, FTPS (explicit and implicit) and SFTP. One easy
 /// handle lives as long as the control, so the connection opened by the logon is kept and reused
 /// by every following action; when the server has dropped it, libcurl notices on the next
-/// action, connects and logs on again with the current `User` and `Password`.
+/// action, connects and logs on again with the server of the last logon.
 ///
-/// Each action runs on one long-lived worker thread. `start` hands it over and returns; its
-/// outcome comes back as an event. `setAction` waits for it in a local event loop, so the program
+/// Each action runs on one long-lived worker thread. A started action is handed over and the
+/// call returns; its outcome comes back as an event. The waiting form waits for it in a local
+/// event loop, so the program
 /// keeps answering (ticks, the web server) during a transfer. The destructor gives a running
 /// action a short grace, then abandons it: an atomic upload then leaves the published file as
 /// it was.
 /// Transfers are binary and passive; a connect timeout and a stall timeout bound every action.
-/// TLS never falls back to clear text, and servers are verified unless `Verify` is off.
+/// TLS never falls back to clear text, and servers are verified unless the server's `verify` is
+/// off.
 class CurlFtpControl final : public FtpControl {
 public:
   CurlFtpControl();
@@ -34,8 +36,6 @@ public:
   CurlFtpControl(const CurlFtpControl&) = delete;
   CurlFtpControl& operator=(const CurlFtpControl&) = delete;
 
-  FtpError setAction(FtpAction action) override;
-  void start(FtpAction action, const std::function<void(FtpError)>& done) override;
   bool busy() const override { return Running; }
 
   /// How long the destructor lets a running action go on before it abandons it.
@@ -61,6 +61,10 @@ public:
     int HostKeyMatch = -1;             ///< libcurl's known_hosts verdict, -1 before any
   };
 
+protected:
+  FtpError perform(const FtpRequest& request) override;
+  void start(const FtpRequest& request, const FtpDone& done) override;
+
 private:
   /// How the server takes the rename that completes an atomic upload, as learnt since the logon.
   enum class RenameMode {
@@ -72,14 +76,16 @@ private:
   /// Ends the running action now: the flag for libcurl's progress callback, and its sockets shut
   /// down for the waits that never ask it.
   void abandonRunning();
+  /// Keeps what `request` brings: a logon's server, an upload's or a removal's files.
+  void take(const FtpRequest& request);
   /// Performs `action` on the worker thread, from a cleared error state.
   FtpError act(FtpAction action);
-  FtpError logon();
-  FtpError deleteFile();
-  FtpError upload();
-  FtpError logoff();
+  FtpError performLogon();
+  FtpError performDelete();
+  FtpError performUpload();
+  FtpError performLogoff();
 
-  /// Uploads `LocalFile` to `remoteFile`, then sends `afterwards` on the same connection.
+  /// Uploads the local file to `remoteFile`, then sends `afterwards` on the same connection.
   FtpError store(const QString& remoteFile, const std::vector<std::string>& afterwards);
   /// Sends `commands` on the connection, with nothing transferred.
   FtpError sendCommands(const std::vector<std::string>& commands);
@@ -113,6 +119,8 @@ private:
   long ConnectTimeoutSeconds = 15;
   long StallTimeoutSeconds = kDefaultStallTimeoutSeconds;
   RenameMode Rename = RenameMode::Over;
+  FtpServer Server; ///< the server of the last logon, which every action goes to
+  FtpUpload Files;  ///< what the current upload sends, or names the file a removal removes
   // Everything libcurl reads during a request stays alive here until the next one.
   std::string Url;
   std::string UserText;

@@ -124,13 +124,18 @@ public:
   QString refuse;
 };
 
+/// An FTP control that records what it is asked and completes every action at once.
 class RecordingFtp final : public FtpControl {
 public:
-  FtpError setAction(FtpAction action) override {
-    actions.push_back(action);
+  std::vector<FtpAction> actions;
+  std::vector<FtpRequest> requests;
+
+protected:
+  FtpError perform(const FtpRequest& request) override {
+    actions.push_back(request.action);
+    requests.push_back(request);
     return FtpError::None;
   }
-  std::vector<FtpAction> actions;
 };
 
 /// Recorders for every component of a station context but its two transports, and the context

@@ -302,7 +302,7 @@ private slots:
     station.ctx->state.cycle.setCountdown(0);
     FtpTransferStep(*station.ctx);
     QCOMPARE(station.ftp.actions, std::vector<FtpAction>{FtpAction::Upload});
-    QCOMPARE(station.ftp.LocalFile, path);
+    QCOMPARE(station.ftp.requests.back().files.localFile, path);
   }
 
   void reentryIsRefused() {

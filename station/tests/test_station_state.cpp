@@ -79,9 +79,11 @@ private slots:
     upload.pictureWritten();
     upload.waitForControl();
     QVERIFY(upload.uploadWaiting());
-    upload.sendingStarted();
+    QVERIFY(upload.publishedName().isEmpty());
+    upload.sendingStarted(QStringLiteral("webcam.jpg"));
     QVERIFY(!upload.imagePending());
     QVERIFY(!upload.uploadWaiting());
+    QCOMPARE(upload.publishedName(), QStringLiteral("webcam.jpg"));
   }
 
   void aDroppedLineLeavesNoLinkAndNoDial() {

@@ -67,11 +67,13 @@ QString FtpTestServer::remoteHost() const {
   return QStringLiteral("127.0.0.1:%1").arg(Port);
 }
 
-void FtpTestServer::configure(FtpControl& ftp) const {
-  ftp.Protocol = FtpProtocol::Ftp;
-  ftp.RemoteHost = remoteHost();
-  ftp.User = QString::fromLatin1(kUser);
-  ftp.Password = QString::fromLatin1(kPassword);
+FtpServer FtpTestServer::account() const {
+  FtpServer server;
+  server.protocol = FtpProtocol::Ftp;
+  server.remoteHost = remoteHost();
+  server.user = QString::fromLatin1(kUser);
+  server.password = QString::fromLatin1(kPassword);
+  return server;
 }
 
 QStringList FtpTestServer::commands() const {

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "interfaces/ftp_control.h"
 #include "loopback_daemon.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-namespace vantelo {
-class FtpControl;
-}
 
 namespace vantelo::test {
 
@@ -43,8 +40,8 @@ public:
   int port() const { return Port; }
   /// "127.0.0.1:port", as RemoteHost carries it.
   QString remoteHost() const;
-  /// Points `ftp` at this server: plain FTP, host and port, the user and password.
-  void configure(FtpControl& ftp) const;
+  /// How a control logs on to this server: plain FTP, host and port, the user and password.
+  FtpServer account() const;
   QString rootPath() const { return Root.path(); }
   QString filePath(const QString& name) const { return Root.filePath(name); }
   /// The commands received so far, passwords masked.

@@ -81,14 +81,15 @@ QString SshdTestServer::remoteHost() const {
   return QStringLiteral("127.0.0.1:%1").arg(Port);
 }
 
-void SshdTestServer::configure(FtpControl& ftp) const {
-  ftp.Protocol = FtpProtocol::Sftp;
-  ftp.RemoteHost = remoteHost();
-  ftp.User = User.name();
-  ftp.Password = User.password();
-  ftp.KnownHosts = knownHostsFile();
-  ftp.KeyFile.clear();
-  ftp.Verify = true;
+FtpServer SshdTestServer::account() const {
+  FtpServer server;
+  server.protocol = FtpProtocol::Sftp;
+  server.remoteHost = remoteHost();
+  server.user = User.name();
+  server.password = User.password();
+  server.knownHosts = knownHostsFile();
+  server.verify = true;
+  return server;
 }
 
 } // namespace vantelo::test

@@ -22,9 +22,9 @@ public:
   bool start();
   void stop() { Daemon.stop(); }
 
-  /// Points `ftp` at this server: SFTP, host and port, the user and its password, the
+  /// How a control logs on to this server: SFTP, host and port, the user and its password, the
   /// known_hosts file that holds this server's key.
-  void configure(FtpControl& ftp) const;
+  FtpServer account() const;
   /// "127.0.0.1:port", as RemoteHost carries it.
   QString remoteHost() const;
   QString knownHostsFile() const { return Scratch.filePath(QStringLiteral("known_hosts")); }

@@ -36,20 +36,15 @@ QByteArray readAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-/// Takes what a server fixture sets on a control, to copy it into the station's settings.
-class Configured final : public FtpControl {
-public:
-  FtpError setAction(FtpAction) override { return FtpError::None; }
-};
-
-void copyInto(Settings& settings, const FtpControl& server) {
-  settings.FTPProtocol = FtpProtocolSettingName(server.Protocol);
-  settings.FTPRemoteHost = server.RemoteHost;
-  settings.FTPUserID = server.User;
-  settings.FTPPassword = server.Password;
-  settings.FTPCAFile = server.CAFile;
-  settings.FTPKnownHosts = server.KnownHosts;
-  settings.FTPVerify = server.Verify;
+/// Copies how a server fixture is logged on to into the station's settings.
+void copyInto(Settings& settings, const FtpServer& server) {
+  settings.FTPProtocol = FtpProtocolSettingName(server.protocol);
+  settings.FTPRemoteHost = server.remoteHost;
+  settings.FTPUserID = server.user;
+  settings.FTPPassword = server.password;
+  settings.FTPCAFile = server.caFile;
+  settings.FTPKnownHosts = server.knownHosts;
+  settings.FTPVerify = server.verify;
 }
 
 /// The controls, built before the station that uses them.
@@ -61,7 +56,7 @@ struct Controls {
 /// A station on the LAN that publishes atomically through the libcurl control to the server a
 /// test configured.
 struct PublishingStation : Controls, TransportStation {
-  explicit PublishingStation(const FtpControl& server) : TransportStation(ftp, ras) {
+  explicit PublishingStation(const FtpServer& server) : TransportStation(ftp, ras) {
     settings.LANStatus = true;
     settings.FTPStatus = true;
     settings.FTPAtomicUpload = true;
@@ -153,7 +148,7 @@ private slots:
   void aReaderNeverFindsThePictureMissingOrPartial() {
     QFETCH(Server, kind);
     // Only the row's server is started.
-    Configured server;
+    FtpServer server;
     std::optional<FtpTestServer> ftp;
     std::optional<VsftpdTestServer> ftps;
     std::optional<SshdTestServer> sftp;
@@ -161,7 +156,7 @@ private slots:
     switch (kind) {
     case Server::Ftp:
       QVERIFY(ftp.emplace().start());
-      ftp->configure(server);
+      server = ftp->account();
       root = ftp->rootPath();
       break;
     case Server::Ftps:
@@ -169,7 +164,7 @@ private slots:
         QSKIP("vsftpd needs root and /usr/sbin/vsftpd");
       }
       QVERIFY(ftps.emplace().start());
-      ftps->configure(server);
+      server = ftps->account();
       root = ftps->rootPath();
       break;
     case Server::Sftp:
@@ -177,7 +172,7 @@ private slots:
         QSKIP("sshd needs root and /usr/sbin/sshd");
       }
       QVERIFY(sftp.emplace().start());
-      sftp->configure(server);
+      server = sftp->account();
       root = sftp->rootPath();
       break;
     }
@@ -234,8 +229,7 @@ private slots:
     }
     SshdTestServer sftp;
     QVERIFY(sftp.start());
-    Configured server;
-    sftp.configure(server);
+    const FtpServer server = sftp.account();
     PublishingStation station(server);
     const QTemporaryDir empty;
     station.settings.FTPKnownHosts = empty.filePath(QStringLiteral("known_hosts"));
@@ -247,15 +241,14 @@ private slots:
           debug.arg(sftp.remoteHost(), station.settings.FTPKnownHosts)));
     }
     for (const QString& line : station.view.debugLines + station.view.captions) {
-      QVERIFY(!line.contains(server.Password));
+      QVERIFY(!line.contains(server.password));
     }
   }
 
   void anUnknownProtocolIsNeverGuessed() {
     FtpTestServer ftp;
     QVERIFY(ftp.start());
-    Configured server;
-    ftp.configure(server);
+    const FtpServer server = ftp.account();
     PublishingStation station(server);
     station.settings.FTPProtocol = QStringLiteral("FTPES");
     station.tick();
@@ -277,8 +270,7 @@ private slots:
     QFETCH(QString, note);
     FtpTestServer ftp;
     QVERIFY(ftp.start(0, -1, renames));
-    Configured server;
-    ftp.configure(server);
+    const FtpServer server = ftp.account();
     PublishingStation station(server);
     for (int capture = 1; capture <= 4; ++capture) {
       station.runToNextCapture();
@@ -291,8 +283,7 @@ private slots:
   void aCutOffUploadKeepsThePictureAndItsLeftoverGoesNextCycle() {
     FtpTestServer ftp;
     QVERIFY(ftp.start());
-    Configured server;
-    ftp.configure(server);
+    const FtpServer server = ftp.account();
     PublishingStation station(server);
     station.runToNextCapture();
     station.runToNextCapture(); // image 1 is published

@@ -13,7 +13,6 @@
 #include <string>
 
 using vantelo::CurlFtpControl;
-using vantelo::FtpAction;
 using vantelo::FtpError;
 using vantelo::test::FtpTestServer;
 
@@ -138,13 +137,13 @@ private slots:
     QVERIFY(fixture.started);
     FtpTestServer& server = fixture.server;
     CurlFtpControl& ftp = fixture.ftp;
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    QCOMPARE(ftp.logon(fixture.account), FtpError::None);
     QCOMPARE(server.count(QStringLiteral("USER")), 1);
 
     for (int seed = 1; seed <= 2; ++seed) {
       const QByteArray image = patternBytes(100 * 1024 + seed, seed);
-      ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), image);
-      QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
+      fixture.files.localFile = writeLocal(QStringLiteral("image.jpg"), image);
+      QCOMPARE(ftp.upload(fixture.files), FtpError::None);
       QCOMPARE(readAll(server.filePath(QStringLiteral("webcam.jpg"))), image);
     }
     QCOMPARE(server.count(QStringLiteral("USER")), 1);
@@ -158,15 +157,15 @@ private slots:
     QVERIFY(fixture.started);
     FtpTestServer& server = fixture.server;
     CurlFtpControl& ftp = fixture.ftp;
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
-    QCOMPARE(ftp.setAction(FtpAction::DeleteFile), FtpError::RemoteRefused);
+    QCOMPARE(ftp.logon(fixture.account), FtpError::None);
+    QCOMPARE(ftp.remove(fixture.files.remoteFile), FtpError::RemoteRefused);
     QVERIFY(!ftp.lastErrorDescription().isEmpty());
 
-    ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(10 * 1024, 3));
-    QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
+    fixture.files.localFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(10 * 1024, 3));
+    QCOMPARE(ftp.upload(fixture.files), FtpError::None);
     QVERIFY(ftp.lastErrorDescription().isEmpty());
     QVERIFY(QFile::exists(server.filePath(QStringLiteral("webcam.jpg"))));
-    QCOMPARE(ftp.setAction(FtpAction::DeleteFile), FtpError::None);
+    QCOMPARE(ftp.remove(fixture.files.remoteFile), FtpError::None);
     QVERIFY(!QFile::exists(server.filePath(QStringLiteral("webcam.jpg"))));
     QCOMPARE(server.count(QStringLiteral("USER")), 1);
   }
@@ -176,9 +175,8 @@ private slots:
     QVERIFY(fixture.started);
     FtpTestServer& server = fixture.server;
     CurlFtpControl& ftp = fixture.ftp;
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
-    ftp.RemoteFile = QStringLiteral("a.jpg\r\nRMD /");
-    QCOMPARE(ftp.setAction(FtpAction::DeleteFile), FtpError::RemoteRefused);
+    QCOMPARE(ftp.logon(fixture.account), FtpError::None);
+    QCOMPARE(ftp.remove(QStringLiteral("a.jpg\r\nRMD /")), FtpError::RemoteRefused);
     QCOMPARE(server.count(QStringLiteral("DELE")), 0);
     QCOMPARE(server.count(QStringLiteral("RMD")), 0);
   }
@@ -206,13 +204,13 @@ private slots:
     FtpTestServer& server = fixture.server;
     CurlFtpControl& ftp = fixture.ftp;
     if (host.isEmpty()) {
-      ftp.RemoteHost.clear();
+      fixture.account.remoteHost.clear();
     }
-    ftp.Password = password;
+    fixture.account.password = password;
     if (!serverUp) {
       server.stop();
     }
-    QCOMPARE(ftp.setAction(FtpAction::Logon), error);
+    QCOMPARE(ftp.logon(fixture.account), error);
     QCOMPARE(ftp.lastError(), error);
     QVERIFY(!ftp.lastErrorDescription().isEmpty());
     QVERIFY(!ftp.lastErrorDescription().contains(password));
@@ -223,17 +221,17 @@ private slots:
     QVERIFY(fixture.started);
     FtpTestServer& server = fixture.server;
     CurlFtpControl& ftp = fixture.ftp;
-    ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(10 * 1024, 4));
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    fixture.files.localFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(10 * 1024, 4));
+    QCOMPARE(ftp.logon(fixture.account), FtpError::None);
     const int port = server.port();
     server.stop();
-    QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::ConnectFailed);
+    QCOMPARE(ftp.upload(fixture.files), FtpError::ConnectFailed);
 
     FtpTestServer restarted;
     QVERIFY(restarted.start(port));
     const QByteArray image = patternBytes(10 * 1024, 5);
-    ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), image);
-    QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
+    fixture.files.localFile = writeLocal(QStringLiteral("image.jpg"), image);
+    QCOMPARE(ftp.upload(fixture.files), FtpError::None);
     QCOMPARE(readAll(restarted.filePath(QStringLiteral("webcam.jpg"))), image);
     QCOMPARE(restarted.count(QStringLiteral("USER")), 1);
   }
@@ -242,8 +240,9 @@ private slots:
     ServerAndControl fixture(0, 4096);
     QVERIFY(fixture.started);
     CurlFtpControl& ftp = fixture.ftp;
-    ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(8 * 1024 * 1024, 6));
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    fixture.files.localFile =
+        writeLocal(QStringLiteral("image.jpg"), patternBytes(8 * 1024 * 1024, 6));
+    QCOMPARE(ftp.logon(fixture.account), FtpError::None);
     // Set after the logon, whose replies a loaded machine may delay longer.
     ftp.setStallTimeout(2);
 
@@ -253,7 +252,7 @@ private slots:
     consumer.start(50);
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::Timeout);
+    QCOMPARE(ftp.upload(fixture.files), FtpError::Timeout);
     QVERIFY2(clock.elapsed() < 20000, "the stall timeout did not end the upload");
     QVERIFY(served >= 10);
   }
@@ -262,11 +261,13 @@ private slots:
     ServerAndControl fixture(0, 0);
     QVERIFY(fixture.started);
     CurlFtpControl& ftp = fixture.ftp;
+    fixture.files.localFile =
+        writeLocal(QStringLiteral("image.jpg"), patternBytes(8 * 1024 * 1024, 7));
+    QCOMPARE(ftp.logon(fixture.account), FtpError::None);
     ftp.setStallTimeout(1);
-    ftp.LocalFile = writeLocal(QStringLiteral("image.jpg"), patternBytes(8 * 1024 * 1024, 7));
     std::optional<FtpError> nested;
-    QTimer::singleShot(100, this, [&] { nested = ftp.setAction(FtpAction::Logon); });
-    ftp.setAction(FtpAction::Upload);
+    QTimer::singleShot(100, this, [&] { nested = ftp.logon(fixture.account); });
+    QVERIFY(ftp.upload(fixture.files) != FtpError::None); // the server takes nothing
     QCOMPARE(nested, std::optional<FtpError>(FtpError::Busy));
   }
 
@@ -275,10 +276,10 @@ private slots:
     QVERIFY(fixture.started);
     FtpTestServer& server = fixture.server;
     CurlFtpControl& ftp = fixture.ftp;
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
-    QCOMPARE(ftp.setAction(FtpAction::Logoff), FtpError::None);
+    QCOMPARE(ftp.logon(fixture.account), FtpError::None);
+    ftp.logoff();
     QCOMPARE(server.count(QStringLiteral("QUIT")), 1);
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    QCOMPARE(ftp.logon(fixture.account), FtpError::None);
     QCOMPARE(server.count(QStringLiteral("USER")), 2);
   }
 
@@ -287,8 +288,9 @@ private slots:
     QVERIFY(fixture.started);
     FtpTestServer& server = fixture.server;
     CurlFtpControl& ftp = fixture.ftp;
-    ftp.LocalFile = Local.filePath(QStringLiteral("missing.jpg"));
-    QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::LocalFileError);
+    QCOMPARE(ftp.logon(fixture.account), FtpError::None);
+    fixture.files.localFile = Local.filePath(QStringLiteral("missing.jpg"));
+    QCOMPARE(ftp.upload(fixture.files), FtpError::LocalFileError);
     QCOMPARE(server.count(QStringLiteral("STOR")), 0);
   }
 };

@@ -13,9 +13,9 @@
 #include <QTest>
 
 using vantelo::CurlFtpControl;
-using vantelo::FtpAction;
 using vantelo::FtpError;
 using vantelo::FtpProtocol;
+using vantelo::FtpUpload;
 using namespace vantelo::test;
 
 namespace {
@@ -52,10 +52,10 @@ class TestFtpSecureControl : public QObject {
 private:
   QTemporaryDir Local;
 
-  /// Writes `bytes` as the image to upload and points `ftp` at it.
-  void setImage(CurlFtpControl& ftp, const QByteArray& bytes) {
-    ftp.LocalFile = Local.filePath(QStringLiteral("image.jpg"));
-    QFile file(ftp.LocalFile);
+  /// Writes `bytes` as the image to upload and names it in `files`.
+  void setImage(FtpUpload& files, const QByteArray& bytes) {
+    files.localFile = Local.filePath(QStringLiteral("image.jpg"));
+    QFile file(files.localFile);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
   }
@@ -64,18 +64,18 @@ private:
   template <typename Server> void uploadLargePictures(ServerSession<Server>& session, bool atomic) {
     QVERIFY(session.started);
     CurlFtpControl& ftp = session.ftp;
-    ftp.AtomicUpload = atomic;
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    session.files.atomic = atomic;
+    QCOMPARE(ftp.logon(session.account), FtpError::None);
     QByteArray image = largePicture();
     for (int round = 0; round < 2; ++round) {
       image[image.size() / 2] = static_cast<char>(round);
-      setImage(ftp, image);
-      QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
-      const QByteArray remote = readAll(session.server.filePath(ftp.RemoteFile));
+      setImage(session.files, image);
+      QCOMPARE(ftp.upload(session.files), FtpError::None);
+      const QByteArray remote = readAll(session.server.filePath(session.files.remoteFile));
       QCOMPARE(remote.size(), image.size());
       QVERIFY(remote == image);
     }
-    QCOMPARE(namesIn(session.server.rootPath()), QStringList{ftp.RemoteFile});
+    QCOMPARE(namesIn(session.server.rootPath()), QStringList{session.files.remoteFile});
   }
 
 private slots:
@@ -94,15 +94,15 @@ private slots:
     QVERIFY(session.started);
     const VsftpdTestServer& server = session.server;
     CurlFtpControl& ftp = session.ftp;
-    ftp.AtomicUpload = true;
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    session.files.atomic = true;
+    QCOMPARE(ftp.logon(session.account), FtpError::None);
     for (const char fill : {'a', 'b'}) {
       const QByteArray image(qsizetype{20} * 1024, fill);
-      setImage(ftp, image);
-      QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
-      QCOMPARE(readAll(server.filePath(ftp.RemoteFile)), image);
+      setImage(session.files, image);
+      QCOMPARE(ftp.upload(session.files), FtpError::None);
+      QCOMPARE(readAll(server.filePath(session.files.remoteFile)), image);
     }
-    QCOMPARE(namesIn(server.rootPath()), QStringList{ftp.RemoteFile});
+    QCOMPARE(namesIn(server.rootPath()), QStringList{session.files.remoteFile});
     QVERIFY(ftp.takeNotes().isEmpty()); // vsftpd renames over the published file
   }
 
@@ -123,13 +123,13 @@ private slots:
     QVERIFY(session.started);
     const VsftpdTestServer& server = session.server;
     CurlFtpControl& ftp = session.ftp;
-    ftp.CAFile = server.certificates().otherCaFile();
-    ftp.Verify = verify;
-    setImage(ftp, QByteArray(1024, 'c'));
-    QCOMPARE(ftp.setAction(FtpAction::Logon), error);
-    QCOMPARE(ftp.setAction(FtpAction::Upload), error);
-    QCOMPARE(QFile::exists(server.filePath(ftp.RemoteFile)), error == FtpError::None);
-    QVERIFY(!ftp.lastErrorDescription().contains(ftp.Password));
+    session.account.caFile = server.certificates().otherCaFile();
+    session.account.verify = verify;
+    setImage(session.files, QByteArray(1024, 'c'));
+    QCOMPARE(ftp.logon(session.account), error);
+    QCOMPARE(ftp.upload(session.files), error);
+    QCOMPARE(QFile::exists(server.filePath(session.files.remoteFile)), error == FtpError::None);
+    QVERIFY(!ftp.lastErrorDescription().contains(session.account.password));
   }
 
   void ftpsIsRefusedByAServerWithoutTlsBeforeThePasswordGoes() {
@@ -137,8 +137,8 @@ private slots:
     QVERIFY(session.started);
     const FtpTestServer& server = session.server;
     CurlFtpControl& ftp = session.ftp;
-    ftp.Protocol = FtpProtocol::Ftps;
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::TlsFailed);
+    session.account.protocol = FtpProtocol::Ftps;
+    QCOMPARE(ftp.logon(session.account), FtpError::TlsFailed);
     QVERIFY(server.count(QStringLiteral("AUTH")) > 0);
     QCOMPARE(server.count(QStringLiteral("USER")), 0);
     QCOMPARE(server.count(QStringLiteral("PASS")), 0);
@@ -160,23 +160,23 @@ private slots:
     const SshdTestServer& server = session.server;
     CurlFtpControl& ftp = session.ftp;
     if (withKey) {
-      ftp.KeyFile = server.userKeyFile();
-      ftp.Password.clear();
+      session.account.keyFile = server.userKeyFile();
+      session.account.password.clear();
     }
-    ftp.AtomicUpload = true;
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    session.files.atomic = true;
+    QCOMPARE(ftp.logon(session.account), FtpError::None);
     for (const char fill : {'a', 'b', 'c'}) {
       const QByteArray image(qsizetype{20} * 1024, fill);
-      setImage(ftp, image);
-      QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
-      QCOMPARE(readAll(server.filePath(ftp.RemoteFile)), image);
+      setImage(session.files, image);
+      QCOMPARE(ftp.upload(session.files), FtpError::None);
+      QCOMPARE(readAll(server.filePath(session.files.remoteFile)), image);
     }
-    QCOMPARE(namesIn(server.rootPath()), QStringList{ftp.RemoteFile});
+    QCOMPARE(namesIn(server.rootPath()), QStringList{session.files.remoteFile});
     // OpenSSH's SFTP server renames over no file: the control learns it once.
     QCOMPARE(ftp.takeNotes().size(), 1);
-    QCOMPARE(ftp.setAction(FtpAction::DeleteFile), FtpError::None);
-    QVERIFY(!QFile::exists(server.filePath(ftp.RemoteFile)));
-    QCOMPARE(ftp.setAction(FtpAction::DeleteFile), FtpError::RemoteRefused);
+    QCOMPARE(ftp.remove(session.files.remoteFile), FtpError::None);
+    QVERIFY(!QFile::exists(server.filePath(session.files.remoteFile)));
+    QCOMPARE(ftp.remove(session.files.remoteFile), FtpError::RemoteRefused);
   }
 
   void aFourMegabytePictureArrivesWhole_data() {
@@ -218,15 +218,16 @@ private slots:
     QVERIFY(session.started);
     const SshdTestServer& server = session.server;
     CurlFtpControl& ftp = session.ftp;
-    ftp.KnownHosts = changed ? server.changedKnownHostsFile()
-                             : Local.filePath(QStringLiteral("empty_known_hosts"));
-    setImage(ftp, QByteArray(1024, 'k'));
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::HostKeyRejected);
+    session.account.knownHosts = changed ? server.changedKnownHostsFile()
+                                         : Local.filePath(QStringLiteral("empty_known_hosts"));
+    setImage(session.files, QByteArray(1024, 'k'));
+    QCOMPARE(ftp.logon(session.account), FtpError::HostKeyRejected);
     const QString expected = changed ? QStringLiteral("host key of %1 does not match the one in %2")
                                      : QStringLiteral("host key of %1 is not in %2");
-    QCOMPARE(ftp.lastErrorDescription(), expected.arg(server.remoteHost(), ftp.KnownHosts));
-    QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::HostKeyRejected);
-    QVERIFY(!QFile::exists(server.filePath(ftp.RemoteFile)));
+    QCOMPARE(ftp.lastErrorDescription(),
+             expected.arg(server.remoteHost(), session.account.knownHosts));
+    QCOMPARE(ftp.upload(session.files), FtpError::HostKeyRejected);
+    QVERIFY(!QFile::exists(server.filePath(session.files.remoteFile)));
   }
 };
 

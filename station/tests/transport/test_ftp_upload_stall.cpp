@@ -18,8 +18,8 @@
 #include <vector>
 
 using vantelo::CurlFtpControl;
-using vantelo::FtpAction;
 using vantelo::FtpError;
+using vantelo::FtpUpload;
 using vantelo::test::FtpTestServer;
 
 class TestFtpUploadStall : public QObject {
@@ -43,16 +43,12 @@ private slots:
     image.close();
 
     CurlFtpControl ftp;
-    ftp.RemoteHost = server.remoteHost();
-    ftp.User = QString::fromLatin1(FtpTestServer::kUser);
-    ftp.Password = QString::fromLatin1(FtpTestServer::kPassword);
-    ftp.RemoteFile = QStringLiteral("webcam.jpg");
-    ftp.LocalFile = image.fileName();
-    QCOMPARE(ftp.setAction(FtpAction::Logon), FtpError::None);
+    const FtpUpload files{image.fileName(), QStringLiteral("webcam.jpg"), false};
+    QCOMPARE(ftp.logon(server.account()), FtpError::None);
     std::vector<std::chrono::milliseconds> took;
     for (int i = 0; i < 9; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      QCOMPARE(ftp.setAction(FtpAction::Upload), FtpError::None);
+      QCOMPARE(ftp.upload(files), FtpError::None);
       took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - start));
     }

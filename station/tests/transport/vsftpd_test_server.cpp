@@ -54,13 +54,15 @@ bool VsftpdTestServer::start(Tls tls) {
   return Port != 0;
 }
 
-void VsftpdTestServer::configure(FtpControl& ftp) const {
-  ftp.Protocol = Mode == Tls::Implicit ? FtpProtocol::FtpsImplicit : FtpProtocol::Ftps;
-  ftp.RemoteHost = QStringLiteral("127.0.0.1:%1").arg(Port);
-  ftp.User = User.name();
-  ftp.Password = User.password();
-  ftp.CAFile = Certificates.caFile();
-  ftp.Verify = true;
+FtpServer VsftpdTestServer::account() const {
+  FtpServer server;
+  server.protocol = Mode == Tls::Implicit ? FtpProtocol::FtpsImplicit : FtpProtocol::Ftps;
+  server.remoteHost = QStringLiteral("127.0.0.1:%1").arg(Port);
+  server.user = User.name();
+  server.password = User.password();
+  server.caFile = Certificates.caFile();
+  server.verify = true;
+  return server;
 }
 
 } // namespace vantelo::test

@@ -26,9 +26,9 @@ public:
   bool start(Tls tls = Tls::Explicit);
   void stop() { Daemon.stop(); }
 
-  /// Points `ftp` at this server: host and port, the user, FTPS of the started kind, this
+  /// How a control logs on to this server: host and port, the user, FTPS of the started kind, this
   /// server's CA.
-  void configure(FtpControl& ftp) const;
+  FtpServer account() const;
   const TestCertificates& certificates() const { return Certificates; }
   QString filePath(const QString& name) const { return User.homeFile(name); }
   QString rootPath() const { return User.home(); }
