@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     const QString file = local.filePath(QStringLiteral("image_%1.jpg").arg(kilobytes));
     QFile image(file);
     if (!image.open(QIODevice::WriteOnly) ||
-        image.write(QByteArray(kilobytes * 1024, 'x')) != kilobytes * 1024) {
+        image.write(QByteArray(qsizetype{kilobytes} * 1024, 'x')) != qsizetype{kilobytes} * 1024) {
       return 1;
     }
     image.close();

@@ -39,7 +39,7 @@ private slots:
     QTemporaryDir local;
     QFile image(local.filePath(QStringLiteral("image.jpg")));
     QVERIFY(image.open(QIODevice::WriteOnly));
-    image.write(QByteArray(10 * 1024, 'x'));
+    image.write(QByteArray(qsizetype{10} * 1024, 'x'));
     image.close();
 
     CurlFtpControl ftp;
