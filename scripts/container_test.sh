@@ -279,9 +279,9 @@ wait_for 20 is_jpeg "$uploaded" || fail "no upload by FTP"
 # Two more stations run from here on: vantelo@cam2, whose FTP server is down (nothing listens on
 # its port), and vantelo@broken on a camera device that does not work. They are looked at
 # further on, once cam2 has tried its logon for a while.
-cursor=$(in_box journalctl -n 0 --show-cursor --no-pager | sed -n 's/^-- cursor: //p')
 cam2_started=$SECONDS
 user_ctl start vantelo@cam2 || fail "systemctl --user start vantelo@cam2"
+cam2_pid=$(unit_property vantelo@cam2 MainPID)
 user_ctl start vantelo@broken || fail "systemctl --user start vantelo@broken"
 
 step "systemctl --user stop: a clean end, the settings saved"
@@ -346,10 +346,8 @@ step "vantelo@cam2's FTP server down: one warning, and the status text says so"
 # At least 30 logons tried, one a tick; each used to be a line of its own.
 sleep $((cam2_started + 30 > SECONDS ? cam2_started + 30 - SECONDS : 0))
 step "vantelo@cam2 ran $((SECONDS - cam2_started)) s with its FTP server down"
-cam2_journal() {
-  in_box journalctl --no-pager -o cat --after-cursor="$cursor" \
-    _SYSTEMD_USER_UNIT=vantelo@cam2.service "$@"
-}
+# What the station wrote until now (it is restarted further on).
+cam2_journal() { in_box journalctl --no-pager -o cat _PID="$cam2_pid" "$@"; }
 ftp_warnings() { cam2_journal -p warning..warning | grep -c 'FTP server unreachable' || true; }
 ftp_warned() { [ "$(ftp_warnings)" -gt 0 ]; }
 wait_for 10 ftp_warned || true
