@@ -70,10 +70,10 @@ V4l2Probe probeV4l2Device(const std::string& path) {
     return V4l2Probe{kind, DriverEntry{path, path, "not working: " + reason}};
   };
   // libv4l2 asks the device what it is while opening it, so either call may find no V4L2 device.
+  // An emulator that does not know V4L2's requests (qemu-user) answers them with ENOSYS.
   const auto broken = [&](int error) {
-    return failing(V4l2Probe::Kind::Broken, error == ENOTTY || error == EINVAL
-                                                ? "not a video device"
-                                                : std::strerror(error));
+    const bool notV4l2 = error == ENOTTY || error == EINVAL || error == ENOSYS;
+    return failing(V4l2Probe::Kind::Broken, notV4l2 ? "not a video device" : std::strerror(error));
   };
   DeviceFd fd(path);
   if (fd.get() < 0) {
