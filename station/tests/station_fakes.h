@@ -9,6 +9,7 @@
 #include "interfaces/tests/recording_message_box.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
+#include "station/station.h"
 #include "station/station_context.h"
 #include "station/station_runtime.h"
 #include "station/station_view.h"
@@ -136,6 +137,20 @@ protected:
     requests.push_back(request);
     return FtpError::None;
   }
+};
+
+/// The parts of a Station over recorders: a store holding `stored`, a recording FTP control, no
+/// dial-up, and recorders for the sound, the serial line, the shell and the message boxes. The
+/// pointers still reach the recorders once the parts have gone into a Station.
+struct RecordedParts {
+  explicit RecordedParts(QMap<QString, QString> stored = {});
+
+  StationParts parts;
+  MemoryStore* store = nullptr;
+  RecordingFtp* ftp = nullptr;
+  RecordingSound* sound = nullptr;
+  RecordingShell* shell = nullptr;
+  RecordingMessageBox* messages = nullptr;
 };
 
 /// Recorders for every component of a station context but its two transports, and the context

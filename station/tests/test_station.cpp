@@ -42,22 +42,12 @@ struct HeadlessStation {
     UseDrivers("virtual:rgb24-160x120");
     stored.insert(QStringLiteral("Settings/SoundSetting"), QStringLiteral("False"));
     stored.insert(QStringLiteral("Settings/TargetDirectoryOfImage"), image);
-    StationParts parts;
-    auto memory = std::make_unique<MemoryStore>();
-    memory->values = std::move(stored);
-    store = memory.get();
-    parts.store = std::move(memory);
-    parts.ftp = std::make_unique<RecordingFtp>();
-    parts.dialup = std::make_unique<NoDialUpControl>();
-    parts.sound = std::make_unique<RecordingSound>();
-    parts.serial = std::make_unique<RecordingSerial>();
-    parts.shell = std::make_unique<RecordingShell>();
-    auto box = std::make_unique<RecordingMessageBox>();
-    messages = box.get();
-    parts.messages = std::move(box);
-    parts.programDirectory = dir.path();
-    parts.settingsDirectory = dir.path();
-    station = std::make_unique<Station>(std::move(parts));
+    RecordedParts recorded(std::move(stored));
+    store = recorded.store;
+    messages = recorded.messages;
+    recorded.parts.programDirectory = dir.path();
+    recorded.parts.settingsDirectory = dir.path();
+    station = std::make_unique<Station>(std::move(recorded.parts));
   }
 
   QTemporaryDir dir;

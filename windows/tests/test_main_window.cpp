@@ -79,24 +79,12 @@ struct WindowedStation {
     stored.insert(QStringLiteral("Settings/SoundSetting"), QStringLiteral("False"));
     stored.insert(QStringLiteral("Settings/TargetDirectoryOfImage"),
                   dir.filePath(QStringLiteral("tarnix.jpg")));
-    StationParts components;
+    RecordedParts recorded(std::move(stored));
+    rec.store = recorded.store;
+    rec.sound = recorded.sound;
+    rec.shell = recorded.shell;
+    rec.messages = recorded.messages;
     WindowParts windowParts;
-    auto store = std::make_unique<MemoryStore>();
-    store->values = std::move(stored);
-    rec.store = store.get();
-    components.store = std::move(store);
-    components.ftp = std::make_unique<RecordingFtp>();
-    components.dialup = std::make_unique<NoDialUpControl>();
-    auto sound = std::make_unique<RecordingSound>();
-    rec.sound = sound.get();
-    components.sound = std::move(sound);
-    components.serial = std::make_unique<RecordingSerial>();
-    auto shell = std::make_unique<RecordingShell>();
-    rec.shell = shell.get();
-    components.shell = std::move(shell);
-    auto messages = std::make_unique<RecordingMessageBox>();
-    rec.messages = messages.get();
-    components.messages = std::move(messages);
     windowParts.trayBackend = [recorders = &rec] {
       auto icon = std::make_unique<RecordingTrayIcon>(recorders->trayPresent);
       recorders->trayIcon = icon.get();
@@ -106,9 +94,9 @@ struct WindowedStation {
     windowParts.optionsDialog = [this](QWidget&, StationContext&, SettingsStore&) {
       optionsDialog();
     };
-    components.programDirectory = dir.path();
+    recorded.parts.programDirectory = dir.path();
     windowParts.splashDuration = std::chrono::milliseconds(1);
-    station = std::make_unique<Station>(std::move(components));
+    station = std::make_unique<Station>(std::move(recorded.parts));
     window = std::make_unique<MainWindow>(*station, std::move(windowParts));
   }
   ~WindowedStation() { window->unload(); }

@@ -52,15 +52,7 @@ private slots:
   }
 
   void theMainWindowsMenusAreGerman() {
-    StationParts parts;
-    parts.store = std::make_unique<MemoryStore>();
-    parts.ftp = std::make_unique<RecordingFtp>();
-    parts.dialup = std::make_unique<NoDialUpControl>();
-    parts.sound = std::make_unique<RecordingSound>();
-    parts.serial = std::make_unique<RecordingSerial>();
-    parts.shell = std::make_unique<RecordingShell>();
-    parts.messages = std::make_unique<RecordingMessageBox>();
-    Station station(std::move(parts));
+    Station station(std::move(RecordedParts().parts));
     MainWindow window(station, WindowParts{});
     QCOMPARE(actionTexts(window.menuBar()->actions()),
              (QStringList{"&Datei", "&Einstellungen", "&Hilfe"}));

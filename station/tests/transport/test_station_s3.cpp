@@ -27,8 +27,7 @@ struct PublishingStation {
   PublishingStation(const CephGateway& gateway, const QString& bucket, const QString& name,
                     const QString& secretKey, StationLog* log = nullptr) {
     UseDrivers("virtual:rgb24-160x120");
-    auto memory = std::make_unique<MemoryStore>();
-    memory->values = {
+    RecordedParts recorded({
         {QStringLiteral("Settings/AutoStart"), QStringLiteral("True")},
         {QStringLiteral("Settings/CaptureRate"), QStringLiteral("1")},
         {QStringLiteral("Settings/SoundSetting"), QStringLiteral("False")},
@@ -41,15 +40,8 @@ struct PublishingStation {
         {QStringLiteral("S3/SecretKey"), secretKey},
         {QStringLiteral("S3/ArchiveKey"), QStringLiteral("STATION/%Y-%m-%d/%H%M%S.jpg")},
         {QStringLiteral("S3/StationName"), name},
-    };
-    StationParts parts;
-    parts.store = std::move(memory);
-    parts.ftp = std::make_unique<RecordingFtp>();
-    parts.dialup = std::make_unique<NoDialUpControl>();
-    parts.sound = std::make_unique<RecordingSound>();
-    parts.serial = std::make_unique<RecordingSerial>();
-    parts.shell = std::make_unique<RecordingShell>();
-    parts.messages = std::make_unique<RecordingMessageBox>();
+    });
+    StationParts& parts = recorded.parts;
     auto publisher = std::make_unique<S3Publisher>();
     publisher->setRetryDelays(200, 1000);
     parts.publisher = std::move(publisher);
