@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Compares the station's web server speaking HTTPS with single-worker nginx serving the same 10 KB
+# picture with the same certificate (P-256), protocols and TLS 1.2 ciphers, in alternating runs:
+# requests per second and p99 with sessions resumed (https_load --resume, TLS 1.3 and 1.2) and
+# full handshakes per second (https_load without sessions, and ApacheBench, which offers none).
+# One request per connection, as the station's server always does; 50 clients.
+#
+#   bash bench/https_bench.sh [BUILD_DIR]   (default build/normal); REQUESTS per run (20000),
+#   CONCURRENCY (50), ROUNDS alternating runs (3)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/normal}
+server_bin=$build/webserver/vantelo_webserve
+load_bin=$build/bench/https_load
+requests=${REQUESTS:-20000}
+concurrency=${CONCURRENCY:-50}
+rounds=${ROUNDS:-3}
+ours_port=18441
+nginx_port=18442
+
+missing=()
+command -v ab >/dev/null || missing+=(apache2-utils)
+command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || missing+=(nginx)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+[ -x "$server_bin" ] && [ -x "$load_bin" ] || ninja -C "$build" vantelo_webserve https_load
+
+# shellcheck source=served_processes.sh
+source "$root/bench/served_processes.sh"
+
+mkdir -p "$work/www" "$work/nginx/logs"
+head -c 10240 /dev/urandom > "$work/www/cam.jpg"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/key.pem" \
+  -out "$work/cert.pem" -days 2 -subj /CN=127.0.0.1 2>/dev/null
+
+# The station's own TLS 1.2 list and groups, session cache without tickets, as in tls_context.
+ciphers=ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-CHACHA20-POLY1305
+cat > "$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+daemon off;
+master_process off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log warn;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  keepalive_timeout 0;
+  sendfile on;
+  default_type application/octet-stream;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port ssl;
+    root $work/www;
+    ssl_certificate $work/cert.pem;
+    ssl_certificate_key $work/key.pem;
+    ssl_protocols TLSv1.2 TLSv1.3;
+    ssl_ciphers $ciphers;
+    ssl_ecdh_curve X25519:prime256v1:secp384r1;
+    ssl_prefer_server_ciphers off;
+    ssl_session_cache shared:SSL:10m;
+    ssl_session_tickets off;
+  }
+}
+CONF
+
+"$server_bin" "$work/www" "$ours_port" "$work/cert.pem" "$work/key.pem" 2>"$work/ours.log" &
+pids+=($!)
+"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+pids+=($!)
+wait_port "$ours_port"
+wait_port "$nginx_port"
+
+# One run against the port: "rps p99_ms" of https_load with the arguments, or of ab.
+run() {
+  local port=$1 kind=$2
+  case $kind in
+    ab)
+      ab -q -n "$requests" -c "$concurrency" "https://127.0.0.1:$port/cam.jpg" 2>&1 |
+        awk '/^Requests per second/ {rps = $4} $1 == "99%" {p99 = $2} /^Failed requests/ {f = $3}
+             END {printf "%.0f %d %d\n", rps, p99, f}' ;;
+    *)
+      # shellcheck disable=SC2086
+      "$load_bin" "$port" /cam.jpg "$requests" "$concurrency" $kind | awk '{print $1, $4, $2}' ;;
+  esac
+}
+
+printf '%-22s %-6s %8s %8s %7s\n' "run" "server" "req/s" "p99 ms" "failed"
+for kind in "--resume" "--resume --tls1.2" "" ab; do
+  label=${kind:-full handshakes}
+  [ "$kind" = ab ] && label="ab (full handshakes)"
+  for round in $(seq "$rounds"); do
+    for server in ours nginx; do
+      port=$ours_port
+      [ "$server" = nginx ] && port=$nginx_port
+      read -r rps p99 failed < <(run "$port" "$kind")
+      printf '%-22s %-6s %8s %8s %7s\n' "$label" "$server" "$rps" "$p99" "$failed"
+    done
+  done
+done
