@@ -235,6 +235,7 @@ OptionsDialog::OptionsDialog(StationContext& ctx, SettingsStore& store, FileChoo
   tabs_->addTab(buildPictureTab(), tr("Picture"));
   tabs_->addTab(buildS3Tab(), tr("S3"));
   tabs_->addTab(buildMotionTab(), tr("Motion"));
+  tabs_->addTab(buildWebTab(), tr("Web"));
   // The captions keep their trailing blanks on screen; a screen reader gets the words alone, and
   // each page is named after its tab.
   for (int i = 0; i < tabs_->count(); ++i) {
@@ -936,6 +937,38 @@ QWidget* OptionsDialog::buildS3Tab() {
         EnableSave(form_);
       });
     }
+  });
+  return tab;
+}
+
+QWidget* OptionsDialog::buildWebTab() {
+  auto* tab = named(new QWidget, QStringLiteral("tabWeb"));
+  auto* tls = named(new QCheckBox(QStringLiteral("HTTPS only (TLS)")), QStringLiteral("chkWebTLS"));
+  QLineEdit* certificate = textBox("txtWebCertificateFile", "Web certificate file");
+  certificate->setPlaceholderText(QStringLiteral("empty: a certificate of the station's own"));
+  QLineEdit* key = textBox("txtWebKeyFile", "Web key file");
+  QLineEdit* users = textBox("txtWebUsers", "Web users");
+  users->setReadOnly(true);
+  users->setPlaceholderText(QStringLiteral("none: no password asked"));
+  QLineEdit* userName = textBox("txtWebUserName", "Web user name");
+  QLineEdit* password = passwordBox("txtWebPassword", "Web user password");
+
+  auto* form = new QFormLayout(tab);
+  form->addRow(tls);
+  form->addRow(label("lblWebCertificateFile", "Certificate file (PEM):", certificate),
+               certificate);
+  form->addRow(label("lblWebKeyFile", "Key file (PEM):", key), key);
+  form->addRow(label("lblWebUsers", "Users:", users), users);
+  form->addRow(label("lblWebUserName", "Set the password of:", userName), userName);
+  form->addRow(label("lblWebPassword", "Password (kept as a hash):", password), password);
+
+  connectCheckBoxes({{tls, &OptionsForm::webTLS}});
+  connectTextBoxes({
+      {certificate, &OptionsForm::webCertificateFile},
+      {key, &OptionsForm::webKeyFile},
+      {users, &OptionsForm::webUserNames},
+      {userName, &OptionsForm::webUserName},
+      {password, &OptionsForm::webPassword},
   });
   return tab;
 }

@@ -65,6 +65,7 @@ private:
   QWidget* buildSwitchBoxTab();
   QWidget* buildPictureTab();
   QWidget* buildS3Tab();
+  QWidget* buildWebTab();
   /// The time-lapse films' group beside the archive on the Picture tab.
   QWidget* buildFilmFrame();
   /// The live view's group on the Picture tab.

@@ -13,6 +13,7 @@
 #include "station/options_dialog.h"
 #include "station/picture_options.h"
 #include "station/s3_options.h"
+#include "station/web_options.h"
 #include "station/startup.h"
 #include "station/station_context.h"
 #include "station/station_messages.h"
@@ -103,6 +104,7 @@ void TakeOverControls(StationContext& ctx, const OptionsForm& form, int16_t port
   settings.WebServerPort = port;
   TakeOverPictureOptions(form, settings);
   TakeOverS3Options(form, settings);
+  TakeOverWebOptions(form, settings);
   TakeOverMotionOptions(form, settings);
 }
 
@@ -128,16 +130,18 @@ void OfferToCreatePictureDirectory(StationContext& ctx) {
 }
 
 /// The port Apply and OK take over with the rest of the form, or none after telling the user
-/// which value they refuse: the port, or a film size.
+/// which value they refuse: the port, a film size or a web user's name.
 std::optional<int16_t> AcceptedPort(StationContext& ctx, const OptionsForm& form) {
   const std::optional<int16_t> port = PortOf(form.webServerPort);
   if (!port) {
     ctx.messages.show(InvalidPortMessage());
     return std::nullopt;
   }
-  if (const QString refusal = FilmSizeRefusal(form.timelapseSize); !refusal.isEmpty()) {
-    ctx.messages.show(refusal);
-    return std::nullopt;
+  for (const QString& refusal : {FilmSizeRefusal(form.timelapseSize), WebOptionsRefusal(form)}) {
+    if (!refusal.isEmpty()) {
+      ctx.messages.show(refusal);
+      return std::nullopt;
+    }
   }
   return port;
 }

@@ -11,6 +11,7 @@
 #include "station/motion_options.h"
 #include "station/picture_options.h"
 #include "station/s3_options.h"
+#include "station/web_options.h"
 #include "station/station_context.h"
 #include "station/station_messages.h"
 #include "station/station_runtime.h"
@@ -76,6 +77,7 @@ void OpenOptionsForm(StationContext& ctx, const SettingsStore& store, OptionsFor
   form.cameraDirectory = settings.Directory;
   FillPictureOptions(settings, form);
   FillS3Options(settings, form);
+  FillWebOptions(settings, form);
   FillMotionOptions(settings, form);
 
   form.cycle = Clamped(settings.Cycle, kCycleRange);

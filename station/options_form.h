@@ -128,6 +128,17 @@ struct OptionsForm {
   QString s3CAFile;
   QString s3StationName;
 
+  // Web (station/web_options.h)
+  bool webTLS = false;
+  QString webCertificateFile;
+  QString webKeyFile;
+  /// The names [Web] Users holds, shown only.
+  QString webUserNames;
+  /// A user whose password Apply sets, and that password: shown masked only, never filled from
+  /// the settings (they hold only its hash).
+  QString webUserName;
+  QString webPassword;
+
   bool okEnabled = false;
   bool applyEnabled = false;
 

@@ -6,6 +6,8 @@
 #include "options_station.h"
 #include "station/capture_cycle.h"
 #include "station/picture_options.h"
+#include "webserver/password_hash.h"
+#include "webserver/web_accounts.h"
 #include "windows/tests/accessibility_faults.h"
 
 #include <QApplication>
@@ -106,7 +108,8 @@ private slots:
                               "Switch Box Control ",
                               "Picture",
                               "S3",
-                              "Motion"};
+                              "Motion",
+                              "Web"};
     QCOMPARE(open.dialog.tabs().count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i) {
       QCOMPARE(open.dialog.tabs().tabText(i), tabs[i]);
@@ -200,7 +203,7 @@ private slots:
       QCOMPARE(slider.maximum(), maximum);
       QCOMPARE(slider.tickInterval(), 10);
     }
-    for (const char* name : {"txtFTPPassword", "txtLogonPwd", "txtS3SecretKey"}) {
+    for (const char* name : {"txtFTPPassword", "txtLogonPwd", "txtS3SecretKey", "txtWebPassword"}) {
       QLineEdit& box = open.find<QLineEdit>(name);
       QCOMPARE(box.echoMode(), QLineEdit::Password);
       QCOMPARE(box.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &box),
@@ -556,6 +559,35 @@ private slots:
     QCOMPARE(stored.value(QStringLiteral("S3/Enabled")), QStringLiteral("True"));
     QCOMPARE(stored.value(QStringLiteral("S3/SecretKey")), QStringLiteral("new secret"));
     QVERIFY(!stored.contains(QStringLiteral("S3/StationName"))); // the host name, never set
+  }
+
+  void webTabSetsAPasswordAsItsHash() {
+    const QString bob = QString::fromLatin1("bob:" + hashPassword("b", 10));
+    OpenWindow open({{QStringLiteral("Web/Users"), bob}});
+    QCOMPARE(open.find<QLineEdit>("txtWebUsers").text(), QStringLiteral("bob"));
+    QVERIFY(open.find<QLineEdit>("txtWebUsers").isReadOnly());
+    QCOMPARE(open.find<QLineEdit>("txtWebPassword").text(), QString());
+    open.click("chkWebTLS");
+    QTest::keyClicks(&open.find<QLineEdit>("txtWebUserName"), "ann");
+    QTest::keyClicks(&open.find<QLineEdit>("txtWebPassword"), "pass word");
+    open.click("cmdApply");
+    const Settings& settings = open.station.settings;
+    QVERIFY(settings.WebTLS);
+    const WebAccounts accounts = parseWebUsers(settings.WebUsers);
+    QCOMPARE(accounts.accounts.size(), std::size_t{2});
+    QVERIFY(settings.WebUsers.startsWith(bob + QLatin1Char(' ')));
+    QVERIFY(passwordMatches("pass word", accounts.accounts[1].hash));
+    const auto& stored = open.station.store.values;
+    QCOMPARE(stored.value(QStringLiteral("Web/TLS")), QStringLiteral("True"));
+    QVERIFY(!stored.value(QStringLiteral("Web/Users")).contains(QLatin1String("pass word")));
+    // A name that cannot be one is refused, and nothing is taken over.
+    QLineEdit& name = open.find<QLineEdit>("txtWebUserName");
+    name.selectAll();
+    QTest::keyClicks(&name, "a:b");
+    open.click("cmdApply");
+    QVERIFY(open.station.messages.texts.back().startsWith(
+        QLatin1String("The web user's name 'a:b' cannot be used")));
+    QCOMPARE(parseWebUsers(open.station.settings.WebUsers).accounts.size(), std::size_t{2});
   }
 
   void cancelLeavesTheS3KeysAlone() {
