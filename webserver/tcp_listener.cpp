@@ -214,7 +214,7 @@ public:
   /// holds its slot no longer than the handshake time-out.
   void continueHandshake() {
     const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
-    owner_.pipeSignal_.block();
+    holdPipeSignalForTls();
     switch (tls_->handshake()) {
     case TlsSession::Outcome::Done:
       handshakeTimer_.stop();
@@ -232,10 +232,17 @@ public:
       break;
     case TlsSession::Outcome::Closed:
     case TlsSession::Outcome::Failed:
-      owner_.pipeSignal_.noteBroken();
       owner_.releaseLater(this);
       break;
     }
+  }
+
+  /// Any TLS call may write to the socket, not only a send (an alert on a failed read, the
+  /// close alert), and OpenSSL writes without MSG_NOSIGNAL: a peer that has gone would raise
+  /// SIGPIPE and end the process. The signal is held, and taken back, for the whole scope.
+  void holdPipeSignalForTls() {
+    owner_.pipeSignal_.block();
+    owner_.pipeSignal_.noteBroken();
   }
 
   /// The socket is readable (or failed) or has room to send.
@@ -265,7 +272,7 @@ public:
     if (fd_ >= 0) {
       if (tls_ && !resetting_) {
         const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
-        owner_.pipeSignal_.block();
+        holdPipeSignalForTls();
         tls_->closeNotify();
       }
       interest_.forget();
@@ -424,7 +431,7 @@ private:
         return Sent::All;
       }
     }
-    owner_.pipeSignal_.block();
+    holdPipeSignalForTls();
     switch (tls_->write(tlsRecord_.constData(), tlsRecord_.size())) {
     case TlsSession::Outcome::Done:
       queuedBytes_ -= tlsRecord_.size();
@@ -438,7 +445,6 @@ private:
     case TlsSession::Outcome::Failed:
       break;
     }
-    owner_.pipeSignal_.noteBroken();
     return Sent::ConnectionFailed;
   }
 
@@ -525,6 +531,8 @@ private:
   /// Reads what has arrived, decrypted when the connection speaks TLS.
   Received receive(char* buffer, qsizetype size, qsizetype& got) {
     if (tls_) {
+      const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
+      holdPipeSignalForTls();
       switch (tls_->read(buffer, size, got)) {
       case TlsSession::Outcome::Done:
         return Received::Data;

@@ -40,6 +40,7 @@ private slots:
   void sessionsResume();
   void loginsOverTls();
   void idleHandshakesStallNobody();
+  void clientsHangingUpAtAnyMomentEndNothingElse();
 
 private:
   QStringList curlArguments(const QString& path) const;
@@ -277,6 +278,21 @@ void HttpsClientsTest::idleHandshakesStallNobody() {
   QCOMPARE(other.output, QByteArray("a picture"));
   QVERIFY(served.elapsed() < 900);
   // Every idle one is cut at the handshake time-out, and its slot is free again.
+  QTRY_COMPARE_WITH_TIMEOUT(server_->listener.connectionCount(), 0, 5000);
+}
+
+void HttpsClientsTest::clientsHangingUpAtAnyMomentEndNothingElse() {
+  // A TLS call that writes to a connection its client has left raised SIGPIPE, which ended the
+  // whole process: a close alert after the client had gone, an alert after a broken record.
+  const ClientRun hangups =
+      runClient(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(VANTELO_TLS_HANGUPS), QString::number(server_->port),
+                 QStringLiteral("/big/clip.bin"), QStringLiteral("20")},
+                {}, 120s);
+  QCOMPARE(hangups.errors, QByteArray());
+  QCOMPARE(hangups.output, QByteArray("done\n"));
+  const ClientRun picture = runClient(kCurl, curlArguments(QStringLiteral("/pic.jpg")));
+  QCOMPARE(picture.output, QByteArray("a picture"));
   QTRY_COMPARE_WITH_TIMEOUT(server_->listener.connectionCount(), 0, 5000);
 }
 
