@@ -3,10 +3,12 @@
 # picture with the same certificate (P-256), protocols and TLS 1.2 ciphers, in alternating runs:
 # requests per second and p99 with sessions resumed (https_load --resume, TLS 1.3 and 1.2) and
 # full handshakes per second (https_load without sessions, and ApacheBench, which offers none).
-# One request per connection, as the station's server always does; 50 clients.
+# One request per connection, as the station's server always does; 50 clients in all, spread
+# over PROCESSES clients side by side, since one client process does as much TLS work as the
+# server and would otherwise be what is measured.
 #
 #   bash bench/https_bench.sh [BUILD_DIR]   (default build/normal); REQUESTS per run (20000),
-#   CONCURRENCY (50), ROUNDS alternating runs (3)
+#   CONCURRENCY in all (50), PROCESSES (5), ROUNDS alternating runs (3)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +18,7 @@ load_bin=$build/bench/https_load
 requests=${REQUESTS:-20000}
 concurrency=${CONCURRENCY:-50}
 rounds=${ROUNDS:-3}
+processes=${PROCESSES:-5}
 ours_port=18441
 nginx_port=18442
 
@@ -65,7 +68,7 @@ http {
     ssl_protocols TLSv1.2 TLSv1.3;
     ssl_ciphers $ciphers;
     ssl_ecdh_curve X25519:prime256v1:secp384r1;
-    ssl_prefer_server_ciphers off;
+    ssl_prefer_server_ciphers on;
     ssl_session_cache shared:SSL:10m;
     ssl_session_tickets off;
   }
@@ -79,18 +82,32 @@ pids+=($!)
 wait_port "$ours_port"
 wait_port "$nginx_port"
 
-# One run against the port: "rps p99_ms" of https_load with the arguments, or of ab.
-run() {
-  local port=$1 kind=$2
+# One client process against the port: "rps p99_ms failed" of https_load with the arguments,
+# or of ab.
+client() {
+  local port=$1 kind=$2 count=$3 clients=$4
   case $kind in
     ab)
-      ab -q -n "$requests" -c "$concurrency" "https://127.0.0.1:$port/cam.jpg" 2>&1 |
+      ab -q -n "$count" -c "$clients" "https://127.0.0.1:$port/cam.jpg" 2>&1 |
         awk '/^Requests per second/ {rps = $4} $1 == "99%" {p99 = $2} /^Failed requests/ {f = $3}
              END {printf "%.0f %d %d\n", rps, p99, f}' ;;
     *)
       # shellcheck disable=SC2086
-      "$load_bin" "$port" /cam.jpg "$requests" "$concurrency" $kind | awk '{print $1, $4, $2}' ;;
+      "$load_bin" "$port" /cam.jpg "$count" "$clients" $kind | awk '{print $1, $4, $2}' ;;
   esac
+}
+
+# One run: PROCESSES clients side by side, requests per second summed, the highest p99.
+run() {
+  local client_pids=()
+  for i in $(seq "$processes"); do
+    client "$1" "$2" $((requests / processes)) $((concurrency / processes)) >"$work/run.$i" &
+    client_pids+=($!)
+  done
+  wait "${client_pids[@]}"
+  cat "$work"/run.* | awk '{rps += $1; if ($2 > p99) p99 = $2; failed += $3}
+                           END {printf "%.0f %s %d\n", rps, p99, failed}'
+  rm -f "$work"/run.*
 }
 
 printf '%-22s %-6s %8s %8s %7s\n' "run" "server" "req/s" "p99 ms" "failed"

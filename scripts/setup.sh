@@ -29,6 +29,8 @@ packages=(
   # peers the tests start on loopback (vsftpd and sshd with configurations of their own)
   python3-pyftpdlib python3-dbusmock dbus socat xvfb xauth trayer curl wget
   vsftpd openssh-server openssh-client openssl
+  # the web server's TLS checked by an outside scanner (bench/tls_check.sh, against 127.0.0.1)
+  testssl.sh
   # a single-node Ceph cluster with its RADOS Gateway, the S3 store the tests publish into
   ceph-mon ceph-osd radosgw ceph-common
   # the live view's real clients: a browser driven through its DevTools protocol, and ffmpeg

@@ -67,9 +67,10 @@ TlsContext::Loaded TlsContext::load(const QString& certificateFile, const QStrin
   // Renegotiation is refused: a client could make the server redo the dearest step at will. No
   // session tickets: sessions resume from the server's own cache (TLS 1.3 then issues tickets
   // that only name a cached session), so no long-lived ticket key weakens forward secrecy.
-  // The client's order of ciphers counts, as the recommendations say: every one on the list is
-  // strong, and the client knows which it computes fastest.
-  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION | SSL_OP_NO_TICKET);
+  // The server's order of the TLS 1.2 suites decides, strongest first: scanners rate a server
+  // that lets the client choose as one without an order, though every suite here is strong.
+  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION | SSL_OP_NO_TICKET |
+                               SSL_OP_CIPHER_SERVER_PREFERENCE);
   SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
   if (SSL_CTX_set_cipher_list(ctx, kTls12Ciphers) != 1 || SSL_CTX_set1_groups_list(ctx, kGroups) != 1) {
     return {nullptr, QStringLiteral("TLS cannot start: %1").arg(takeTlsErrors())};
