@@ -2,7 +2,8 @@
 # Compares the station's web server speaking HTTPS with single-worker nginx serving the same 10 KB
 # picture with the same certificate (P-256), protocols and TLS 1.2 ciphers, in alternating runs:
 # requests per second and p99 with sessions resumed (https_load --resume, TLS 1.3 and 1.2) and
-# full handshakes per second (https_load without sessions, and ApacheBench, which offers none).
+# full handshakes per second (https_load without sessions, and ApacheBench, which offers none),
+# each with the server's processor time per request.
 # One request per connection, as the station's server always does; 50 clients in all, spread
 # over PROCESSES clients side by side, since one client process does as much TLS work as the
 # server and would otherwise be what is measured.
@@ -76,9 +77,18 @@ http {
 CONF
 
 "$server_bin" "$work/www" "$ours_port" "$work/cert.pem" "$work/key.pem" 2>"$work/ours.log" &
-pids+=($!)
+ours_pid=$!
+pids+=("$ours_pid")
 "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-pids+=($!)
+nginx_pid=$!
+pids+=("$nginx_pid")
+ticks_per_second=$(getconf CLK_TCK)
+
+# The server's processor time so far (user and system), in clock ticks: what a request costs it,
+# which other work on the machine disturbs far less than the requests per second.
+server_ticks() {
+  awk '{print $14 + $15}' "/proc/$1/stat"
+}
 wait_port "$ours_port"
 wait_port "$nginx_port"
 
@@ -97,29 +107,34 @@ client() {
   esac
 }
 
-# One run: PROCESSES clients side by side, requests per second summed, the highest p99.
+# One run: PROCESSES clients side by side against the server of port $1 (process $3), requests
+# per second summed, the highest p99, failures, the server's microseconds per request.
 run() {
-  local client_pids=()
+  local client_pids=() before after
+  before=$(server_ticks "$3")
   for i in $(seq "$processes"); do
     client "$1" "$2" $((requests / processes)) $((concurrency / processes)) >"$work/run.$i" &
     client_pids+=($!)
   done
   wait "${client_pids[@]}"
-  cat "$work"/run.* | awk '{rps += $1; if ($2 > p99) p99 = $2; failed += $3}
-                           END {printf "%.0f %s %d\n", rps, p99, failed}'
+  after=$(server_ticks "$3")
+  cat "$work"/run.* | awk -v ticks=$((after - before)) -v hz="$ticks_per_second" \
+      -v n=$(((requests / processes) * processes)) \
+      '{rps += $1; if ($2 > p99) p99 = $2; failed += $3}
+       END {printf "%.0f %s %d %.0f\n", rps, p99, failed, ticks * 1e6 / hz / n}'
   rm -f "$work"/run.*
 }
 
-printf '%-22s %-6s %8s %8s %7s\n' "run" "server" "req/s" "p99 ms" "failed"
+printf '%-22s %-6s %8s %8s %7s %8s\n' "run" "server" "req/s" "p99 ms" "failed" "cpu us"
 for kind in "--resume" "--resume --tls1.2" "" ab; do
   label=${kind:-full handshakes}
   [ "$kind" = ab ] && label="ab (full handshakes)"
   for round in $(seq "$rounds"); do
     for server in ours nginx; do
-      port=$ours_port
-      [ "$server" = nginx ] && port=$nginx_port
-      read -r rps p99 failed < <(run "$port" "$kind")
-      printf '%-22s %-6s %8s %8s %7s\n' "$label" "$server" "$rps" "$p99" "$failed"
+      port=$ours_port pid=$ours_pid
+      [ "$server" = nginx ] && port=$nginx_port pid=$nginx_pid
+      read -r rps p99 failed cpu < <(run "$port" "$kind" "$pid")
+      printf '%-22s %-6s %8s %8s %7s %8s\n' "$label" "$server" "$rps" "$p99" "$failed" "$cpu"
     done
   done
 done

@@ -213,12 +213,11 @@ public:
   /// Moves the TLS handshake on as far as the socket allows; a client that never finishes it
   /// holds its slot no longer than the handshake time-out.
   void continueHandshake() {
-    const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
-    holdPipeSignalForTls();
     switch (tls_->handshake()) {
     case TlsSession::Outcome::Done:
       handshakeTimer_.stop();
-      interest_.set(false, false);
+      // Still watched for reading, as the request comes next: no change of the readiness set.
+      interest_.set(true, false);
       startReading();
       if (!ending && holdsUnsent()) {
         flush();
@@ -235,14 +234,6 @@ public:
       owner_.releaseLater(this);
       break;
     }
-  }
-
-  /// Any TLS call may write to the socket, not only a send (an alert on a failed read, the
-  /// close alert), and OpenSSL writes without MSG_NOSIGNAL: a peer that has gone would raise
-  /// SIGPIPE and end the process. The signal is held, and taken back, for the whole scope.
-  void holdPipeSignalForTls() {
-    owner_.pipeSignal_.block();
-    owner_.pipeSignal_.noteBroken();
   }
 
   /// The socket is readable (or failed) or has room to send.
@@ -271,8 +262,6 @@ public:
     handshakeTimer_.stop();
     if (fd_ >= 0) {
       if (tls_ && !resetting_) {
-        const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
-        holdPipeSignalForTls();
         tls_->closeNotify();
       }
       interest_.forget();
@@ -431,7 +420,6 @@ private:
         return Sent::All;
       }
     }
-    holdPipeSignalForTls();
     switch (tls_->write(tlsRecord_.constData(), tlsRecord_.size())) {
     case TlsSession::Outcome::Done:
       queuedBytes_ -= tlsRecord_.size();
@@ -531,8 +519,6 @@ private:
   /// Reads what has arrived, decrypted when the connection speaks TLS.
   Received receive(char* buffer, qsizetype size, qsizetype& got) {
     if (tls_) {
-      const PipeSignalHold::Scope pipeSignal(owner_.pipeSignal_);
-      holdPipeSignalForTls();
       switch (tls_->read(buffer, size, got)) {
       case TlsSession::Outcome::Done:
         return Received::Data;

@@ -1,14 +1,77 @@
 #include "webserver/tls_session.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+
 namespace vantelo {
+
+namespace {
+
+/// OpenSSL's socket BIO writes with write(2), which raises SIGPIPE on a connection the peer has
+/// left, from any TLS call that writes (a send, an alert, the close alert) and ends the process.
+/// This one sends with MSG_NOSIGNAL and is otherwise OpenSSL's own.
+int sendWithoutSignal(BIO* bio, const char* data, int length) {
+  ssize_t sent = 0;
+  do {
+    sent = ::send(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<std::size_t>(length),
+                  MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
+  BIO_clear_retry_flags(bio);
+  if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    BIO_set_retry_write(bio);
+  }
+  return static_cast<int>(sent);
+}
+
+int receive(BIO* bio, char* data, int length) {
+  ssize_t got = 0;
+  do {
+    got = ::recv(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<std::size_t>(length), 0);
+  } while (got < 0 && errno == EINTR);
+  BIO_clear_retry_flags(bio);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    BIO_set_retry_read(bio);
+  } else if (got == 0) {
+    BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+  }
+  return static_cast<int>(got);
+}
+
+int putText(BIO* bio, const char* text) {
+  return sendWithoutSignal(bio, text, static_cast<int>(std::strlen(text)));
+}
+
+const BIO_METHOD* socketWithoutSignal() {
+  static BIO_METHOD* const method = [] {
+    const BIO_METHOD* socket = BIO_s_socket();
+    BIO_METHOD* own = BIO_meth_new(BIO_TYPE_SOCKET, "socket without SIGPIPE");
+    BIO_meth_set_write(own, sendWithoutSignal);
+    BIO_meth_set_read(own, receive);
+    BIO_meth_set_puts(own, putText);
+    BIO_meth_set_ctrl(own, BIO_meth_get_ctrl(socket));
+    BIO_meth_set_create(own, BIO_meth_get_create(socket));
+    BIO_meth_set_destroy(own, BIO_meth_get_destroy(socket));
+    return own;
+  }();
+  return method;
+}
+
+} // namespace
 
 TlsSession::TlsSession(std::shared_ptr<const TlsContext> context, int descriptor)
     : context_(std::move(context)), ssl_(SSL_new(context_->context())) {
   if (ssl_ != nullptr) {
-    SSL_set_fd(ssl_, descriptor);
+    BIO* socket = BIO_new(socketWithoutSignal());
+    if (socket != nullptr) {
+      BIO_set_fd(socket, descriptor, BIO_NOCLOSE);
+      SSL_set_bio(ssl_, socket, socket);
+    }
     SSL_set_accept_state(ssl_);
   }
 }

@@ -12,6 +12,7 @@ namespace vantelo {
 
 /// TLS on one accepted, non-blocking socket: every call does what the socket allows now and
 /// says what it waits for, so the listener drives it from its readiness events like plain data.
+/// Nothing it writes raises SIGPIPE, whichever call writes.
 class TlsSession {
 public:
   /// What a call achieved.
