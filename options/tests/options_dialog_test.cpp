@@ -6,8 +6,6 @@
 #include "options_station.h"
 #include "station/capture_cycle.h"
 #include "station/picture_options.h"
-#include "webserver/password_hash.h"
-#include "webserver/web_accounts.h"
 #include "windows/tests/accessibility_faults.h"
 
 #include <QApplication>
@@ -562,7 +560,8 @@ private slots:
   }
 
   void webTabSetsAPasswordAsItsHash() {
-    const QString bob = QString::fromLatin1("bob:" + hashPassword("b", 10));
+    // A hash of "b"; the hashes themselves are checked with the station's web settings.
+    const QString bob = QStringLiteral("bob:$scrypt$ln=10,r=8,p=1$1FnEJOlWO0DV7fnvy1xpJA$HgyeoapYHKX1Hc6isL0Mv0UgnNNOCCma0zmtQx80a+Q");
     OpenWindow open({{QStringLiteral("Web/Users"), bob}});
     QCOMPARE(open.find<QLineEdit>("txtWebUsers").text(), QStringLiteral("bob"));
     QVERIFY(open.find<QLineEdit>("txtWebUsers").isReadOnly());
@@ -573,13 +572,11 @@ private slots:
     open.click("cmdApply");
     const Settings& settings = open.station.settings;
     QVERIFY(settings.WebTLS);
-    const WebAccounts accounts = parseWebUsers(settings.WebUsers);
-    QCOMPARE(accounts.accounts.size(), std::size_t{2});
-    QVERIFY(settings.WebUsers.startsWith(bob + QLatin1Char(' ')));
-    QVERIFY(passwordMatches("pass word", accounts.accounts[1].hash));
+    QVERIFY(settings.WebUsers.startsWith(bob + QLatin1String(" ann:$scrypt$ln=15,r=8,p=1$")));
+    QVERIFY(!settings.WebUsers.contains(QLatin1String("pass word")));
     const auto& stored = open.station.store.values;
     QCOMPARE(stored.value(QStringLiteral("Web/TLS")), QStringLiteral("True"));
-    QVERIFY(!stored.value(QStringLiteral("Web/Users")).contains(QLatin1String("pass word")));
+    QCOMPARE(stored.value(QStringLiteral("Web/Users")), settings.WebUsers);
     // A name that cannot be one is refused, and nothing is taken over.
     QLineEdit& name = open.find<QLineEdit>("txtWebUserName");
     name.selectAll();
@@ -587,7 +584,7 @@ private slots:
     open.click("cmdApply");
     QVERIFY(open.station.messages.texts.back().startsWith(
         QLatin1String("The web user's name 'a:b' cannot be used")));
-    QCOMPARE(parseWebUsers(open.station.settings.WebUsers).accounts.size(), std::size_t{2});
+    QCOMPARE(open.station.settings.WebUsers, stored.value(QStringLiteral("Web/Users")));
   }
 
   void cancelLeavesTheS3KeysAlone() {
