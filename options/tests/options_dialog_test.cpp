@@ -561,7 +561,8 @@ private slots:
 
   void webTabSetsAPasswordAsItsHash() {
     // A hash of "b"; the hashes themselves are checked with the station's web settings.
-    const QString bob = QStringLiteral("bob:$scrypt$ln=10,r=8,p=1$1FnEJOlWO0DV7fnvy1xpJA$HgyeoapYHKX1Hc6isL0Mv0UgnNNOCCma0zmtQx80a+Q");
+    const QString bob = QStringLiteral("bob:$scrypt$ln=10,r=8,p=1$1FnEJOlWO0DV7fnvy1xpJA$"
+                                       "HgyeoapYHKX1Hc6isL0Mv0UgnNNOCCma0zmtQx80a+Q");
     OpenWindow open({{QStringLiteral("Web/Users"), bob}});
     QCOMPARE(open.find<QLineEdit>("txtWebUsers").text(), QStringLiteral("bob"));
     QVERIFY(open.find<QLineEdit>("txtWebUsers").isReadOnly());
