@@ -22,7 +22,7 @@ constexpr const char* kTls12Ciphers =
 constexpr const char* kGroups = "X25519:prime256v1:secp384r1";
 /// Sessions kept for resumption; each is a few hundred bytes.
 constexpr long kSessionCacheSize = 4096;
-constexpr long kSessionLifetimeSeconds = 24 * 60 * 60;
+constexpr long kSessionLifetimeSeconds = 24L * 60 * 60;
 constexpr unsigned char kSessionContext[] = "vantelo-web";
 
 QString fingerprintOf(X509* certificate) {
