@@ -57,6 +57,10 @@ void BuildAboutBox(QDialog& box, const AboutBoxTexts& texts) {
   if (texts.minimumWidth > 0) {
     box.setMinimumWidth(texts.minimumWidth);
   }
+  // Its texts are set once, so the box keeps the size they need: not resizable, it gets no
+  // resize handle from the window manager.
+  box.adjustSize();
+  box.setFixedSize(box.size());
 }
 
 } // namespace vantelo

@@ -168,7 +168,12 @@ void MainWindow::buildControls() {
   connect(optionsSwitch_, &QPushButton::clicked, this, &MainWindow::OpenOptions);
 
   setCentralWidget(central);
+  // The controls keep their places at any window size, so the window is as large as they need
+  // and no larger. A window the user could resize gets a resize handle from the window manager
+  // (a strip like a squeezed status bar under the window) and shows bare space when pulled wider;
+  // fixing the main window's own layout also makes it grow and shrink with the problems line.
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  this->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void MainWindow::buildMenus() {

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -151,6 +152,32 @@ template <typename Window> qsizetype OpenWindows() {
     }
   }
   return count;
+}
+
+/// Why a shown window fails to hold its controls at a size the window manager cannot change: it
+/// is resizable (the window manager then draws a resize handle under it), or a visible control
+/// of it reaches outside it; empty when neither.
+QString FixedWindowFault(const QWidget& window) {
+  if (window.minimumSize() != window.maximumSize() || window.size() != window.minimumSize()) {
+    return QStringLiteral("%1 is resizable: %2x%3, from %4x%5 to %6x%7")
+        .arg(window.objectName())
+        .arg(window.width())
+        .arg(window.height())
+        .arg(window.minimumWidth())
+        .arg(window.minimumHeight())
+        .arg(window.maximumWidth())
+        .arg(window.maximumHeight());
+  }
+  for (const QWidget* control : window.findChildren<QWidget*>()) {
+    if (control->window() != &window || !control->isVisibleTo(&window)) {
+      continue;
+    }
+    const QRect placed(control->mapTo(&window, QPoint(0, 0)), control->size());
+    if (!window.rect().contains(placed)) {
+      return QStringLiteral("%1 lies outside %2").arg(control->objectName(), window.objectName());
+    }
+  }
+  return {};
 }
 
 } // namespace
@@ -365,6 +392,50 @@ private slots:
     station.trigger("AboutMenuItem");
     station.trigger("AboutMenuItem");
     QCOMPARE(OpenWindows<MainAboutBox>(), 1);
+  }
+
+  void windowsHoldTheirControlsAtAFixedSize_data() {
+    QTest::addColumn<int>("fontGrowth");
+    QTest::newRow("the desktop's font") << 0;
+    QTest::newRow("a larger font") << 6;
+  }
+  // The main window and both about boxes are as large as their controls need at any font, and
+  // cannot be resized: a resizable one gets the window manager's resize handle under it. The
+  // debug window's list follows its size, so it stays resizable.
+  void windowsHoldTheirControlsAtAFixedSize() {
+    QFETCH(int, fontGrowth);
+    const QFont desktopFont = QApplication::font();
+    QFont font = desktopFont;
+    font.setPointSize(font.pointSize() + fontGrowth);
+    QApplication::setFont(font);
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+    WindowedStation station({});
+    QVERIFY(EnterProgram(*station.station, station.window.get()));
+    station.trigger("AboutMenuItem");
+    station.trigger("Menu_HelpDebug");
+    TrayAboutBox trayAbout;
+    trayAbout.show();
+    const QList<MainAboutBox*> mainAbout = FindWindows<MainAboutBox>();
+    QCOMPARE(mainAbout.size(), 1);
+    for (QWidget* window : {static_cast<QWidget*>(station.window.get()),
+                                  static_cast<QWidget*>(mainAbout.front()),
+                                  static_cast<QWidget*>(&trayAbout)}) {
+      QVERIFY(QTest::qWaitForWindowExposed(window));
+      const QString fault = FixedWindowFault(*window);
+      QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    QVERIFY(station.window->debugWindow()->maximumSize() !=
+            station.window->debugWindow()->minimumSize());
+
+    // A problem line below the status line makes the window taller, and its end smaller again.
+    const QSize withoutProblems = station.window->size();
+    station.window->showProblems(QStringLiteral("Disk: Unable to write image file %1 (since 12:00)")
+                                     .arg(station.dir.filePath(QStringLiteral("gone/tarnix.jpg"))));
+    QTRY_VERIFY(station.window->height() > withoutProblems.height());
+    const QString fault = FixedWindowFault(*station.window);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    station.window->showProblems({});
+    QTRY_COMPARE(station.window->size(), withoutProblems);
   }
 
   void helpItemsOpenTheHelpFileAndThePlaceholderWebItemIsLeftOut() {
