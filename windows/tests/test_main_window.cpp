@@ -417,9 +417,7 @@ private slots:
     trayAbout.show();
     const QList<MainAboutBox*> mainAbout = FindWindows<MainAboutBox>();
     QCOMPARE(mainAbout.size(), 1);
-    for (QWidget* window : {static_cast<QWidget*>(station.window.get()),
-                                  static_cast<QWidget*>(mainAbout.front()),
-                                  static_cast<QWidget*>(&trayAbout)}) {
+    for (QWidget* window : QList<QWidget*>{station.window.get(), mainAbout.front(), &trayAbout}) {
       QVERIFY(QTest::qWaitForWindowExposed(window));
       const QString fault = FixedWindowFault(*window);
       QVERIFY2(fault.isEmpty(), qPrintable(fault));
