@@ -4,8 +4,9 @@ On Arm the converters have no run-time choice of code: each wide kernel compiles
 NEON body alone, and a plain loop converts the tail. Passing tests therefore do not show that the
 NEON body ran (a frame narrower than one vector takes the plain loop), so this runs the
 converters' tests in the arm64 build under qemu with its translation log and finds, for every
-function of the converters' objects whose code in libkorrin32 uses vector registers, at least one
-of those instructions among the ones qemu executed.
+function of the converters' objects whose code uses vector registers, at least one of those
+instructions among the ones qemu executed. A test that links the converters statically runs them
+from its own executable, the others from libkorrin32.
 
     arm64_neon_check.py BUILD-DIR EMULATOR [EMULATOR-ARGS...]
 """
@@ -69,20 +70,31 @@ def library_base(log, library_name):
     raise SystemExit(f"qemu's log shows no mapping of {library_name}")
 
 
+def executable_base(log):
+    """Where qemu loaded the program itself; its first segment starts at address 0 (PIE)."""
+    for line in log:
+        if line.startswith("start_code"):
+            return int(line.split()[1], 16)
+    raise SystemExit("qemu's log shows no start of the program's code")
+
+
 def executed_offsets(emulator, test, library_name):
+    """The offsets that ran in the converters' binary: the test itself, or else the library."""
     with tempfile.NamedTemporaryFile(mode="r", suffix=".log") as log_file:
-        # -strace tells where the library was mapped; in_asm lists every instruction qemu
+        # -strace tells where the library was mapped, page where the program was (only asked
+        # for then: its lines split the strace of each mmap); in_asm lists every instruction qemu
         # translated, which is every instruction that ran (each at least once).
-        subprocess.run(emulator + ["-d", "in_asm", "-strace", "-D", log_file.name, test,
+        logged = "in_asm,page" if library_name is None else "in_asm"
+        subprocess.run(emulator + ["-d", logged, "-strace", "-D", log_file.name, test,
                                    "--gtest_brief=1"], check=True, stdout=subprocess.DEVNULL)
         log = log_file.read().splitlines()
-    base = library_base(log, library_name)
+    base = executable_base(log) if library_name is None else library_base(log, library_name)
     return {int(m.group(1), 16) - base for m in map(EXECUTED.match, log) if m}
 
 
 def demangled(names):
     """The functions' names without their parameters, which templates make long."""
-    return {name: text.split("(")[0] for name, text in
+    return {name: text.replace("(anonymous namespace)::", "").split("(")[0] for name, text in
             zip(names, run(["c++filt"] + names).splitlines())}
 
 
@@ -95,19 +107,27 @@ def main():
     tests = [os.path.join(tests_dir, name) for name in sorted(os.listdir(tests_dir))
              if name.endswith("_tests") and os.access(os.path.join(tests_dir, name), os.X_OK)]
 
-    required = vector_instructions(library, converter_symbols(objects))
-    if not required:
-        raise SystemExit("no converter in libkorrin32 uses NEON registers: was it vectorised?")
-    executed = set()
+    symbols = converter_symbols(objects)
+    # function -> its vector instructions, as (binary, offset): a test that links the converters
+    # statically has its own copy of them beside the library's
+    required = {}
+    ran = {}
     for test in tests:
-        executed |= executed_offsets(emulator, test, library_name)
+        in_test = vector_instructions(test, symbols)
+        binary, code = (test, in_test) if in_test else (library, vector_instructions(library, symbols))
+        executed = executed_offsets(emulator, test, None if binary == test else library_name)
+        for symbol, offsets in code.items():
+            required.setdefault(symbol, set()).update((binary, o) for o in offsets)
+            ran.setdefault(symbol, set()).update((binary, o) for o in offsets & executed)
+    if not required:
+        raise SystemExit("no converter uses NEON registers: was it vectorised?")
 
     names = demangled(sorted(required))
     missing = []
     for symbol in sorted(required, key=names.get):
-        ran = len(required[symbol] & executed)
-        print(f"  {ran:4} of {len(required[symbol]):4} NEON instructions ran: {names[symbol]}")
-        if ran == 0:
+        print(f"  {len(ran[symbol]):4} of {len(required[symbol]):4} NEON instructions ran: "
+              f"{names[symbol]}")
+        if not ran[symbol]:
             missing.append(names[symbol])
     if missing:
         raise SystemExit("NEON code that no converter test ran: " + "; ".join(missing))
