@@ -564,7 +564,11 @@ KORRIN32_API int32_t MIPTGetWinVer(char* text);
  * version, and cannot be connected; unset, only metadata nodes (V4L2 without capture) are left
  * out. Virtual cameras draw a moving test pattern (colour bars, a moving block,
  * a frame counter, the time), or with ",scene=NAME" after the name a scripted grey scene for
- * motion tests (see the README); all rows are bottom-up except the YVU9 planes, which are top-down:
+ * motion tests (see the README). With ",replay=N" after the name a camera draws (and for MJPEG
+ * compresses) each of its first N frames once, when it is first grabbed, and then hands out those
+ * N frames again in a loop, frame N + k a copy of frame k, so that a grab costs what a real
+ * camera's costs; N frames of the camera's largest frame must fit in 64 MB, or the item names
+ * nothing. All rows are bottom-up except the YVU9 planes, which are top-down:
  *
  * | NAME              | size      | bits | compression            | bytes   |
  * |-------------------|-----------|------|------------------------|---------|

@@ -1,5 +1,6 @@
 #include "platform/driver_registry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -67,10 +68,12 @@ std::vector<std::string> listedItems(std::string_view list) {
   while (!list.empty()) {
     const auto comma = list.find(',');
     const std::string_view item = trimmed(list.substr(0, comma));
-    // A virtual camera's options (a scene, corrupt frames) follow it after a comma, like items
-    // of their own.
-    if ((item.starts_with(SceneOption.substr(1)) || item.starts_with(CorruptOption.substr(1))) &&
-        !items.empty() && items.back().starts_with(VirtualPrefix)) {
+    // A virtual camera's options (a scene, corrupt frames, a replay) follow it after a comma,
+    // like items of their own.
+    const bool isOption = std::ranges::any_of(VirtualOptions, [&](std::string_view option) {
+      return item.starts_with(option.substr(1));
+    });
+    if (isOption && !items.empty() && items.back().starts_with(VirtualPrefix)) {
       items.back().append(",").append(item);
     } else if (!item.empty()) {
       items.emplace_back(item);

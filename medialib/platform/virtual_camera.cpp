@@ -88,6 +88,14 @@ std::optional<VirtualCameraChoice> findVirtualCamera(std::string_view name) {
       if (error != std::errc{} || last != every.data() + every.size() || choice.corruptEvery < 1) {
         return std::nullopt;
       }
+    } else if (option.starts_with(ReplayOption)) {
+      const std::string_view count = option.substr(ReplayOption.size());
+      const auto [last, error] =
+          std::from_chars(count.data(), count.data() + count.size(), choice.replayFrames);
+      if (error != std::errc{} || last != count.data() + count.size() || choice.replayFrames < 1 ||
+          choice.replayFrames > ReplayBudgetBytes / frameBytes(model->format)) {
+        return std::nullopt;
+      }
     } else {
       return std::nullopt;
     }
@@ -103,12 +111,16 @@ std::string virtualCameraName(const VirtualCameraChoice& choice) {
   if (choice.corruptEvery > 0) {
     name.append(", one frame in ").append(std::to_string(choice.corruptEvery)).append(" cut short");
   }
+  if (choice.replayFrames > 0) {
+    name.append(", ").append(std::to_string(choice.replayFrames)).append(" frames replayed");
+  }
   return name;
 }
 
 VirtualCamera::VirtualCamera(const VirtualCameraChoice& choice)
     : model_(*choice.model), pattern_(model_.format), corruptEvery_(choice.corruptEvery),
       connected_(std::chrono::steady_clock::now()) {
+  replay_.resize(choice.replayFrames);
   if (choice.scene) {
     scene_.emplace(model_.format, *choice.scene);
   }
@@ -143,16 +155,37 @@ bool VirtualCamera::setControl(std::int32_t id, std::int32_t value) {
       patternKind_ = static_cast<PatternKind>(value);
     }
     pattern_.setLook(patternKind_, brightness_);
+    // Kept frames show the old look; they are drawn again as they come round.
+    for (std::vector<std::uint8_t>& kept : replay_) {
+      kept.clear();
+    }
     return true;
   }
   return false;
 }
 
+std::span<const std::uint8_t> VirtualCamera::render(std::uint32_t number,
+                                                    std::uint32_t timeCaptured) {
+  // A scene plays from the moment the camera was connected, as a real one would go on.
+  return scene_ ? scene_->render(number, timeCaptured / 1000.0)
+                : pattern_.render(number, localSecondsOfDay());
+}
+
 bool VirtualCamera::grab(Frame& frame) {
   frame.timeCaptured = millisecondsSince(connected_);
-  // A scene plays from the moment the camera was connected, as a real one would go on.
-  frame.bytes = scene_ ? scene_->render(frameNumber_++, frame.timeCaptured / 1000.0)
-                       : pattern_.render(frameNumber_++, localSecondsOfDay());
+  const std::uint32_t number = frameNumber_++;
+  if (replay_.empty()) {
+    frame.bytes = render(number, frame.timeCaptured);
+  } else {
+    std::vector<std::uint8_t>& kept = replay_[number % replay_.size()];
+    if (kept.empty()) {
+      const std::span<const std::uint8_t> drawn = render(number, frame.timeCaptured);
+      kept.assign(drawn.begin(), drawn.end());
+    }
+    // A real driver's frame is copied out of the buffer the camera filled; so is a kept one.
+    delivered_.assign(kept.begin(), kept.end());
+    frame.bytes = delivered_;
+  }
   if (corruptEvery_ > 0 && frameNumber_ % corruptEvery_ == 0) {
     frame.bytes = frame.bytes.first(frame.bytes.size() / 2);
   }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/driver.h"
 #include "platform/scene_frames.h"
@@ -31,22 +35,39 @@ inline constexpr std::string_view SceneOption = ",scene=";
 /// on its bus sends it: "virtual:mjpeg-1280x720,corrupt=2".
 inline constexpr std::string_view CorruptOption = ",corrupt=";
 
-/// A virtual camera as its item names it: a model, the scene it shows if any, and how often it
-/// sends a corrupt frame (0: never).
+/// The option of an item that draws its first N frames once and then hands them out again in a
+/// loop, so that a grab costs the copy out of a driver's buffer as a real camera's does, not the
+/// drawing (and compressing) a real camera does in its own hardware: "virtual:mjpeg-1280x720,
+/// replay=10".
+inline constexpr std::string_view ReplayOption = ",replay=";
+
+/// Every option an item may carry after its model, each after a comma.
+inline constexpr std::string_view VirtualOptions[] = {SceneOption, CorruptOption, ReplayOption};
+
+/// The most memory a camera keeps replayed frames in, counted at the largest its frames may take;
+/// a replay of more frames than fit is refused.
+inline constexpr std::size_t ReplayBudgetBytes = std::size_t{64} << 20;
+
+/// A virtual camera as its item names it: a model, the scene it shows if any, how often it sends
+/// a corrupt frame (0: never) and how many frames it replays (0: every frame drawn afresh).
 struct VirtualCameraChoice {
   const VirtualCameraModel* model = nullptr;
   std::optional<SceneSpec> scene;
   std::uint32_t corruptEvery = 0;
+  std::uint32_t replayFrames = 0;
 };
 
 /// The camera that `name` (an item after "virtual:") names, or none: an unknown model, option or
-/// scene, a scene in a format that cannot carry it, corrupt frames of another format than MJPEG.
+/// scene, a scene in a format that cannot carry it, corrupt frames of another format than MJPEG,
+/// a replay of no frames or of more than ReplayBudgetBytes hold.
 std::optional<VirtualCameraChoice> findVirtualCamera(std::string_view name);
 
 /// The readable name of a chosen camera: the model's, and the scene's after it.
 std::string virtualCameraName(const VirtualCameraChoice& choice);
 
-/// A camera that draws the moving test pattern, or a scripted scene, in its model's format.
+/// A camera that draws the moving test pattern, or a scripted scene, in its model's format; with a
+/// replay, each of the first N frames is drawn when it is first grabbed and kept, and frame N + k
+/// is a copy of frame k.
 class VirtualCamera final : public Driver {
 public:
   explicit VirtualCamera(const VirtualCameraChoice& choice);
@@ -62,10 +83,14 @@ public:
   static constexpr std::int32_t PatternControl = 2;
 
 private:
+  std::span<const std::uint8_t> render(std::uint32_t number, std::uint32_t timeCaptured);
+
   const VirtualCameraModel& model_;
   TestPattern pattern_;
   std::optional<SceneFrames> scene_;
   std::uint32_t corruptEvery_;
+  std::vector<std::vector<std::uint8_t>> replay_; ///< kept frames, empty until first drawn
+  std::vector<std::uint8_t> delivered_;           ///< where a replayed frame is copied to
   std::uint32_t frameNumber_ = 0;
   std::int32_t brightness_ = 0;
   PatternKind patternKind_ = PatternKind::ColourBars;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -125,7 +126,8 @@ TEST(Connect, RefusedConnectionLeavesTheWordAndFailsEveryRequest) {
 /// A test name from a virtual camera's name.
 std::string itemName(const char* item) {
   std::string name(item);
-  std::replace(name.begin(), name.end(), '-', '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return std::isalnum(c) == 0; }, '_');
   return name;
 }
 
@@ -198,6 +200,52 @@ TEST(Scenes, CorruptFramesAreAnOptionOfMjpegCamerasOnly) {
   ASSERT_EQ(drivers.size(), 1U);
   EXPECT_EQ(drivers[0].name, "Korrin32 Virtual Camera 1280 x 720 MJPEG, one frame in 2 cut short");
 }
+
+TEST(Replay, ReplayIsOfOneFrameOrMoreThatFitItsCamerasBudget) {
+  // 64 MB hold 24 frames of 1280 x 720 MJPEG counted at 24 bits a pixel, and 2 of 3840 x 2160.
+  CaptureSession::setDrivers("virtual:mjpeg-1280x720,replay=24,virtual:mjpeg-1280x720,replay=25,"
+                             "virtual:rgb24-3840x2160,replay=3,virtual:yuyv-1280x720,replay=0,"
+                             "virtual:yuyv-1280x720,replay=,virtual:yuyv-1280x720,replay=2x,"
+                             "virtual:yuyv-1280x720,scene=noise-low,replay=5");
+  const std::vector<Description> drivers = enumerate();
+  ASSERT_EQ(drivers.size(), 2U);
+  EXPECT_EQ(drivers[0].name, "Korrin32 Virtual Camera 1280 x 720 MJPEG, 24 frames replayed");
+  EXPECT_EQ(drivers[1].name,
+            "Korrin32 Virtual Camera 1280 x 720 YUYV, scene noise-low, 5 frames replayed");
+}
+
+class Replay : public testing::TestWithParam<const char*> {};
+
+// The first frames are the ones the camera draws without the option; after them the same frames
+// come round again, byte for byte.
+TEST_P(Replay, FirstFramesAreDrawnAsBeforeAndThenRepeatInALoop) {
+  constexpr std::size_t kKept = 3;
+  std::vector<std::vector<uint8_t>> drawn;
+  {
+    CaptureSession s(std::string("virtual:") + GetParam(), 0, CaptureSession::kLargestFrame);
+    ASSERT_NE(s.connected, 0);
+    for (std::size_t i = 0; i < kKept; ++i) {
+      drawn.push_back(s.grab());
+    }
+  }
+  ASSERT_NE(drawn[0], drawn[1]) << "every frame drawn is new";
+  CaptureSession s(std::string("virtual:") + GetParam() + ",replay=" + std::to_string(kKept), 0,
+                   CaptureSession::kLargestFrame);
+  ASSERT_NE(s.connected, 0);
+  std::vector<std::vector<uint8_t>> replayed;
+  for (std::size_t i = 0; i < 2 * kKept + 1; ++i) {
+    replayed.push_back(s.grab());
+  }
+  for (std::size_t i = 0; i < replayed.size(); ++i) {
+    EXPECT_EQ(replayed[i], drawn[i % kKept]) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualCameras, Replay,
+                         testing::Values("yuyv-1280x720,scene=noise-high",
+                                         "mjpeg-1280x720,scene=noise-high",
+                                         "rgb24-320x240,scene=noise-high"),
+                         [](const auto& p) { return itemName(p.param); });
 
 /// A frame of a virtual camera as a bottom-up 24-bit image, through the library's converters.
 std::vector<uint8_t> to24(const std::vector<uint8_t>& frame, int32_t width, int32_t height,
