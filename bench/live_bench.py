@@ -5,7 +5,9 @@ frames go out as they are) with 1 and 20, and ffmpeg serving the same MJPEG fram
 one viewer (`ffmpeg -re -f mjpeg -i FRAMES -c copy -f mpjpeg -listen 1 URL`). Beside them, the
 library alone grabbing frames of each virtual camera at the live rate, in a process of its own: what
 a real camera does in its own hardware (the virtual MJPEG camera compresses every frame it
-delivers), so that the station's own share can be told from its camera's.
+delivers), so that the station's own share can be told from its camera's. The stations are
+measured on the same cameras replaying their first REPLAY frames (",replay="), whose grabs cost
+the copy out of a driver's buffer as a real camera's do.
 
 Each figure is the server's own user and system time (from /proc) over the measured seconds, as
 a share of one core, and per picture delivered to a viewer. The viewers are sockets of this
@@ -32,6 +34,8 @@ BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", 
 VANTELO = os.path.join(BUILD, "program", "vantelo")
 SECONDS = float(os.environ.get("SECONDS_PER_RUN", "20"))
 TICKS = os.sysconf("SC_CLK_TCK")
+# One second of frames at the live rate, drawn once; the station then copies them as they come.
+REPLAY = 10
 
 
 def cpu_seconds(pid):
@@ -187,10 +191,11 @@ def ffmpeg_run(stream):
 
 
 def main():
-    yuyv, _ = station_runs("yuyv-1280x720")
-    mjpeg, frames = station_runs("mjpeg-1280x720")
+    yuyv, _ = station_runs(f"yuyv-1280x720,replay={REPLAY}")
+    mjpeg, frames = station_runs(f"mjpeg-1280x720,replay={REPLAY}")
     theirs = report("ffmpeg -f mpjpeg -listen 1", 1, *ffmpeg_run(frames))
-    camera = {name: camera_alone(name, 10) for name in ("yuyv-1280x720", "mjpeg-1280x720")}
+    camera = {name: camera_alone(name, 10)
+              for name in ("yuyv-1280x720", "mjpeg-1280x720", f"mjpeg-1280x720,replay={REPLAY}")}
     one_cpu, twenty_cpu = yuyv[1][0], yuyv[20][0]
     print()
     print(f"YUYV: 20 viewers cost {twenty_cpu / one_cpu:.2f}x one viewer, "
@@ -198,9 +203,10 @@ def main():
     print(f"YUYV, 20 viewers above the idle station: "
           f"{100 * (twenty_cpu - yuyv[0][0]) / SECONDS:.1f} % of a core")
     print(f"MJPEG pass-through, 20 viewers: {100 * mjpeg[20][0] / SECONDS:.1f} % of a core, "
-          f"{100 * (mjpeg[20][0] - mjpeg[0][0]) / SECONDS:.1f} % above the idle station, "
-          f"{100 * (mjpeg[20][0] - camera['mjpeg-1280x720']) / SECONDS:.1f} % less its camera's "
-          f"10 frames a second")
+          f"{100 * (mjpeg[20][0] - mjpeg[0][0]) / SECONDS:.1f} % above the idle station, on a "
+          f"camera replaying {REPLAY} frames; drawing and compressing every frame instead costs "
+          f"{100 * (camera['mjpeg-1280x720'] - camera[f'mjpeg-1280x720,replay={REPLAY}']) / SECONDS:.1f} "
+          f"% more")
     for name, (cpu, delivered) in (("YUYV", yuyv[20]), ("MJPEG", mjpeg[20])):
         print(f"{name}, 20 viewers, per delivered picture: "
               f"{1e6 * cpu / delivered / theirs:.2f}x ffmpeg's")

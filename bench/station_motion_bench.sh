@@ -21,8 +21,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cameras=("virtual:rgb24-320x240,scene=noise-medium" "virtual:yuyv-1280x720,scene=noise-medium"
-  "virtual:yuyv-1920x1080,scene=noise-medium")
+# The cameras replay ten frames of the scene, drawn once: a real camera's frames cost the station
+# the copy out of the driver's buffer, not the drawing of the extra frames the detector asks for.
+cameras=("virtual:rgb24-320x240,scene=noise-medium,replay=10"
+  "virtual:yuyv-1280x720,scene=noise-medium,replay=10"
+  "virtual:yuyv-1920x1080,scene=noise-medium,replay=10")
 declare -A pid=() cpu=()
 run_station() { # name camera enabled: starts it in the background
   write_station_settings "$1" 1 "[Motion]
