@@ -171,8 +171,11 @@ chroot "$root" chown -R "$user:$user" "$home"
 # --- boot --------------------------------------------------------------------------------------
 
 step "boot $root with systemd-nspawn"
+# nspawn's own syscall filter refuses mlock to a container without CAP_IPC_LOCK, which no host
+# does: libgcrypt (FFmpeg's SFTP through libssh) then says "Warning: using insecure memory!" at
+# every start. Allowed, mlock is bound by the unit's RLIMIT_MEMLOCK as on a host.
 systemd-nspawn -D "$root" -b --register=no --keep-unit --console=pipe --private-network \
-  --machine=vantelo-test >"$work/boot.log" 2>&1 &
+  --system-call-filter=@memlock --machine=vantelo-test >"$work/boot.log" 2>&1 &
 nspawn=$!
 leader=""
 # A SIGTERM makes nspawn shut the container down, a second one ends it at once (a container
@@ -272,6 +275,8 @@ wait_for 10 status_says vantelo '^Capturing every 1 s, last picture [0-9:]*$' \
 [ "$(in_box stat -c %a "$home/.local/share/Vantelo")" = 700 ] \
   || fail "the data directory is not readable by its owner only"
 wait_for 10 serves_jpeg "$port" tarnix.jpg || fail "the picture is not served"
+# Libraries' stray lines reach the journal at the default level, as if the station said them.
+! journal_has vantelo.service 'insecure memory' || fail "libgcrypt could not lock its memory"
 
 uploaded=/home/$uploader/webcam.jpg
 wait_for 20 is_jpeg "$uploaded" || fail "no upload by FTP"
