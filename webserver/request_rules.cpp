@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -149,12 +150,12 @@ bool isControl(char c) {
 }
 
 /// The text before the first occurrence of `separator` and the text after it.
-std::pair<QByteArray, QByteArray> splitAtFirst(const QByteArray& text, char separator) {
+std::pair<QByteArrayView, QByteArrayView> splitAtFirst(QByteArrayView text, char separator) {
   const qsizetype at = text.indexOf(separator);
   if (at < 0) {
-    return {text, QByteArray()};
+    return {text, QByteArrayView()};
   }
-  return {text.left(at), text.mid(at + 1)};
+  return {text.first(at), text.sliced(at + 1)};
 }
 
 int hexValue(char c) {
@@ -196,10 +197,10 @@ bool isHostName(const QByteArray& text) {
 
 } // namespace
 
-RequestLine parseRequestLine(const QByteArray& line) {
+RequestLine parseRequestLine(QByteArrayView line) {
   const auto [method, rest] = splitAtFirst(line, ' ');
-  const QByteArray target = splitAtFirst(rest, ' ').first;
-  return {method, splitAtFirst(target, '?').first};
+  const QByteArrayView target = splitAtFirst(rest, ' ').first;
+  return {method.toByteArray(), splitAtFirst(target, '?').first.toByteArray()};
 }
 
 bool isImplementedMethod(const QByteArray& method) {
@@ -236,14 +237,16 @@ bool isRefusedPath(const QByteArray& path) {
   return path.contains("..") || std::any_of(path.begin(), path.end(), isControl);
 }
 
-QByteArray contentTypeFor(const QByteArray& path) {
+QByteArrayView contentTypeFor(QByteArrayView path) {
   const qsizetype dot = path.lastIndexOf('.');
   if (dot < 0 || path.indexOf('/', dot) >= 0) {
     return kDefaultContentType;
   }
-  const QByteArray ending = path.mid(dot + 1).toLower();
+  const QByteArrayView ending = path.sliced(dot + 1);
   const auto* found = std::find_if(kContentTypes.begin(), kContentTypes.end(),
-                                   [&](const ContentType& c) { return ending == c.ending; });
+                                   [ending](const ContentType& c) {
+                                     return ending.compare(c.ending, Qt::CaseInsensitive) == 0;
+                                   });
   return found == kContentTypes.end() ? kDefaultContentType : found->type;
 }
 
@@ -291,16 +294,51 @@ QByteArray redirectAuthority(const QByteArray& hostHeader, const QByteArray& loc
   return port == 80 ? localHost : localHost + ':' + QByteArray::number(port);
 }
 
-QByteArray httpDate(qint64 secondsSinceEpoch) {
+HttpDateText::HttpDateText(qint64 secondsSinceEpoch) {
   const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT",
-                                   kWeekdays[static_cast<std::size_t>(utc.tm_wday)], utc.tm_mday,
-                                   kMonths[static_cast<std::size_t>(utc.tm_mon)],
-                                   utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return QByteArray(text, length);
+  const int year = utc.tm_year + 1900;
+  const char* weekday = kWeekdays[static_cast<std::size_t>(utc.tm_wday)];
+  const char* month = kMonths[static_cast<std::size_t>(utc.tm_mon)];
+  if (year < 0 || year > 9999) {
+    size_ = std::snprintf(text_.data(), text_.size(), "%s, %02d %s %04d %02d:%02d:%02d GMT",
+                          weekday, utc.tm_mday, month, year, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return;
+  }
+  // Every date of a file or a response has this one width; a head is built for every request,
+  // and a general formatter costs many times what these few digits do.
+  char* at = text_.data();
+  const auto put = [&at](const char* text, std::size_t count) {
+    std::memcpy(at, text, count);
+    at += count;
+  };
+  const auto digits = [&at](int value, int count) {
+    for (int place = count - 1; place >= 0; --place) {
+      at[place] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    at += count;
+  };
+  put(weekday, 3);
+  put(", ", 2);
+  digits(utc.tm_mday, 2);
+  put(" ", 1);
+  put(month, 3);
+  put(" ", 1);
+  digits(year, 4);
+  put(" ", 1);
+  digits(utc.tm_hour, 2);
+  put(":", 1);
+  digits(utc.tm_min, 2);
+  put(":", 1);
+  digits(utc.tm_sec, 2);
+  put(" GMT", 4);
+  size_ = at - text_.data();
+}
+
+QByteArray httpDate(qint64 secondsSinceEpoch) {
+  return HttpDateText(secondsSinceEpoch).view().toByteArray();
 }
 
 std::optional<qint64> parseHttpDate(QByteArrayView text) {

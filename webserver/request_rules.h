@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // The rules that turn a request into a file system path and a response type. They are pure
@@ -18,7 +20,7 @@ struct RequestLine {
 
 /// Splits "METHOD TARGET VERSION". A line without a space is all method and an empty Path; a
 /// line without a version is served like one with it.
-RequestLine parseRequestLine(const QByteArray& line);
+RequestLine parseRequestLine(QByteArrayView line);
 
 /// GET and HEAD, the methods the server answers; methods are case-sensitive.
 bool isImplementedMethod(const QByteArray& method);
@@ -35,8 +37,9 @@ std::optional<QByteArray> percentDecoded(const QByteArray& path);
 /// line or the file name early), is refused.
 bool isRefusedPath(const QByteArray& path);
 
-/// The Content-Type chosen by the whole extension of the path's last name, in any case.
-QByteArray contentTypeFor(const QByteArray& path);
+/// The Content-Type chosen by the whole extension of the path's last name, in any case: text
+/// that lives as long as the program.
+QByteArrayView contentTypeFor(QByteArrayView path);
 
 /// The text with &, <, >, " and ' replaced by their HTML character references.
 QByteArray htmlEscaped(const QByteArray& text);
@@ -60,6 +63,18 @@ QByteArray redirectAuthority(const QByteArray& hostHeader, const QByteArray& loc
 /// Seconds since the epoch as an HTTP date in its preferred form (IMF-fixdate), always in GMT:
 /// "Sun, 06 Nov 1994 08:49:37 GMT".
 QByteArray httpDate(qint64 secondsSinceEpoch);
+
+/// The text of `httpDate` in a buffer of its own, which a response's head takes without an
+/// allocation.
+class HttpDateText {
+public:
+  explicit HttpDateText(qint64 secondsSinceEpoch);
+  QByteArrayView view() const { return {text_.data(), size_}; }
+
+private:
+  std::array<char, 64> text_{};
+  qsizetype size_ = 0;
+};
 
 /// An HTTP date in any of the three forms a client may send (IMF-fixdate, the obsolete RFC 850
 /// form with a two-digit year, and asctime's), as seconds since the epoch; nothing for anything

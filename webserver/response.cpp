@@ -1,6 +1,7 @@
 #include "webserver/response.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace vantelo {
 
@@ -12,43 +13,84 @@ constexpr qint64 kTurnShare = qint64{128} * 1024;
 /// What a step counts against the share even when it produces nothing, so that an index of a
 /// huge directory of hidden entries yields as well.
 constexpr qint64 kLeastStepCost = 128;
+/// Room a head starts with: a file's head with its dates fits.
+constexpr qsizetype kUsualHeadSize = 256;
 
-} // namespace
-
-QByteArray joinedLines(std::initializer_list<QByteArray> lines) {
+qsizetype joinedSize(std::initializer_list<QByteArray> lines) {
   qsizetype size = 0;
   for (const QByteArray& line : lines) {
     size += line.size() + 2;
   }
-  QByteArray joined;
-  joined.reserve(size);
+  return size;
+}
+
+void appendLines(QByteArray& into, std::initializer_list<QByteArray> lines) {
   for (const QByteArray& line : lines) {
-    joined += line;
-    joined += "\r\n";
+    into.append(line).append("\r\n");
   }
+}
+
+} // namespace
+
+QByteArray joinedLines(std::initializer_list<QByteArray> lines) {
+  QByteArray joined;
+  joined.reserve(joinedSize(lines));
+  appendLines(joined, lines);
   return joined;
 }
 
-QByteArray ResponseHead::bytes() const {
-  QByteArray head = status + "\r\n";
-  for (const QByteArray& field : fields) {
-    head += field + "\r\n";
+ResponseHead::ResponseHead(QByteArrayView status, std::initializer_list<QByteArrayView> fields) {
+  text_.reserve(kUsualHeadSize);
+  text_.append(status).append("\r\n\r\n");
+  for (const QByteArrayView field : fields) {
+    add({field});
   }
-  return head + "\r\n";
+}
+
+void ResponseHead::add(std::initializer_list<QByteArrayView> parts) {
+  constexpr QByteArrayView kLineEnds = "\r\n\r\n";
+  qsizetype size = kLineEnds.size();
+  for (const QByteArrayView part : parts) {
+    size += part.size();
+  }
+  // The field takes the place of the empty line that ends the head, which moves behind it.
+  const qsizetype at = text_.size() - 2;
+  text_.resize(at + size);
+  char* out = text_.data() + at;
+  for (const QByteArrayView part : parts) {
+    out = std::copy(part.begin(), part.end(), out);
+  }
+  std::copy(kLineEnds.begin(), kLineEnds.end(), out);
+}
+
+QByteArray ResponseHead::bytes(qsizetype following) const {
+  if (following == 0) {
+    return text_;
+  }
+  QByteArray head;
+  head.reserve(text_.size() + following);
+  head.append(QByteArrayView(text_));
+  return head;
+}
+
+DecimalText::DecimalText(qint64 value) {
+  const std::to_chars_result written =
+      std::to_chars(digits_.data(), digits_.data() + digits_.size(), value);
+  size_ = written.ptr - digits_.data();
 }
 
 FixedResponse::FixedResponse(ResponseHead head, std::initializer_list<QByteArray> lines)
     : ResponseBody(std::move(head)) {
-  lines_.addBytes(this->head().bytes() + joinedLines(lines));
+  QByteArray text = this->head().bytes(joinedSize(lines));
+  appendLines(text, lines);
+  lines_.addBytes(std::move(text));
 }
 
 std::optional<ResponsePiece> PendingLines::take() {
-  if (lines_.empty()) {
+  if (lines_.isEmpty()) {
     return std::nullopt;
   }
-  ResponsePiece piece{std::move(lines_.front()), false, {}};
-  lines_.pop_front();
-  return piece;
+  return ResponsePiece{lines_.takeFirst(), false, {}};
 }
 
 Response::Response(TcpListener& listener, ConnectionRef connection,

@@ -3,9 +3,10 @@
 #include "webserver/tcp_listener.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
-#include <deque>
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -29,12 +30,31 @@ struct ResponsePiece {
 QByteArray joinedLines(std::initializer_list<QByteArray> lines);
 
 /// The status line and the header lines of a response. Every response builds its head here, so
-/// that the head alone (the answer to HEAD) is always the head the full response carries.
-struct ResponseHead {
-  QByteArray status;
-  QList<QByteArray> fields;
-  /// The head as it goes out: each line with its CR LF, then the empty line.
-  QByteArray bytes() const;
+/// that the head alone (the answer to HEAD) is always the head the full response carries. The
+/// head is kept as it goes out, in one buffer that its fields are written into.
+class ResponseHead {
+public:
+  ResponseHead(QByteArrayView status, std::initializer_list<QByteArrayView> fields);
+  /// A header line made of these parts one after the other (a name and its value, say).
+  void add(std::initializer_list<QByteArrayView> parts);
+  /// The head as it goes out: each line with its CR LF, then the empty line; with room for
+  /// `following` more bytes, which are then appended without another allocation.
+  QByteArray bytes(qsizetype following = 0) const;
+
+private:
+  QByteArray text_;
+};
+
+/// A number's decimal digits in a buffer of their own, which a head's field takes without an
+/// allocation.
+class DecimalText {
+public:
+  explicit DecimalText(qint64 value);
+  QByteArrayView view() const { return {digits_.data(), size_}; }
+
+private:
+  std::array<char, 24> digits_{};
+  qsizetype size_ = 0;
 };
 
 /// Where a response's bytes come from, piece by piece, its head first.
@@ -69,7 +89,8 @@ public:
   std::optional<ResponsePiece> take();
 
 private:
-  std::deque<QByteArray> lines_;
+  /// Nearly always empty: a list allocates nothing until a line comes.
+  QList<QByteArray> lines_;
 };
 
 /// A response of a head and fixed lines, in one piece: a refusal, a redirect, an error, and the

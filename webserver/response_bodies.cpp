@@ -15,6 +15,7 @@ namespace {
 constexpr qsizetype kChunkSize = 16384;
 
 const QByteArray kOk = "HTTP/1.0 200 OK";
+const QByteArray kPartialContent = "HTTP/1.0 206 Partial Content";
 const QByteArray kServerError = "HTTP/1.0 500 Server Error";
 const QByteArray kNotFound = "HTTP/1.0 404 Not Found";
 const QByteArray kForbidden = "HTTP/1.0 403 Forbidden";
@@ -110,7 +111,7 @@ std::unique_ptr<ResponseBody> refusalResponse(Refusal refusal) {
                                   [refusal](const RefusalText& r) { return r.refusal == refusal; });
   ResponseHead head{text->status, {}};
   if (text->field != nullptr) {
-    head.fields.append(text->field);
+    head.add({text->field});
   }
   return std::make_unique<FixedResponse>(
       std::move(head),
@@ -139,26 +140,26 @@ namespace {
 
 /// What tells caches about the file: its time (never later than the response's own), the time
 /// of the response, and for a rewritten file that a cached copy is checked before each use.
-QList<QByteArray> cacheFields(const FileReader& reader, const FileFacts& facts) {
-  QList<QByteArray> fields{"Last-Modified: " + httpDate(std::min(reader.modified(), facts.now)),
-                           "Date: " + facts.date};
+void addCacheFields(ResponseHead& head, const FileReader& reader, const FileFacts& facts) {
+  head.add({"Last-Modified: ", HttpDateText(std::min(reader.modified(), facts.now)).view()});
+  head.add({"Date: ", facts.date});
   if (facts.rewritten) {
-    fields.append("Cache-Control: no-cache");
+    head.add({"Cache-Control: no-cache"});
   }
-  return fields;
 }
 
 /// A file's head: 200 with the whole file, 206 with one part of it; both say that parts may be
 /// asked for, so that a browser can seek in a film.
 ResponseHead fileHead(const FileReader& reader, const FileFacts& facts, const ByteRange& range) {
   const bool part = range.kind == ByteRange::Kind::Part;
-  ResponseHead head{part ? QByteArray("HTTP/1.0 206 Partial Content") : kOk,
-                    {"Content-Type: " + facts.contentType, "Accept-Ranges: bytes"}};
+  ResponseHead head{part ? kPartialContent : kOk, {}};
+  head.add({"Content-Type: ", facts.contentType});
+  head.add({"Accept-Ranges: bytes"});
   if (part) {
-    head.fields.append(ContentRangeField(range, reader.length()));
+    head.add({ContentRangeField(range, reader.length())});
   }
-  head.fields.append("Content-Length: " + QByteArray::number(part ? range.count : reader.length()));
-  head.fields.append(cacheFields(reader, facts));
+  head.add({"Content-Length: ", DecimalText(part ? range.count : reader.length()).view()});
+  addCacheFields(head, reader, facts);
   return head;
 }
 
@@ -174,32 +175,31 @@ QByteArray cutFileText(int error, qint64 reached, qint64 end) {
 
 std::unique_ptr<ResponseBody> notModifiedResponse(const FileReader& reader,
                                                   const FileFacts& facts) {
-  return std::make_unique<FixedResponse>(
-      ResponseHead{"HTTP/1.0 304 Not Modified", cacheFields(reader, facts)},
-      std::initializer_list<QByteArray>{});
+  ResponseHead head{"HTTP/1.0 304 Not Modified", {}};
+  addCacheFields(head, reader, facts);
+  return std::make_unique<FixedResponse>(std::move(head), std::initializer_list<QByteArray>{});
 }
 
 FileBody::FileBody(FileReader reader, const FileFacts& facts, const ByteRange& range)
-    : ResponseBody(fileHead(reader, facts, range)), headBytes_(head().bytes()) {
+    : ResponseBody(fileHead(reader, facts, range)), reader_(std::move(reader)) {
   const bool part = range.kind == ByteRange::Kind::Part;
-  end_ = part ? range.first + range.count : reader.length();
+  end_ = part ? range.first + range.count : reader_->length();
   remaining_ = part ? range.count : end_;
-  fromTheStart_ = !part || range.first == 0;
-  source_ =
-      std::make_shared<FileSource>(std::move(reader), [end = end_](int error, qint64 reached) {
-        return cutFileText(error, reached, end);
-      });
+  withHead_ = remaining_ > 0 && remaining_ <= kChunkSize && (!part || range.first == 0);
+  headBytes_ = head().bytes(withHead_ ? remaining_ : 0);
 }
 
 std::optional<ResponsePiece> FileBody::next() {
   if (!headBytes_.isEmpty()) {
     QByteArray head = std::exchange(headBytes_, {});
-    if (remaining_ == 0 || remaining_ > kChunkSize || !fromTheStart_) {
+    if (!withHead_) {
       return ResponsePiece{std::move(head), false, {}};
     }
-    // A small file goes out with its head in one buffer, from one read.
+    // A small file goes out with its head in one buffer, from one read, and is closed at once.
     const auto count = static_cast<qsizetype>(std::exchange(remaining_, 0));
-    if (const int readError = source_->reader().appendTo(head, count); readError != 0) {
+    const int readError = reader_->appendTo(head, count);
+    reader_.reset();
+    if (readError != 0) {
       failWith(readError, 0);
       return ResponsePiece{std::move(head), false, {}};
     }
@@ -208,9 +208,16 @@ std::optional<ResponsePiece> FileBody::next() {
   if (std::optional<ResponsePiece> line = lines_.take()) {
     return line;
   }
-  if (!source_ || remaining_ == 0) {
+  if ((!reader_ && !source_) || remaining_ == 0) {
+    reader_.reset();
     source_.reset();
     return std::nullopt;
+  }
+  if (!source_) {
+    // Its stretches share the file from here on.
+    source_ = std::make_shared<FileSource>(
+        std::move(*std::exchange(reader_, std::nullopt)),
+        [end = end_](int error, qint64 reached) { return cutFileText(error, reached, end); });
   }
   const qint64 count = std::min<qint64>(remaining_, kChunkSize);
   const qint64 offset = end_ - remaining_;
@@ -225,6 +232,7 @@ void FileBody::chunkFailed() {
 }
 
 void FileBody::failWith(int error, qint64 reached) {
+  reader_.reset();
   source_.reset();
   lines_ = PendingLines();
   if (QByteArray text = cutFileText(error, reached, end_); !text.isEmpty()) {

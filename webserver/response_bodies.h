@@ -48,8 +48,8 @@ std::unique_ptr<ResponseBody> headOnly(const ResponseBody& response);
 
 /// What a file's response says besides the file's own length and time.
 struct FileFacts {
-  /// Chosen by the Path.
-  QByteArray contentType;
+  /// Chosen by the Path; text that lives as long as the program.
+  QByteArrayView contentType;
   /// The time of the response, in seconds since the epoch and as the Date line's value.
   qint64 now = 0;
   QByteArray date;
@@ -83,12 +83,15 @@ private:
   /// The head until it is handed over.
   QByteArray headBytes_;
   PendingLines lines_;
+  /// The file until its first stretch is handed over, which then shares it as its source.
+  std::optional<FileReader> reader_;
   std::shared_ptr<FileSource> source_;
   /// Where what is handed over ends in the file, and what of it is still to be handed over.
   qint64 end_ = 0;
   qint64 remaining_ = 0;
-  /// The stretch starts at the file's beginning, where the reader stands after opening.
-  bool fromTheStart_ = true;
+  /// The file is small and sent whole from its start, where the reader stands after opening:
+  /// it is read into the head's buffer.
+  bool withHead_ = false;
 };
 
 /// The index of a directory that could be opened: its head, title and heading, a link to the

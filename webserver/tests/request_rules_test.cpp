@@ -13,6 +13,8 @@ private slots:
   void requestLine();
   void httpDates_data();
   void httpDates();
+  void httpDateTexts_data();
+  void httpDateTexts();
   void homeDirectoryFromImagePath_data();
   void homeDirectoryFromImagePath();
   void accessLogKeepsTheNewestLines();
@@ -71,6 +73,30 @@ void RequestRulesTest::httpDates() {
     QCOMPARE(parseHttpDate(httpDate(seconds)), std::optional<qint64>(seconds));
   }
   QCOMPARE(httpDate(1715100136), QByteArray("Tue, 07 May 2024 16:42:16 GMT"));
+}
+
+void RequestRulesTest::httpDateTexts_data() {
+  QTest::addColumn<qint64>("seconds");
+  QTest::addColumn<QByteArray>("text");
+  QTest::newRow("a day in May") << qint64{1715100136}
+                                << QByteArray("Tue, 07 May 2024 16:42:16 GMT");
+  QTest::newRow("before the epoch") << qint64{-1} << QByteArray("Wed, 31 Dec 1969 23:59:59 GMT");
+  QTest::newRow("year 0") << qint64{-62167219200} << QByteArray("Sat, 01 Jan 0000 00:00:00 GMT");
+  QTest::newRow("year 1000") << qint64{-30610224000}
+                             << QByteArray("Wed, 01 Jan 1000 00:00:00 GMT");
+  QTest::newRow("last second of 9999")
+      << qint64{253402300799} << QByteArray("Fri, 31 Dec 9999 23:59:59 GMT");
+  // Years of another width than four digits are written as wide as they are.
+  QTest::newRow("year 10000") << qint64{253402300800}
+                              << QByteArray("Sat, 01 Jan 10000 00:00:00 GMT");
+  QTest::newRow("year -1") << qint64{-62198755200} << QByteArray("Fri, 01 Jan -001 00:00:00 GMT");
+}
+
+void RequestRulesTest::httpDateTexts() {
+  QFETCH(qint64, seconds);
+  QFETCH(QByteArray, text);
+  QCOMPARE(httpDate(seconds), text);
+  QCOMPARE(HttpDateText(seconds).view(), QByteArrayView(text));
 }
 
 void RequestRulesTest::homeDirectoryFromImagePath_data() {
