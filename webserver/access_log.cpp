@@ -2,6 +2,12 @@
 
 namespace vantelo {
 
+namespace {
+
+constexpr qsizetype kUsualLineLength = 64;
+
+} // namespace
+
 AccessLog::AccessLog(qsizetype capacity, QObject* parent) : QObject(parent), capacity_(capacity) {}
 
 void AccessLog::addLine() {
@@ -9,7 +15,9 @@ void AccessLog::addLine() {
     lines_.pop_front();
     emit oldestDropped();
   }
-  lines_.emplace_back();
+  // Room for the address, the time and a request of the usual length, which are appended one
+  // after the other.
+  lines_.emplace_back().reserve(kUsualLineLength);
   emit lineAdded();
 }
 
@@ -19,7 +27,7 @@ void AccessLog::AppendLog(const QString& text) {
     emit lineAdded();
   }
   QString& newest = lines_.back();
-  newest += QLatin1Char(' ') + text;
+  newest.append(QLatin1Char(' ')).append(text);
   emit newestChanged(newest);
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -24,15 +26,27 @@ const char* orRoot(const QByteArray& path) {
 }
 
 /// The name under which a descriptor's object can be opened anew: the same object, whatever has
-/// happened to the names that led to it since.
-QByteArray descriptorPath(int fd) {
-  return "/proc/self/fd/" + QByteArray::number(fd);
-}
+/// happened to the names that led to it since. In a buffer of its own, as every file served is
+/// opened through it.
+class DescriptorPath {
+public:
+  explicit DescriptorPath(int fd) {
+    constexpr std::string_view kPrefix = "/proc/self/fd/";
+    kPrefix.copy(text_.data(), kPrefix.size());
+    // The buffer holds the longest number with room for the terminating zero, which it starts
+    // with everywhere.
+    std::to_chars(text_.data() + kPrefix.size(), text_.data() + text_.size() - 1, fd);
+  }
+  const char* get() const { return text_.data(); }
+
+private:
+  std::array<char, 32> text_{};
+};
 
 /// Where the system says a descriptor's object is; empty when it cannot tell.
 QByteArray locationOf(int fd) {
   char buffer[PATH_MAX];
-  const ssize_t length = ::readlink(descriptorPath(fd).constData(), buffer, sizeof buffer);
+  const ssize_t length = ::readlink(DescriptorPath(fd).get(), buffer, sizeof buffer);
   return length > 0 && length < static_cast<ssize_t>(sizeof buffer)
              ? QByteArray(buffer, static_cast<qsizetype>(length))
              : QByteArray();
@@ -181,7 +195,7 @@ PathKind OpenedPath::kind() const {
 }
 
 Descriptor OpenedPath::reopen(int flags) const {
-  return Descriptor(::open(descriptorPath(fd_.get()).constData(), flags | O_CLOEXEC));
+  return Descriptor(::open(DescriptorPath(fd_.get()).get(), flags | O_CLOEXEC));
 }
 
 std::pair<std::optional<FileReader>, int> OpenedPath::openFile() const {

@@ -24,6 +24,7 @@ constexpr QByteArrayView kHostHeader = "host:";
 constexpr QByteArrayView kRangeHeader = "range:";
 constexpr QByteArrayView kIfModifiedSinceHeader = "if-modified-since:";
 constexpr QByteArrayView kAuthorizationHeader = "authorization:";
+const QByteArray kLineEnd = QByteArrayLiteral("\n");
 
 /// The value of a header line of that name (with its colon, in lower case), blanks around it
 /// removed; nothing for any other line.
@@ -54,6 +55,14 @@ bool isUnchangedSince(const QByteArray& ifModifiedSince, qint64 modified, qint64
   }
   const std::optional<qint64> since = parseHttpDate(ifModifiedSince);
   return since && modified <= *since && *since <= now;
+}
+
+/// "METHOD PATH" in quotes, as the access log shows a request.
+QString quotedRequest(const QByteArray& method, const QByteArray& path) {
+  QByteArray quoted;
+  quoted.reserve(method.size() + path.size() + 3);
+  quoted.append('"').append(method).append(' ').append(path).append('"');
+  return QString::fromUtf8(quoted);
 }
 
 QString lastName(const QString& path) {
@@ -179,7 +188,7 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   log_.AppendLog(logTimestamp());
   // Lines end in LF; a CR before it is dropped, so simple clients that end lines in LF alone are
   // answered too.
-  listener_.setLineEnd(connection, "\n");
+  listener_.setLineEnd(connection, kLineEnd);
   s.State = SlotState::RequestLine;
   s.serial = connection.serial;
   s.Method.clear();
@@ -199,7 +208,7 @@ void RequestHandler::onConnected(ConnectionRef connection) {
   }
 }
 
-void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, bool eol) {
+void RequestHandler::onDataIn(ConnectionRef connection, QByteArrayView line, bool eol) {
   ConnectionSlot* s = slotOf(connection);
   if (s == nullptr) {
     return;
@@ -208,16 +217,15 @@ void RequestHandler::onDataIn(ConnectionRef connection, const QByteArray& line, 
   // the headers nor starts a header.
   const bool continuation = std::exchange(s->midLine, !eol);
   // A view, so that the lines of a request cost no copies of their own.
-  const QByteArrayView text = eol && line.endsWith('\r') ? QByteArrayView(line).chopped(1) : line;
+  const QByteArrayView text = eol && line.endsWith('\r') ? line.chopped(1) : line;
   switch (s->State) {
   case SlotState::RequestLine: {
-    RequestLine request = parseRequestLine(text.toByteArray());
+    RequestLine request = parseRequestLine(text);
     s->Method = std::move(request.Method);
     s->Path = std::move(request.Path);
     s->requestLineCut = !eol;
     s->State = SlotState::Headers;
-    log_.AppendLog(QLatin1Char('"') + QString::fromUtf8(s->Method + ' ' + s->Path) +
-                   QLatin1Char('"'));
+    log_.AppendLog(quotedRequest(s->Method, s->Path));
     break;
   }
   case SlotState::Headers:
@@ -263,6 +271,11 @@ void RequestHandler::onDisconnected(ConnectionRef connection) {
 }
 
 void RequestHandler::ProcessRequest(ConnectionRef connection) {
+  // Without accounts nothing is judged: the plain server pays nothing for the logins.
+  if (!login_.isRequired()) {
+    answer(connection, WebLogin::Verdict::Allowed);
+    return;
+  }
   const ConnectionSlot* s = slotOf(connection);
   login_.judge(listener_.remoteHost(connection), s->Authorization,
                [this, connection](WebLogin::Verdict verdict) { answer(connection, verdict); });
@@ -296,7 +309,7 @@ void RequestHandler::answer(ConnectionRef connection, WebLogin::Verdict verdict)
                          this);
     }
   }
-  s->response = std::make_unique<Response>(listener_, connection, std::move(body));
+  s->response.emplace(listener_, connection, std::move(body));
   resume(connection);
 }
 
@@ -331,8 +344,11 @@ std::unique_ptr<ResponseBody> RequestHandler::responseFor(const ConnectionSlot& 
     return livePageResponse(*liveFeed_);
   }
   const QString homeText = homeDir_();
-  const QByteArray home = QFile::encodeName(homeText);
-  const auto [opened, error] = OpenedPath::open(home, *decoded);
+  if (homeText != homeText_) {
+    homeText_ = homeText;
+    home_ = QFile::encodeName(homeText);
+  }
+  const auto [opened, error] = OpenedPath::open(home_, *decoded);
   if (!opened) {
     return errorResponse(error);
   }

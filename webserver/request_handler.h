@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vantelo {
@@ -45,7 +46,7 @@ struct ConnectionSlot {
   bool requestLineCut = false;
   QElapsedTimer sinceConnected;
   /// The response on its way, from the end of the request until everything is handed over.
-  std::unique_ptr<Response> response;
+  std::optional<Response> response;
 };
 
 /// The request side of the web server: reacts to the listener's events, keeps one slot per
@@ -79,7 +80,7 @@ protected:
 
 private:
   void onConnected(ConnectionRef connection);
-  void onDataIn(ConnectionRef connection, const QByteArray& text, bool eol);
+  void onDataIn(ConnectionRef connection, QByteArrayView text, bool eol);
   void onDisconnected(ConnectionRef connection);
 
   /// Judges the request's login, then answers it.
@@ -124,6 +125,9 @@ private:
   /// Cleaned paths of the rewritten files, and their last names to look at first.
   QStringList rewritten_;
   QSet<QByteArray> rewrittenNames_;
+  /// The home directory's text as last read, and its local encoding.
+  QString homeText_;
+  QByteArray home_;
   WebLogin login_;
 };
 

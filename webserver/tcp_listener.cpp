@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QList>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTimerEvent>
@@ -14,8 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <deque>
+#include <charconv>
 
+#include <arpa/inet.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -57,6 +59,32 @@ QString dottedAddress(const QHostAddress& address) {
   bool isV4 = false;
   const quint32 v4 = address.toIPv4Address(&isV4);
   return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+/// The client's address in dotted form. IPv4 clients of the listening socket, which takes both
+/// kinds, arrive as mapped IPv6 addresses; they are written out directly, as every connection
+/// needs its address, and only other IPv6 addresses take the way through QHostAddress.
+QString peerAddress(const sockaddr_storage& peer) {
+  const unsigned char* v4 = nullptr;
+  if (peer.ss_family == AF_INET) {
+    v4 = reinterpret_cast<const unsigned char*>(
+        &reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr);
+  } else if (const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+             peer.ss_family == AF_INET6 && IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+    v4 = &v6.sin6_addr.s6_addr[12];
+  }
+  if (v4 == nullptr) {
+    return dottedAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+  }
+  std::array<char, INET_ADDRSTRLEN> text{};
+  char* at = text.data();
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      *at++ = '.';
+    }
+    at = std::to_chars(at, text.data() + text.size(), v4[i]).ptr;
+  }
+  return QString::fromLatin1(text.data(), at - text.data());
 }
 
 int msec(std::chrono::milliseconds duration) {
@@ -589,7 +617,8 @@ private:
   ConnectionRef ref_;
   QString remoteHost_;
   ReadinessSet::Interest interest_;
-  std::deque<Piece> queue_;
+  /// A list rather than a deque, which allocates even while empty.
+  QList<Piece> queue_;
   /// What of the first piece has gone out already.
   qsizetype frontOffset_ = 0;
   qsizetype queuedBytes_ = 0;
@@ -779,18 +808,24 @@ void TcpListener::hookDispatcher() {
 
 void TcpListener::endTurn() {
   const PipeSignalHold::Scope pipeSignal(pipeSignal_);
-  for (const ConnectionRef ref : std::exchange(awaitingPush_, {})) {
+  // Each list is swapped with the turn's own, so that what is listed meanwhile waits for the
+  // next turn, and both keep their room for every turn after.
+  turnWork_.swap(awaitingPush_);
+  for (const ConnectionRef ref : turnWork_) {
     if (Connection* found = find(ref)) {
       found->awaitingPush = false;
       found->flush();
     }
   }
+  turnWork_.clear();
   // After the pushes, so that a connection whose last data went out now ends in this turn.
-  for (const ConnectionRef ref : std::exchange(awaitingRelease_, {})) {
+  turnWork_.swap(awaitingRelease_);
+  for (const ConnectionRef ref : turnWork_) {
     if (Connection* found = find(ref)) {
       release(found);
     }
   }
+  turnWork_.clear();
 }
 
 qsizetype TcpListener::bytesSent(ConnectionRef connection) const {
@@ -828,7 +863,7 @@ void TcpListener::acceptWaiting() {
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (descriptor >= 0) {
       ++accepted;
-      accept(descriptor, dottedAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&peer))));
+      accept(descriptor, peerAddress(peer));
       continue;
     }
     if (errno == EINTR || errno == ECONNABORTED) {
@@ -894,29 +929,36 @@ void TcpListener::deliverInput(Connection* connection) {
   }
   QPointer<Connection> alive(connection);
   connection->delivering = true;
+  // The lines are views into the input, which is cut once they have all gone out: a request's
+  // lines cost no copies of their own.
+  qsizetype taken = 0;
   while (!connection->ending) {
-    QByteArray& pending = connection->pending;
+    const QByteArrayView pending = QByteArrayView(connection->pending).sliced(taken);
     const QByteArray& eol = connection->eol;
-    QByteArray line;
+    QByteArrayView line;
+    qsizetype used = 0;
     bool complete = false;
     if (eol.isEmpty()) {
-      line = std::exchange(pending, {});
+      line = pending;
+      used = pending.size();
     } else if (const qsizetype end = pending.indexOf(eol); end >= 0 && end <= limits_.lineLimit) {
-      line = pending.left(end);
-      pending.remove(0, end + eol.size());
+      line = pending.first(end);
+      used = end + eol.size();
       complete = true;
     } else if (pending.size() >= limits_.lineLimit + eol.size()) {
-      line = pending.left(limits_.lineLimit);
-      pending.remove(0, limits_.lineLimit);
+      line = pending.first(limits_.lineLimit);
+      used = limits_.lineLimit;
     }
     if (!complete && line.isEmpty()) {
       break;
     }
+    taken += used;
     emit dataIn(connection->ref(), line, complete);
     if (alive.isNull()) {
       return;
     }
   }
+  connection->pending.remove(0, taken);
   connection->delivering = false;
   if (connection->ended) {
     connection->deleteLater();

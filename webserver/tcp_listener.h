@@ -6,6 +6,7 @@
 
 #include <QBasicTimer>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -124,7 +125,9 @@ protected:
 
 signals:
   void connectionOpened(vantelo::ConnectionRef connection);
-  void dataIn(vantelo::ConnectionRef connection, const QByteArray& text, bool eol);
+  /// A line of input (without its end when `eol`), or a piece of one; the text is valid during
+  /// the call only.
+  void dataIn(vantelo::ConnectionRef connection, QByteArrayView text, bool eol);
   /// A connection whose `dataToSend` took only part has room again.
   void readyToSend(vantelo::ConnectionRef connection);
   /// The connection has ended: closed after its data went out, reset, or cut for stalling. A
@@ -174,6 +177,8 @@ private:
   /// Connections holding gathered data, pushed when the event loop is about to wait.
   std::vector<ConnectionRef> awaitingPush_;
   std::vector<ConnectionRef> awaitingRelease_;
+  /// What the end of the turn works through: one of the lists above, swapped in.
+  std::vector<ConnectionRef> turnWork_;
   bool dispatcherHooked_ = false;
   QBasicTimer pushTimer_;
   PipeSignalHold pipeSignal_;
