@@ -7,8 +7,8 @@
 #
 # The tree holds files of random sizes (the chunk boundaries among them), directories with dot
 # files and odd names, links that stay inside and links that leave, and a named pipe; the requests
-# are its paths and random mutations of them (escapes, "..", slashes, queries, Host headers,
-# methods, bare LF line ends). Loopback only.
+# are its paths and random mutations of them (escapes, "..", slashes, queries, Host, Range and
+# If-Modified-Since headers, methods, bare LF line ends). Loopback only.
 set -euo pipefail
 
 [ $# -ge 2 ] || { echo "usage: $0 BEFORE_BIN AFTER_BIN [REQUESTS] [SEED]" >&2; exit 2; }
@@ -60,8 +60,9 @@ wait_port 18461
 wait_port 18462
 
 /usr/bin/python3 - "$work/www" "$requests" "$seed" <<'PY'
-import os, random, socket, sys, urllib.parse
+import os, random, re, socket, sys, urllib.parse
 www, count, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+date = re.compile(rb"Date: [^\r\n]*")
 rng = random.Random(seed + 1)
 paths = []
 for top, subdirs, files in os.walk(www):
@@ -107,10 +108,17 @@ for n in range(count):
     headers = [b"User-Agent: same-bytes"]
     if rng.random() < 0.5:
         headers.append(b"Host: " + rng.choice([b"cam.example", b"10.0.0.1:8080", b"[::1]:81", b"bad host"]))
+    if rng.random() < 0.2:
+        headers.append(b"Range: " + rng.choice([b"bytes=0-99", b"bytes=100-", b"bytes=-50",
+                                                b"bytes=16380-16390", b"bytes=99999999-", b"bytes=x"]))
+    if rng.random() < 0.1:
+        headers.append(b"If-Modified-Since: " + rng.choice([b"Thu, 01 Jan 1970 00:00:00 GMT",
+                                                            b"Sun, 06 Nov 2094 08:49:37 GMT", b"soon"]))
     request = method + b" " + path + b" HTTP/1.0" + eol + eol.join(headers) + eol + eol
-    # A redirect without a Host header names the server's own port, which differs.
-    a = fetch(18461, request).replace(b":18461", b":PORT")
-    b = fetch(18462, request).replace(b":18462", b":PORT")
+    # A redirect without a Host header names the server's own port, which differs; so may the
+    # second of the two answers' Date.
+    a = date.sub(b"Date: DATE", fetch(18461, request).replace(b":18461", b":PORT"), count=1)
+    b = date.sub(b"Date: DATE", fetch(18462, request).replace(b":18462", b":PORT"), count=1)
     if a != b:
         differ += 1
         if differ <= 5:

@@ -111,6 +111,7 @@ private slots:
   void deviceNode();
   void unreadableDirectory();
   void directoryThatCannotBeOpened();
+  void accessLogLine_data();
   void accessLogLine();
   void twoClientsInterleaved();
   void slotStatesAndReusedIdentifiers();
@@ -562,10 +563,26 @@ void HttpServerTest::directoryThatCannotBeOpened() {
   QCOMPARE(response, serverError("Too many open files"));
 }
 
+void HttpServerTest::accessLogLine_data() {
+  QTest::addColumn<QHostAddress>("client");
+  QTest::addColumn<QString>("shown");
+  // IPv4 clients reach the listening socket as mapped IPv6 addresses.
+  QTest::newRow("IPv4") << QHostAddress(QHostAddress::LocalHost) << QStringLiteral("127.0.0.1");
+  QTest::newRow("IPv6") << QHostAddress(QHostAddress::LocalHostIPv6) << QStringLiteral("::1");
+}
+
 void HttpServerTest::accessLogLine() {
-  fetched(server_.port, get("/cam.jpg?x=1"));
-  static const QRegularExpression line(
-      R"(^ 127\.0\.0\.1 \[(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d)\] "GET /cam\.jpg"$)");
+  QFETCH(QHostAddress, client);
+  QFETCH(QString, shown);
+  RawClient raw(server_.port, client);
+  if (!raw.isConnected()) {
+    QSKIP("no loopback for this address family here");
+  }
+  raw.send(get("/cam.jpg?x=1"));
+  raw.readUntilClosed();
+  const QRegularExpression line(
+      QStringLiteral(R"(^ %1 \[(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d)\] "GET /cam\.jpg"$)")
+          .arg(QRegularExpression::escape(shown)));
   const QRegularExpressionMatch match = line.match(server_.newestLogLine());
   QVERIFY2(match.hasMatch(), qPrintable(server_.newestLogLine()));
   const QDateTime at = QDateTime::fromString(match.captured(1), u"MM-dd-yyyy HH:mm:ss");

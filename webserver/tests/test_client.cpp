@@ -21,14 +21,14 @@ TestServer::TestServer(const ListenerLimits& limits)
   port = listener.localPort();
 }
 
-RawClient::RawClient(quint16 port) {
+RawClient::RawClient(quint16 port, const QHostAddress& server) {
   QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] {
     received_ += socket_.readAll();
     if (abortAfter_ > 0 && received_.size() >= abortAfter_) {
       QMetaObject::invokeMethod(&socket_, &QTcpSocket::abort, Qt::QueuedConnection);
     }
   });
-  socket_.connectToHost(QHostAddress::LocalHost, port);
+  socket_.connectToHost(server, port);
   pollUntil([this] {
     return socket_.state() == QAbstractSocket::ConnectedState ||
            socket_.state() == QAbstractSocket::UnconnectedState;

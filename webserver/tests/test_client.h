@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -58,7 +59,7 @@ struct TestServer {
 
 class RawClient {
 public:
-  explicit RawClient(quint16 port);
+  explicit RawClient(quint16 port, const QHostAddress& server = QHostAddress::LocalHost);
 
   bool isConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   void send(const QByteArray& bytes);
