@@ -9,13 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/normal}
 seconds=${2:-60}
-need=()
-command -v ffmpeg >/dev/null || need+=(ffmpeg)
-command -v inotifywait >/dev/null || need+=(inotify-tools)
-if ((${#need[@]})); then
-  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${need[@]}"
-fi
+# ffmpeg and inotifywait come from the project's packages, the latter from its benchmark group.
+{ command -v ffmpeg && command -v inotifywait; } >/dev/null || bash scripts/setup.sh bench
 cmake --build "$build" --target vantelo
 
 work=$(mktemp -d)

@@ -12,7 +12,8 @@
 #
 #   bash bench/webserver_bench.sh [BUILD_DIR]   (default build/normal); one request per connection,
 #   CONCURRENCY clients per ab (default 50), AB_PROCESSES (default 1), REQUESTS per ab and run,
-#   ROUNDS alternating runs
+#   ROUNDS alternating runs; BEFORE=path/to/vantelo_webserve adds another build of the server
+#   (say, of an earlier commit) to the alternating runs, compared with nginx in the same way
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,15 +26,14 @@ processes=${AB_PROCESSES:-1}
 ticks_per_second=$(getconf CLK_TCK)
 ours_port=18431
 nginx_port=18432
+before_port=18433
+before_bin=${BEFORE:-}
+servers=(ours nginx)
+[ -z "$before_bin" ] || servers=(ours before nginx)
 
-missing=()
-command -v ab >/dev/null || missing+=(apache2-utils)
-command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || missing+=(nginx)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# nginx and ab come from the project's benchmark packages.
+{ command -v ab && { command -v nginx || [ -x /usr/sbin/nginx ]; }; } >/dev/null ||
+  bash "$root/scripts/setup.sh" bench
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$server_bin" ] || ninja -C "$build" vantelo_webserve
 
@@ -72,12 +72,19 @@ CONF
 "$server_bin" "$work/www" "$ours_port" 2>"$work/ours.log" &
 ours_pid=$!
 pids+=("$ours_pid")
+before_pid=
+if [ -n "$before_bin" ]; then
+  "$before_bin" "$work/www" "$before_port" 2>"$work/before.log" &
+  before_pid=$!
+  pids+=("$before_pid")
+fi
 "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 pids+=("$nginx_pid")
 
 wait_port "$ours_port"
 wait_port "$nginx_port"
+[ -z "$before_bin" ] || wait_port "$before_port"
 
 server_ticks() {
   awk '{print $14 + $15}' "/proc/$1/stat"
@@ -115,20 +122,20 @@ open_connections() {
 }
 
 pid_of() {
-  if [ "$1" = nginx ]; then echo "$nginx_pid"; else echo "$ours_pid"; fi
+  case "$1" in nginx) echo "$nginx_pid" ;; before) echo "$before_pid" ;; *) echo "$ours_pid" ;; esac
 }
 port_of() {
-  if [ "$1" = nginx ]; then echo "$nginx_port"; else echo "$ours_port"; fi
+  case "$1" in nginx) echo "$nginx_port" ;; before) echo "$before_port" ;; *) echo "$ours_port" ;; esac
 }
 
 echo "$processes ab process(es) of $concurrency clients, $requests requests each per run"
 printf '%-8s %-6s %-5s %10s %7s %5s %5s %5s %8s\n' file server round req/s failed p50ms p90ms p99ms cpu_us/req
 status=0
 for file in cam.jpg big.bin; do
-  declare -A total=([ours]=0 [nginx]=0)
-  declare -A cpu=([ours]=0 [nginx]=0)
+  declare -A total=([ours]=0 [before]=0 [nginx]=0)
+  declare -A cpu=([ours]=0 [before]=0 [nginx]=0)
   for round in $(seq "$rounds"); do
-    for server in ours nginx; do
+    for server in "${servers[@]}"; do
       read -r rps failed p50 p90 p99 _ us < <(run_ab "http://127.0.0.1:$(port_of $server)/$file" "$(pid_of $server)")
       printf '%-8s %-6s %-5s %10s %7s %5s %5s %5s %8s\n' "$file" "$server" "$round" "$rps" "$failed" "$p50" "$p90" "$p99" "$us"
       total[$server]=$(awk -v a="${total[$server]}" -v b="$rps" 'BEGIN {print a + b}')
@@ -140,6 +147,10 @@ for file in cam.jpg big.bin; do
   cost=$(awk -v a="${cpu[ours]}" -v b="${cpu[nginx]}" 'BEGIN {printf "%.2f", a / b}')
   echo "$file: ours / nginx requests per second = $ratio (target >= 1.00), processor time per request = $cost"
   awk -v r="$ratio" 'BEGIN {exit !(r >= 1.0)}' || status=1
+  if [ -n "$before_bin" ]; then
+    awk -v a="${total[before]}" -v b="${total[nginx]}" -v c="${cpu[before]}" -v d="${cpu[nginx]}" \
+      -v f="$file" 'BEGIN {printf "%s: before / nginx requests per second = %.2f, processor time per request = %.2f\n", f, a / b, c / d}'
+  fi
   unset total cpu
 done
 

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the station need.
+#   scripts/setup.sh          what the build, the tests and the station need
+#   scripts/setup.sh bench    that, and the peers the benchmarks in bench/ compare against, which
+#                             the tests never need (the bench scripts run this themselves)
 # Idempotent: packages already present are skipped by apt; safe to run before every build.
 set -euo pipefail
 
@@ -44,6 +47,17 @@ packages=(
   # the booted-container test of the user units
   systemd-container
 )
+
+# The benchmarks' peers and load: single-worker nginx and ApacheBench (bench/webserver_bench.sh),
+# inotifywait watching what the station writes (bench/station_bench.sh).
+bench_packages=(nginx apache2-utils inotify-tools)
+
+for group in "$@"; do
+  case "$group" in
+    bench) packages+=("${bench_packages[@]}") ;;
+    *) echo "unknown package group '$group' (bench)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
