@@ -243,10 +243,10 @@ QByteArrayView contentTypeFor(QByteArrayView path) {
     return kDefaultContentType;
   }
   const QByteArrayView ending = path.sliced(dot + 1);
-  const auto* found = std::find_if(kContentTypes.begin(), kContentTypes.end(),
-                                   [ending](const ContentType& c) {
-                                     return ending.compare(c.ending, Qt::CaseInsensitive) == 0;
-                                   });
+  const auto* found =
+      std::find_if(kContentTypes.begin(), kContentTypes.end(), [ending](const ContentType& c) {
+        return ending.compare(c.ending, Qt::CaseInsensitive) == 0;
+      });
   return found == kContentTypes.end() ? kDefaultContentType : found->type;
 }
 

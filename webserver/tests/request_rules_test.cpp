@@ -82,8 +82,7 @@ void RequestRulesTest::httpDateTexts_data() {
                                 << QByteArray("Tue, 07 May 2024 16:42:16 GMT");
   QTest::newRow("before the epoch") << qint64{-1} << QByteArray("Wed, 31 Dec 1969 23:59:59 GMT");
   QTest::newRow("year 0") << qint64{-62167219200} << QByteArray("Sat, 01 Jan 0000 00:00:00 GMT");
-  QTest::newRow("year 1000") << qint64{-30610224000}
-                             << QByteArray("Wed, 01 Jan 1000 00:00:00 GMT");
+  QTest::newRow("year 1000") << qint64{-30610224000} << QByteArray("Wed, 01 Jan 1000 00:00:00 GMT");
   QTest::newRow("last second of 9999")
       << qint64{253402300799} << QByteArray("Fri, 31 Dec 9999 23:59:59 GMT");
   // Years of another width than four digits are written as wide as they are.

@@ -100,8 +100,8 @@ bool runningAsRoot() {
   return ::geteuid() == 0;
 }
 
-ClientRun runClient(const QString& program, const QStringList& arguments,
-                    const QByteArray& input, std::chrono::milliseconds timeout) {
+ClientRun runClient(const QString& program, const QStringList& arguments, const QByteArray& input,
+                    std::chrono::milliseconds timeout) {
   QProcess process;
   process.start(program, arguments);
   process.write(input);

@@ -5,10 +5,10 @@
 #include "webserver/tcp_listener.h"
 
 #include <QByteArray>
-#include <QStringList>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
