@@ -98,6 +98,20 @@ void ChooseCameraMode(StationContext& ctx) {
   }
 }
 
+FormatDialogExchange& TheFormatDialogExchange() {
+  static FormatDialogExchange exchange;
+  return exchange;
+}
+
+QString CameraFormatWord(int32_t pixels) {
+  const auto* named =
+      std::find_if(std::begin(kFormatNames), std::end(kFormatNames),
+                   [pixels](const FormatName& name) { return name.pixels == pixels; });
+  return named == std::end(kFormatNames) || pixels == KORRIN32_PIXELS_AUTO
+             ? QString()
+             : QLatin1String(named->word);
+}
+
 int64_t PictureBytes(int32_t width, int32_t height) {
   if (width < 1 || height < 1 || width > KORRIN32_MODE_MAX_WIDTH ||
       height > KORRIN32_MODE_MAX_HEIGHT) {

@@ -31,6 +31,25 @@ struct CameraRequest {
 /// window is told once. Start-up and the options' Apply share this.
 void ChooseCameraMode(StationContext& ctx);
 
+/// The [Camera] values as the format dialog shows and chooses them, in the settings' words.
+struct CameraChoice {
+  QString size;          ///< "largest" or "WIDTHxHEIGHT"
+  QString format;        ///< "auto" or a format word
+  int32_t frameRate = 0; ///< 0: the highest
+};
+
+/// What the options dialog and the format dialog hand each other. The format dialog is opened
+/// by the library, which passes it nothing of the station: before opening it, the options dialog
+/// puts the values it holds here; on OK the dialog leaves the user's choice and sets `chosen`.
+struct FormatDialogExchange {
+  CameraChoice values;
+  bool chosen = false;
+};
+[[nodiscard]] FormatDialogExchange& TheFormatDialogExchange();
+
+/// The Format word of a KORRIN32_PIXELS_* format, empty for one the settings cannot name.
+[[nodiscard]] QString CameraFormatWord(int32_t pixels);
+
 /// Bytes a 24-bit picture of the format takes, 0 for a size out of range.
 [[nodiscard]] int64_t PictureBytes(int32_t width, int32_t height);
 

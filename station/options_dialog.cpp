@@ -6,18 +6,19 @@
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "settings/value_conversion.h"
+#include "station/camera_mode.h"
 #include "station/capture_cycle.h"
 #include "station/dialup_link.h"
 #include "station/motion_options.h"
 #include "station/picture_options.h"
 #include "station/s3_options.h"
-#include "station/web_options.h"
 #include "station/station_context.h"
 #include "station/station_messages.h"
 #include "station/station_runtime.h"
 #include "station/station_view.h"
 #include "station/switch_box.h"
 #include "station/video_device.h"
+#include "station/web_options.h"
 
 #include <algorithm>
 
@@ -296,6 +297,9 @@ void OutFileBrowsed(OptionsForm& form, const std::optional<QString>& file) {
 
 void DriverDialogClicked(StationContext& ctx, OptionsForm& form, DriverDialog dialog) {
   const int32_t window = ctx.state.CaptureWindowHandle;
+  Settings& settings = ctx.settings;
+  FormatDialogExchange& exchange = TheFormatDialogExchange();
+  exchange = {{settings.CameraSize, settings.CameraFormat, settings.CameraFrameRate}, false};
   switch (dialog) {
   case DriverDialog::Source:
     MIPTVDlgVideoSource(window);
@@ -306,6 +310,13 @@ void DriverDialogClicked(StationContext& ctx, OptionsForm& form, DriverDialog di
   case DriverDialog::Display:
     MIPTVDlgVideoDisplay(window);
     break;
+  }
+  // Kept like every other choice until Apply, which writes it and reopens the camera in it;
+  // Cancel puts the settings back.
+  if (exchange.chosen) {
+    settings.CameraSize = exchange.values.size;
+    settings.CameraFormat = exchange.values.format;
+    settings.CameraFrameRate = exchange.values.frameRate;
   }
   EnableSave(form);
 }

@@ -64,7 +64,8 @@ void DirectoryBrowsed(StationContext& ctx, OptionsForm& form,
 /// The end of the image-file browse; a cancelled browse leaves the box as it was.
 void OutFileBrowsed(OptionsForm& form, const std::optional<QString>& file);
 
-/// The capture driver's own dialogs, shown modally by the library's dialog provider.
+/// The capture driver's own dialogs, shown modally by the library's dialog provider. A camera
+/// mode chosen in the format dialog becomes the [Camera] settings, which Apply writes.
 enum class DriverDialog { Source, Format, Display };
 void DriverDialogClicked(StationContext& ctx, OptionsForm& form, DriverDialog dialog);
 
