@@ -1,6 +1,7 @@
 #include "options/driver_dialogs.h"
 
 #include "korrin32.h"
+#include "station/camera_mode.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,7 @@ namespace {
 constexpr int32_t kMaxFormats = 64;
 constexpr int32_t kMaxControls = 64;
 constexpr int32_t kItemBytes = 32;
+constexpr int32_t kMaxModes = 512;
 
 QString FourCc(int32_t code) {
   QString text;
@@ -49,6 +51,17 @@ QString ObjectNameOf(const char* prefix, const QString& name) {
     }
   }
   return QLatin1String(prefix) + bare;
+}
+
+std::vector<KORRIN32_MODE> ModesOf(int32_t window) {
+  std::vector<KORRIN32_MODE> modes(kMaxModes);
+  const int32_t count = MIPTVDriverModes(window, modes.data(), kMaxModes);
+  modes.resize(static_cast<size_t>(std::clamp(count, 0, kMaxModes)));
+  return modes;
+}
+
+QString SizeWord(int32_t width, int32_t height) {
+  return QStringLiteral("%1x%2").arg(width).arg(height);
 }
 
 std::vector<KORRIN32_CONTROL> ControlsOf(int32_t window) {
@@ -105,6 +118,7 @@ DriverDialogWindow::DriverDialogWindow(int32_t captureWindow, Parts parts, QWidg
   auto* layout = new QVBoxLayout(this);
   if (parts != Parts::Source) {
     layout->addWidget(buildFormats());
+    layout->addWidget(buildModes());
   }
   if (parts != Parts::Format) {
     layout->addWidget(buildControls());
@@ -139,6 +153,67 @@ QWidget* DriverDialogWindow::buildFormats() {
   cboFormat_->setCurrentIndex(formatShown_);
   (new QVBoxLayout(frame))->addWidget(cboFormat_);
   return frame;
+}
+
+QWidget* DriverDialogWindow::buildModes() {
+  auto* frame = new QGroupBox(tr("Camera mode"));
+  frame->setObjectName(QStringLiteral("fraMode"));
+  auto* form = new QFormLayout(frame);
+  const auto list = [frame, form](const char* name, const QString& caption) {
+    auto* box = new QComboBox(frame);
+    box->setObjectName(QLatin1String(name));
+    box->setAccessibleName(caption);
+    form->addRow(caption + QLatin1Char(':'), box);
+    return box;
+  };
+  cboSize_ = list("cboSize", tr("Size"));
+  cboPixelFormat_ = list("cboPixelFormat", tr("Pixel format"));
+  cboFrameRate_ = list("cboFrameRate", tr("Frame rate"));
+  cboSize_->addItem(tr("Largest"), QStringLiteral("largest"));
+  cboPixelFormat_->addItem(tr("Auto"), QStringLiteral("auto"));
+  cboFrameRate_->addItem(tr("Highest"), 0);
+
+  std::vector<KORRIN32_MODE> modes = ModesOf(window_);
+  // Largest first, as the camera's own tools list them.
+  std::sort(modes.begin(), modes.end(), [](const KORRIN32_MODE& a, const KORRIN32_MODE& b) {
+    const int64_t pixelsA = int64_t{a.format.width} * a.format.height;
+    const int64_t pixelsB = int64_t{b.format.width} * b.format.height;
+    return pixelsA != pixelsB ? pixelsA > pixelsB : a.frameRate > b.frameRate;
+  });
+  for (const KORRIN32_MODE& mode : modes) {
+    const QString size = SizeWord(mode.format.width, mode.format.height);
+    if (cboSize_->findData(size) < 0) {
+      cboSize_->addItem(QStringLiteral("%1 x %2").arg(mode.format.width).arg(mode.format.height),
+                        size);
+    }
+    const QString format = CameraFormatWord(mode.pixels);
+    if (!format.isEmpty() && cboPixelFormat_->findData(format) < 0) {
+      cboPixelFormat_->addItem(format, format);
+    }
+    if (mode.frameRate > 0 && cboFrameRate_->findData(mode.frameRate) < 0) {
+      cboFrameRate_->addItem(tr("%1 fps").arg(mode.frameRate), mode.frameRate);
+    }
+  }
+
+  const CameraChoice& shown = TheFormatDialogExchange().values;
+  const QString size = shown.size.trimmed();
+  const QString format = shown.format.trimmed();
+  selectValue(cboSize_,
+              size.toLower() == QLatin1String("largest") ? QStringLiteral("largest") : size, size);
+  selectValue(cboPixelFormat_,
+              format.toLower() == QLatin1String("auto") ? QStringLiteral("auto") : format.toUpper(),
+              format);
+  selectValue(cboFrameRate_, std::max(shown.frameRate, 0), tr("%1 fps").arg(shown.frameRate));
+  return frame;
+}
+
+void DriverDialogWindow::selectValue(QComboBox* list, const QVariant& value, const QString& text) {
+  int index = list->findData(value);
+  if (index < 0) {
+    list->addItem(text, value);
+    index = list->count() - 1;
+  }
+  list->setCurrentIndex(index);
 }
 
 QWidget* DriverDialogWindow::buildControls() {
@@ -211,6 +286,18 @@ void DriverDialogWindow::accept() {
   if (cboFormat_ != nullptr && cboFormat_->currentIndex() >= 0 &&
       cboFormat_->currentIndex() != formatShown_) {
     MIPTVDriverSetFormat(window_, cboFormat_->currentIndex());
+  }
+  if (cboSize_ != nullptr) {
+    FormatDialogExchange& exchange = TheFormatDialogExchange();
+    const CameraChoice chosen{cboSize_->currentData().toString(),
+                              cboPixelFormat_->currentData().toString(),
+                              cboFrameRate_->currentData().toInt()};
+    exchange.chosen = chosen.size != exchange.values.size.trimmed() ||
+                      chosen.format != exchange.values.format.trimmed() ||
+                      chosen.frameRate != std::max(exchange.values.frameRate, 0);
+    if (exchange.chosen) {
+      exchange.values = chosen;
+    }
   }
   QDialog::accept();
 }

@@ -21,7 +21,8 @@ public:
   DriverDialogProvider& operator=(const DriverDialogProvider&) = delete;
 };
 
-/// One driver dialog for a capture window: the format list (OK switches to the chosen one), the
+/// One driver dialog for a capture window: the format list (OK switches to the chosen one) and
+/// the camera's modes (OK hands the size, format and rate chosen to the options dialog), the
 /// picture controls (applied at once, so the preview shows them; Cancel puts the values it
 /// found back), or both for the display dialog.
 class DriverDialogWindow final : public QDialog {
@@ -38,10 +39,18 @@ public:
 private:
   QWidget* buildFormats();
   QWidget* buildControls();
+  QWidget* buildModes();
+
+  /// A mode list's item that shows the value it was opened with, added when the camera does not
+  /// offer it so that OK without a change keeps it.
+  static void selectValue(QComboBox* list, const QVariant& value, const QString& text);
 
   const int32_t window_;
   QComboBox* cboFormat_ = nullptr;
   int formatShown_ = -1;
+  QComboBox* cboSize_ = nullptr;
+  QComboBox* cboPixelFormat_ = nullptr;
+  QComboBox* cboFrameRate_ = nullptr;
   /// Id and value of every control as the dialog found it.
   std::vector<std::pair<int32_t, int32_t>> found_;
 };

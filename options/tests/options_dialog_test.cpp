@@ -38,9 +38,8 @@ namespace {
 /// options window open over it.
 struct OpenWindow {
   explicit OpenWindow(QMap<QString, QString> stored = {}, FileChoosers choosers = {},
-                      bool capturing = false)
-      : provider(std::make_unique<DriverDialogProvider>()),
-        station("virtual:rgb24-160x120", std::move(stored)),
+                      bool capturing = false, const char* camera = "virtual:rgb24-160x120")
+      : provider(std::make_unique<DriverDialogProvider>()), station(camera, std::move(stored)),
         capturingBefore(capturing && startCapture(station)),
         dialog(*station.ctx, station.store, choosers.imageFile ? std::move(choosers) : noChoice()) {
     dialog.show();
@@ -88,6 +87,14 @@ void OnNextDialog(const std::function<void(QDialog&)>& act, bool acceptIt = true
     act(*dialog);
     acceptIt ? dialog->accept() : dialog->reject();
   });
+}
+
+QStringList ItemsOf(const QComboBox& list) {
+  QStringList items;
+  for (int i = 0; i < list.count(); ++i) {
+    items << list.itemText(i);
+  }
+  return items;
 }
 
 } // namespace
@@ -737,6 +744,58 @@ private slots:
     open.click("cmdSource");
     QCOMPARE(MIPTVDriverControls(window, controls, 2), 2);
     QCOMPARE(controls[0].value, -40);
+  }
+
+  void theFormatDialogChoosesTheCameraMode_data() {
+    QTest::addColumn<bool>("apply");
+    QTest::newRow("Apply") << true;
+    QTest::newRow("Cancel") << false;
+  }
+  void theFormatDialogChoosesTheCameraMode() {
+    QFETCH(bool, apply);
+    OpenWindow open({}, {}, false, "virtual:yuyv-1280x720");
+    const QMap<QString, QString> before = open.station.store.values;
+    OnNextDialog([](QDialog& dialog) {
+      auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("cboSize"));
+      auto* formats = dialog.findChild<QComboBox*>(QStringLiteral("cboPixelFormat"));
+      auto* rates = dialog.findChild<QComboBox*>(QStringLiteral("cboFrameRate"));
+      QCOMPARE(ItemsOf(*sizes), (QStringList{"Largest", "1280 x 720"}));
+      QCOMPARE(ItemsOf(*formats), (QStringList{"Auto", "YUYV"}));
+      QCOMPARE(ItemsOf(*rates), (QStringList{"Highest", "30 fps"}));
+      QCOMPARE(sizes->currentIndex(), 0);
+      QCOMPARE(formats->currentIndex(), 0);
+      QCOMPARE(rates->currentIndex(), 0);
+      QCOMPARE(sizes->accessibleName(), QStringLiteral("Size"));
+      sizes->setCurrentIndex(1);
+      formats->setCurrentIndex(1);
+    });
+    open.click("cmdFormat");
+    QVERIFY(open.find<QPushButton>("cmdApply").isEnabled());
+    QCOMPARE(open.station.store.values, before); // nothing written before Apply
+
+    open.click(apply ? "cmdApply" : "cmdCancel");
+    const auto stored = [&open](const char* key) {
+      return open.station.store.values.value(QStringLiteral("Camera/") + QLatin1String(key));
+    };
+    if (!apply) {
+      QCOMPARE(open.station.store.values, before);
+      QCOMPARE(open.station.settings.CameraSize, QStringLiteral("largest"));
+      return;
+    }
+    QCOMPARE(stored("Size"), QStringLiteral("1280x720"));
+    QCOMPARE(stored("Format"), QStringLiteral("YUYV"));
+    QCOMPARE(open.station.settings.CameraFrameRate, 0);
+
+    // Opened again, the dialog shows what the settings now hold; OK without a change keeps it.
+    OnNextDialog([](QDialog& dialog) {
+      QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("cboSize"))->currentText(),
+               QStringLiteral("1280 x 720"));
+      QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("cboPixelFormat"))->currentText(),
+               QStringLiteral("YUYV"));
+    });
+    open.click("cmdFormat");
+    QCOMPARE(open.station.settings.CameraSize, QStringLiteral("1280x720"));
+    QCOMPARE(open.station.settings.CameraFormat, QStringLiteral("YUYV"));
   }
 
   void theFormatAndDisplayDialogs() {
