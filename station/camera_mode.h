@@ -33,9 +33,9 @@ void ChooseCameraMode(StationContext& ctx);
 
 /// The [Camera] values as the format dialog shows and chooses them, in the settings' words.
 struct CameraChoice {
-  QString size;          ///< "largest" or "WIDTHxHEIGHT"
-  QString format;        ///< "auto" or a format word
-  int32_t frameRate = 0; ///< 0: the highest
+  QString size = QStringLiteral("largest"); ///< or "WIDTHxHEIGHT"
+  QString format = QStringLiteral("auto");  ///< or a format word
+  int32_t frameRate = 0;                    ///< 0: the highest
 };
 
 /// What the options dialog and the format dialog hand each other. The format dialog is opened
