@@ -13,13 +13,13 @@
 #include "station/options_dialog.h"
 #include "station/picture_options.h"
 #include "station/s3_options.h"
-#include "station/web_options.h"
 #include "station/startup.h"
 #include "station/station_context.h"
 #include "station/station_messages.h"
 #include "station/station_runtime.h"
 #include "station/station_settings.h"
 #include "station/video_device.h"
+#include "station/web_options.h"
 #include "webserver/request_rules.h"
 
 #include <QDir>
@@ -62,8 +62,9 @@ QString DriverName(const StationState& state, int32_t index) {
 DeviceOpening ReinitialiseDevice(StationContext& ctx) {
   StationState& state = ctx.state;
   state.PreviewRate = 0;
-  // A device that was never connected refuses the disconnect; the reconnect follows anyway.
-  MIPTVDriverDisconnect(state.CaptureWindowHandle);
+  // A device that was never connected refuses the disconnect; the reconnect follows anyway and
+  // its own result says whether the device works.
+  [[maybe_unused]] const int32_t disconnected = MIPTVDriverDisconnect(state.CaptureWindowHandle);
   state.VideoReady = false;
   state.VideoDevice = NumberAtStart(ctx.settings.VideoDeviceNumber);
   return OpenVideoDevice(ctx, kAppliedPreviewRate, false, MIPTVDriverGetName);

@@ -32,7 +32,9 @@ int CycleTickMs(const StationState& state) {
 void TurnOn(StationContext& ctx) {
   StationState& state = ctx.state;
   state.cycle.turnOn();
-  MIPTVPreviewRate(state.CaptureWindowHandle, state.PreviewRate);
+  if (MIPTVPreviewRate(state.CaptureWindowHandle, state.PreviewRate) == 0) {
+    AddDebugLine(ctx, QStringLiteral("Preview rate %1 refused").arg(state.PreviewRate));
+  }
   ShowVideoFace(ctx);
   ctx.runtime.setTimerEnabled(true);
   ctx.view.setSnapshotButtonEnabled(true);
@@ -45,7 +47,8 @@ void TurnOff(StationContext& ctx) {
   state.cycle.turnOff();
   SetStatus(ctx, QStringLiteral(" Capture disabled"));
   ShowVideoFace(ctx);
-  MIPTVPreviewRate(state.CaptureWindowHandle, 0);
+  // Only a window without a driver refuses, and it has no preview to stop.
+  [[maybe_unused]] const int32_t stopped = MIPTVPreviewRate(state.CaptureWindowHandle, 0);
   ctx.runtime.setTimerEnabled(false);
   // The snapshot button stays: with the cycle off it takes a picture at once.
 }

@@ -47,10 +47,11 @@ MotionWatch::MotionWatch(StationContext& ctx, QObject* parent)
   clock_.start();
 }
 
-// The library must not call a watch that is gone.
+// The library must not call a watch that is gone. Nothing is left to do when the window refuses
+// the removal: it has no driver then, and the watch goes all the same.
 MotionWatch::~MotionWatch() {
   if (tappedWindow_ != 0) {
-    MIPTVSetFrameTap(tappedWindow_, 0, nullptr, nullptr);
+    [[maybe_unused]] const int32_t removed = MIPTVSetFrameTap(tappedWindow_, 0, nullptr, nullptr);
   }
 }
 
@@ -84,7 +85,11 @@ void MotionWatch::followStation() {
     return;
   }
   if (tappedWindow_ != 0) {
-    MIPTVSetFrameTap(tappedWindow_, 0, nullptr, nullptr);
+    // A window whose driver went refuses the removal; the tap is installed afresh when the
+    // station watches again.
+    if (MIPTVSetFrameTap(tappedWindow_, 0, nullptr, nullptr) == 0) {
+      AddDebugLine(ctx_, QStringLiteral("Motion watch: frame tap not removed"));
+    }
     tappedWindow_ = 0;
   }
   sampledAt_.reset();

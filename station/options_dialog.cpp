@@ -300,16 +300,20 @@ void DriverDialogClicked(StationContext& ctx, OptionsForm& form, DriverDialog di
   Settings& settings = ctx.settings;
   FormatDialogExchange& exchange = TheFormatDialogExchange();
   exchange = {{settings.CameraSize, settings.CameraFormat, settings.CameraFrameRate}, false};
+  int32_t shown = 0;
   switch (dialog) {
   case DriverDialog::Source:
-    MIPTVDlgVideoSource(window);
+    shown = MIPTVDlgVideoSource(window);
     break;
   case DriverDialog::Format:
-    MIPTVDlgVideoFormat(window);
+    shown = MIPTVDlgVideoFormat(window);
     break;
   case DriverDialog::Display:
-    MIPTVDlgVideoDisplay(window);
+    shown = MIPTVDlgVideoDisplay(window);
     break;
+  }
+  if (shown == 0) {
+    AddDebugLine(ctx, QStringLiteral("The capture driver showed no dialog"));
   }
   // Kept like every other choice until Apply, which writes it and reopens the camera in it;
   // Cancel puts the settings back.
@@ -318,6 +322,8 @@ void DriverDialogClicked(StationContext& ctx, OptionsForm& form, DriverDialog di
     settings.CameraFormat = exchange.values.format;
     settings.CameraFrameRate = exchange.values.frameRate;
   }
+  // Save is offered either way: a dialog that was shown may have changed the driver's settings
+  // before it reported failure.
   EnableSave(form);
 }
 

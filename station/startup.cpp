@@ -42,6 +42,7 @@ void DeviceFailure(StationContext& ctx, const QString& text) {
 bool OpenConfiguredDevice(StationContext& ctx, const StartupCalls& calls) {
   switch (OpenVideoDevice(ctx, kStartPreviewRate, true, calls.DriverGetName)) {
   case DeviceOpening::NotConnected:
+  case DeviceOpening::NotInitialised:
     DeviceFailure(ctx, StationMessages::tr("Video device #%1 could not be initialized!"));
     return false;
   case DeviceOpening::Unnamed:
@@ -129,10 +130,15 @@ bool ShutdownStation(StationContext& ctx, SettingsStore& store) {
     HangUpDialUp(ctx);
   }
   ctx.shutterSound.command(QStringLiteral("Close"));
-  // Every failure on the way down is ignored: the settings are saved all the same.
-  MIPTVPreviewRate(state.CaptureWindowHandle, 0);
+  // Every failure on the way down is ignored: the settings are saved all the same. A device that
+  // never connected refuses both calls, so only a ready one's refusal is worth a debug line.
+  const bool stopped = MIPTVPreviewRate(state.CaptureWindowHandle, 0) != 0;
   ctx.runtime.processEvents();
-  MIPTVDriverDisconnect(state.CaptureWindowHandle);
+  const bool disconnected = MIPTVDriverDisconnect(state.CaptureWindowHandle) != 0;
+  if (state.VideoReady && !(stopped && disconnected)) {
+    AddDebugLine(ctx,
+                 QStringLiteral("Capture device %1 did not stop cleanly").arg(state.VideoDevice));
+  }
   ctx.runtime.processEvents();
   StopServer();
   ctx.runtime.processEvents();

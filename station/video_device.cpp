@@ -89,11 +89,25 @@ DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool req
   state.PreviewRate = previewRate;
   // A connected, named device takes its preview and capture set-up; the first grab tells
   // whether frames come.
-  MIPTVPreview(state.CaptureWindowHandle, previewRate);
-  MIPTVPreviewScale(state.CaptureWindowHandle);
-  MIPTVInitCapture(state.InstanceHandle, state.CaptureWindowHandle);
+  const bool previewing = MIPTVPreview(state.CaptureWindowHandle, previewRate) != 0 &&
+                          MIPTVPreviewScale(state.CaptureWindowHandle) != 0;
+  // Without the library's callbacks no grabbed frame is ever copied or counted: the cycle would
+  // run and never write a picture.
+  if (MIPTVInitCapture(state.InstanceHandle, state.CaptureWindowHandle) != 0) {
+    ReportProblem(
+        ctx, ProblemSource::Camera,
+        QStringLiteral("capture device %1 cannot be set up for capture").arg(state.VideoDevice));
+    return DeviceOpening::NotInitialised;
+  }
   state.VideoReady = true;
-  ClearProblem(ctx, ProblemSource::Camera);
+  // Pictures come from grabs, so a camera without a preview still captures; the problem stays
+  // shown until the device is opened again.
+  if (previewing) {
+    ClearProblem(ctx, ProblemSource::Camera);
+  } else {
+    ReportProblem(ctx, ProblemSource::Camera,
+                  QStringLiteral("capture device %1 shows no preview").arg(state.VideoDevice));
+  }
   return DeviceOpening::Ready;
 }
 

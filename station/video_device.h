@@ -23,12 +23,14 @@ struct StationContext;
 using DriverGetNameCall = int32_t (*)(int32_t window, char* name, int32_t size);
 
 /// How opening the capture device ended.
-enum class DeviceOpening { Ready, NotConnected, Unnamed };
+enum class DeviceOpening { Ready, NotConnected, Unnamed, NotInitialised };
 
 /// Connects driver VideoDevice to the capture window, names it (the name gives CameraKind) and
 /// starts its preview at `previewRate` with capture initialised; then VideoReady is true. With
 /// `requireName` a device that gives no name is left unready; without, it is used all the same
-/// as an ordinary device. Start-up and the options' Apply share this.
+/// as an ordinary device. A device whose capture cannot be initialised is left unready; one whose
+/// preview does not start is ready with a lasting camera problem. Start-up and the options'
+/// Apply share this.
 [[nodiscard]] DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate,
                                             bool requireName, DriverGetNameCall driverGetName);
 

@@ -34,6 +34,12 @@ int32_t NamedDevice(int32_t, char* name, int32_t size) {
   return 1;
 }
 
+/// A camera unplugged right after it gave its name: nothing after the naming finds a driver.
+int32_t NamedThenGone(int32_t window, char* name, int32_t size) {
+  qstrncpy(name, "Gone", static_cast<size_t>(size));
+  return MIPTVDriverDisconnect(window);
+}
+
 /// What `run` writes to standard error.
 template <typename Run> QByteArray StandardErrorOf(Run run) {
   QTemporaryFile capture;
@@ -162,6 +168,19 @@ private slots:
       QVERIFY(station.ctx->state.VideoDrivers.empty());
       QVERIFY(station.ctx->state.VideoDrivers.empty());
     }
+  }
+
+  void aDeviceThatCannotBeSetUpForCaptureIsNotReady() {
+    StartupCalls calls = StartupCalls::library();
+    calls.DriverGetName = NamedThenGone;
+    StartedStation station("virtual:rgb24-160x120", {{"Settings/AutoStart", "True"}}, calls);
+    QCOMPARE(station.messages.texts, QStringList{"Video device #0 could not be initialized!"});
+    QVERIFY(!station.ctx->state.VideoReady);
+    QVERIFY(!station.view.videoEnabled);
+    QVERIFY(!station.view.timer);
+    QVERIFY2(station.ctx->state.shown.problems.summary().startsWith(
+                 QStringLiteral("Camera: capture device 0 cannot be set up for capture")),
+             qPrintable(station.ctx->state.shown.problems.summary()));
   }
 
   void aNodeThatDoesNotWorkIsNotReplacedByTheCameraAfterIt() {
