@@ -450,21 +450,7 @@ private slots:
       QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
     }
 
-    // Cancel puts everything back and writes nothing.
-    {
-      OpenWindow cancelled(stored);
-      cancelled.click("chkTimelapseDaily");
-      cancelled.find<QSpinBox>("spnTimelapseFps").setValue(60);
-      QTest::keyClicks(&cancelled.find<QLineEdit>("txtTimelapseSize"), "640x360");
-      cancelled.click("cmdCancel");
-      const Settings& settings = cancelled.station.settings;
-      QVERIFY(!settings.TimelapseDaily);
-      QCOMPARE(settings.TimelapseFps, 25);
-      QCOMPARE(settings.TimelapseQuality, 99);
-      QCOMPARE(settings.TimelapseSize, QString());
-      QCOMPARE(cancelled.station.store.changes, 0);
-    }
-
+    const QMap<QString, QString> beforeFilm = stored;
     open.click("chkTimelapseDaily");
     fps.selectAll();
     QTest::keyClicks(&fps, "12");
@@ -485,6 +471,22 @@ private slots:
     QCOMPARE(values.value(QStringLiteral("Picture/TimelapseFps")), QStringLiteral("12"));
     QCOMPARE(values.value(QStringLiteral("Picture/TimelapseQuality")), QStringLiteral("30"));
     QCOMPARE(values.value(QStringLiteral("Picture/TimelapseSize")), QStringLiteral("1280x720"));
+
+    // Cancel puts everything back and writes nothing. It comes last: a second window takes the
+    // library's one capture window from the first.
+    {
+      OpenWindow cancelled(beforeFilm);
+      cancelled.click("chkTimelapseDaily");
+      cancelled.find<QSpinBox>("spnTimelapseFps").setValue(60);
+      QTest::keyClicks(&cancelled.find<QLineEdit>("txtTimelapseSize"), "640x360");
+      cancelled.click("cmdCancel");
+      const Settings& kept = cancelled.station.settings;
+      QVERIFY(!kept.TimelapseDaily);
+      QCOMPARE(kept.TimelapseFps, 25);
+      QCOMPARE(kept.TimelapseQuality, 99);
+      QCOMPARE(kept.TimelapseSize, QString());
+      QCOMPARE(cancelled.station.store.changes, 0);
+    }
   }
 
   // A size that is not one, or beyond the largest film, is refused before anything is taken
