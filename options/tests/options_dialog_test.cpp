@@ -450,7 +450,7 @@ private slots:
       QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
     }
 
-    const QMap<QString, QString> beforeFilm = stored;
+    QMap<QString, QString> beforeFilm = stored;
     open.click("chkTimelapseDaily");
     fps.selectAll();
     QTest::keyClicks(&fps, "12");
@@ -475,7 +475,7 @@ private slots:
     // Cancel puts everything back and writes nothing. It comes last: a second window takes the
     // library's one capture window from the first.
     {
-      OpenWindow cancelled(beforeFilm);
+      OpenWindow cancelled(std::move(beforeFilm));
       cancelled.click("chkTimelapseDaily");
       cancelled.find<QSpinBox>("spnTimelapseFps").setValue(60);
       QTest::keyClicks(&cancelled.find<QLineEdit>("txtTimelapseSize"), "640x360");
