@@ -491,8 +491,9 @@ typedef void (*MIPTVFrameTap)(int32_t window, const KORRIN32_FORMAT* format, con
  * installed across driver reconnects; `MIPTVCloseCapture` removes it with the window.
  * @param fps 1..1000; 0 (or a null `tap`) removes the tap.
  * @param context handed to every call of `tap`, never read by the library.
- * @return nonzero on success; 0 when the handle is no window, no driver is connected or `fps`
- *         is out of its range (an installed tap then stays as it was).
+ * @return nonzero on success; 0 when the handle is no window, `fps` is out of its range, or a
+ *         tap is to be installed while no driver is connected (an installed tap then stays as it
+ *         was). Removing a tap works with or without a driver.
  */
 KORRIN32_API int32_t MIPTVSetFrameTap(int32_t window, int32_t fps, MIPTVFrameTap tap,
                                       void* context);

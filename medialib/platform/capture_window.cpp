@@ -157,8 +157,9 @@ CaptureWindow::~CaptureWindow() {
 
 std::intptr_t CaptureWindow::handleMessage(std::uint32_t message, std::uintptr_t wParam,
                                            std::intptr_t lParam) {
-  // Every request but the connection itself needs a driver.
-  if (message != WM_CAP_DRIVER_CONNECT && !connected()) {
+  // Every request but the connection itself needs a driver. The frame tap is the host's and
+  // decides for itself: a host must be able to take its tap back while no driver is connected.
+  if (message != WM_CAP_DRIVER_CONNECT && message != KORRIN_CAP_SET_FRAME_TAP && !connected()) {
     return 0;
   }
   for (const MessageHandler& h : handlers) {
@@ -485,7 +486,9 @@ std::intptr_t CaptureWindow::setControl(std::uintptr_t wParam, std::intptr_t lPa
 // frames: it needs no lock of its own.
 std::intptr_t CaptureWindow::setFrameTap(std::uintptr_t, std::intptr_t lParam) {
   const auto* request = pointer<const FrameTapRequest>(lParam);
-  if (request == nullptr) {
+  const bool removes =
+      request != nullptr && (request->callback == nullptr || request->interval.count() == 0);
+  if (request == nullptr || (!removes && !connected())) {
     return 0;
   }
   tap_.set(*request, Clock::now());

@@ -156,4 +156,18 @@ TEST(FrameTap, RefusedRequestsLeaveTheTapAsItWas) {
   EXPECT_EQ(MIPTVSetFrameTap(s.window, 10, &keep, &tapped), 0) << "no driver";
 }
 
+TEST(FrameTap, ATapTakenBackWhileNoDriverIsConnectedStaysGone) {
+  CaptureSession s("virtual:rgb24-160x120");
+  Tapped tapped;
+  ASSERT_NE(MIPTVSetFrameTap(s.window, 50, &keep, &tapped), 0);
+  ASSERT_NE(MIPTVDriverDisconnect(s.window), 0);
+  // The host that owns the tap may be going away while its camera is off.
+  ASSERT_NE(MIPTVSetFrameTap(s.window, 0, nullptr, nullptr), 0);
+  ASSERT_NE(MIPTVDriverConnect(s.window, 0, nullptr), 0);
+  pollfd p{MIPTPlatformDispatchFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 150), 0) << "nothing is due after the reconnect";
+  MIPTPlatformDispatch();
+  EXPECT_TRUE(tapped.frames.empty()) << "no frame went to the tap taken back";
+}
+
 } // namespace
