@@ -23,14 +23,9 @@ processes=${PROCESSES:-5}
 ours_port=18441
 nginx_port=18442
 
-missing=()
-command -v ab >/dev/null || missing+=(apache2-utils)
-command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || missing+=(nginx)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# nginx and ab come from the project's benchmark packages.
+{ command -v ab && { command -v nginx || [ -x /usr/sbin/nginx ]; }; } >/dev/null ||
+  bash "$root/scripts/setup.sh" bench
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$server_bin" ] && [ -x "$load_bin" ] || ninja -C "$build" vantelo_webserve https_load
 
