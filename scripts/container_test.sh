@@ -227,7 +227,8 @@ wait_for() {
 
 for _ in $(seq 120); do
   kill -0 "$nspawn" 2>/dev/null || break
-  leader=$(ps -o pid= --ppid "$nspawn" | tr -d ' ' | head -n 1 || true)
+  # nspawn's first child only forks the container's init and goes: the leader is the init.
+  leader=$(ps -o pid=,comm= --ppid "$nspawn" | awk '$2 == "systemd" { print $1; exit }' || true)
   [ -n "$leader" ] && break
   sleep 0.25
 done
