@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 
 #include <arpa/inet.h>
 #include <malloc.h>
@@ -76,13 +75,23 @@ QString peerAddress(const sockaddr_storage& peer) {
   if (v4 == nullptr) {
     return dottedAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
   }
+  // At most four bytes an octet, fifteen in all; written digit by digit so that the compiler
+  // sees the bound (std::to_chars may answer the end of the buffer, which GCC counts against the
+  // dot written after it).
   std::array<char, INET_ADDRSTRLEN> text{};
   char* at = text.data();
   for (int i = 0; i < 4; ++i) {
     if (i > 0) {
       *at++ = '.';
     }
-    at = std::to_chars(at, text.data() + text.size(), v4[i]).ptr;
+    const unsigned octet = v4[i];
+    if (octet >= 100) {
+      *at++ = static_cast<char>('0' + octet / 100);
+    }
+    if (octet >= 10) {
+      *at++ = static_cast<char>('0' + octet / 10 % 10);
+    }
+    *at++ = static_cast<char>('0' + octet % 10);
   }
   return QString::fromLatin1(text.data(), at - text.data());
 }
