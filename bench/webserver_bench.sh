@@ -45,29 +45,7 @@ head -c 10240 /dev/urandom > "$work/www/cam.jpg"
 printf '\xff\xd8' | dd of="$work/www/cam.jpg" conv=notrunc status=none
 head -c 102400 /dev/urandom > "$work/www/big.bin"
 
-cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-master_process off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log warn;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  keepalive_timeout 0;
-  sendfile on;
-  default_type application/octet-stream;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-  }
-}
-CONF
+write_nginx_conf "" </dev/null
 
 "$server_bin" "$work/www" "$ours_port" 2>"$work/ours.log" &
 ours_pid=$!
