@@ -4,6 +4,7 @@
 // line: usage errors start nothing, --print-config masks the passwords, stations on two settings
 // files run side by side, --snapshot writes one picture; headless, it tells systemd it is ready,
 // beats the watchdog and says it stops, and writes its lines with the journal's levels.
+#include "station/tests/free_web_port.h"
 #include "station/tests/notify_socket.h"
 #include "webserver/tests/slow_reader.h"
 
@@ -109,19 +110,6 @@ void StopAndExpectSettingsSaved(QProcess& station, const ProgramHome& home) {
   QVERIFY(saved.contains(QStringLiteral("CaptureRate=1")));
 }
 
-/// A port nothing listens on now, for the station's web server. The setting is a 16-bit signed
-/// integer, so the system's own pick (above 32767) would not do.
-quint16 FreePort() {
-  for (int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 10000);
-       port < 32768; port += 7) {
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::Any, static_cast<quint16>(port))) {
-      return static_cast<quint16>(port);
-    }
-  }
-  return 0;
-}
-
 bool Accepts(quint16 port) {
   QTcpSocket probe;
   probe.connectToHost(QHostAddress::LocalHost, port);
@@ -184,7 +172,7 @@ private slots:
   // of the station: a response whose client does not read waits without holding the capture
   // tick that happened to start it, so the pictures keep coming.
   void picturesKeepTheirPaceWhileClientsHoldTheWebServer() {
-    const quint16 port = FreePort();
+    const quint16 port = vantelo::test::FreeWebPort();
     QVERIFY(port != 0);
     ProgramHome home(QStringLiteral("WebServer=True\nWebServerPort=%1\n").arg(port));
     QFile big(home.root.filePath(QStringLiteral("big.bin")));
@@ -320,7 +308,7 @@ private slots:
 
   void headlessStationTellsSystemdAndWritesJournalLines() {
     ProgramHome home;
-    const quint16 port = FreePort();
+    const quint16 port = vantelo::test::FreeWebPort();
     // A password that is also a word of a debug line shows the masking at work.
     home.append(
         QStringLiteral("WebServer=True\nWebServerPort=%1\n[FTP Options]\nFTPPassword=Specs\n")

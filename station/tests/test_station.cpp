@@ -8,6 +8,7 @@
 #include "station/options_dialog.h"
 #include "station/station_log.h"
 #include "station/station_web_server.h"
+#include "free_web_port.h"
 #include "station_fakes.h"
 #include "webserver/password_hash.h"
 
@@ -23,18 +24,6 @@ using namespace vantelo;
 using namespace vantelo::test;
 
 namespace {
-
-/// A port the 16-bit WebServerPort can name that nothing listens on now.
-quint16 FreePort() {
-  for (int port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 10000);
-       port < 32768; port += 7) {
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::Any, static_cast<quint16>(port))) {
-      return static_cast<quint16>(port);
-    }
-  }
-  return 0;
-}
 
 /// A station over recorders with the given stored settings, and what the test keeps of them.
 struct HeadlessStation {
@@ -79,7 +68,7 @@ class StationTest : public QObject {
 
 private slots:
   void runsWithoutAnyWindow() {
-    const quint16 port = FreePort();
+    const quint16 port = FreeWebPort();
     HeadlessStation headless({{"Settings/AutoStart", "True"},
                               {"Settings/CaptureRate", "1"},
                               {"Settings/WebServer", "True"},
@@ -118,10 +107,10 @@ private slots:
 
   void applyMovesTheWebServerAndNamesAPortInUse() {
     HeadlessStation headless(
-        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(FreePort())}});
+        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(FreeWebPort())}});
     Station& station = *headless.station;
     QVERIFY(station.start());
-    const quint16 moved = FreePort();
+    const quint16 moved = FreeWebPort();
     ApplyPort(station, moved);
     QVERIFY(station.webServer() != nullptr);
     QVERIFY(station.webServer()->server().isListening());
@@ -129,7 +118,7 @@ private slots:
     QVERIFY(headless.messages->texts.isEmpty());
 
     QTcpServer other;
-    QVERIFY(other.listen(QHostAddress::Any, FreePort()));
+    QVERIFY(other.listen(QHostAddress::Any, FreeWebPort()));
     ApplyPort(station, other.serverPort());
     QCOMPARE(headless.messages->texts, QStringList{PortInUseMessage(other.serverPort())});
     QCOMPARE(headless.messages->icons, QList<MessageIcon>{MessageIcon::Warning});
@@ -137,7 +126,7 @@ private slots:
   }
 
   void servesHttpsWithAPassword() {
-    const quint16 port = FreePort();
+    const quint16 port = FreeWebPort();
     HeadlessStation headless({{"Settings/AutoStart", "True"},
                               {"Settings/WebServer", "True"},
                               {"Settings/WebServerPort", QString::number(port)},
@@ -179,7 +168,7 @@ private slots:
   void passwordsWithoutTlsKeepOnlyTheWebServerFromStarting() {
     HeadlessStation headless({{"Settings/AutoStart", "True"},
                               {"Settings/WebServer", "True"},
-                              {"Settings/WebServerPort", QString::number(FreePort())},
+                              {"Settings/WebServerPort", QString::number(FreeWebPort())},
                               {"Web/Users", "ann:" + QString::fromLatin1(hashPassword("pw", 10))}});
     Station& station = *headless.station;
     QVERIFY(station.start());

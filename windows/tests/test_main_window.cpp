@@ -7,6 +7,7 @@
 #include "options/options_dialog.h"
 #include "station/help.h"
 #include "station/station.h"
+#include "station/tests/free_web_port.h"
 #include "station/tests/station_fakes.h"
 #include "tray/debug_window.h"
 #include "tray/main_about_box.h"
@@ -121,17 +122,6 @@ qint64 ThreadCpuMs() {
   timespec now{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-/// The setting is 16-bit: a free port below the system's ephemeral range.
-quint16 FreePort() {
-  for (auto candidate = static_cast<quint16>(20000 + QCoreApplication::applicationPid() % 10000);;
-       ++candidate) {
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::Any, candidate)) {
-      return candidate;
-    }
-  }
 }
 
 template <typename Window> QList<Window*> FindWindows() {
@@ -309,7 +299,7 @@ private slots:
   // Apply unloads the web server window when the box is unticked, ending its connections, and
   // loads it again when it is ticked.
   void optionsApplySwitchesTheWebServerOffAndOn() {
-    const quint16 port = FreePort();
+    const quint16 port = FreeWebPort();
     WindowedStation station(
         {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(port)}});
     QVERIFY(EnterProgram(*station.station, station.window.get()));
@@ -517,7 +507,7 @@ private slots:
   // reader walks them.
   void theAboutBoxesTrayMenuAndWebServerWindowAreNamed() {
     WindowedStation station(
-        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(FreePort())}});
+        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(FreeWebPort())}});
     QVERIFY(EnterProgram(*station.station, station.window.get()));
     QStringList faults;
     const auto walk = [&faults](QWidget& window) {

@@ -1,6 +1,7 @@
 #include "windows/web_server_window.h"
 
 #include "interfaces/tests/recording_message_box.h"
+#include "station/tests/free_web_port.h"
 #include "webserver/tests/slow_reader.h"
 #include "webserver/tests/test_client.h"
 
@@ -32,19 +33,6 @@ QString text(const WebServerWindow& window, const char* name) {
 
 bool enabled(const WebServerWindow& window, const char* name) {
   return window.findChild<QPushButton*>(QLatin1String(name))->isEnabled();
-}
-
-/// A free port the WebServerPort setting can name (1..32767). The system hands out its own
-/// ephemeral ports above that range, so only a search finds one.
-int32_t FreePort() {
-  const int32_t first = 20000 + static_cast<int32_t>(QCoreApplication::applicationPid() % 10000);
-  for (int32_t port = first; port <= 32767; ++port) {
-    QTcpServer probe;
-    if (probe.listen(QHostAddress::Any, static_cast<quint16>(port))) {
-      return port;
-    }
-  }
-  return 0;
 }
 
 /// Takes the right to bind ports below 1024 from this thread while it lives, as for a user
@@ -136,7 +124,7 @@ void WebservTest::homeDirectory() {
   QFETCH(QString, message);
   const bool listening = message.isEmpty();
   RecordingMessageBox box;
-  const LoadedWebServer loaded(target, FreePort(), box);
+  const LoadedWebServer loaded(target, FreeWebPort(), box);
   const WebServerWindow& window = loaded.window;
   QCOMPARE(text(window, "tHomeDir"), homeDir);
   QCOMPARE(window.isListening(), listening);
@@ -149,7 +137,7 @@ void WebservTest::homeDirectory() {
 
 void WebservTest::portInUse() {
   QTcpServer blocker;
-  QVERIFY(blocker.listen(QHostAddress::Any, static_cast<quint16>(FreePort())));
+  QVERIFY(blocker.listen(QHostAddress::Any, static_cast<quint16>(FreeWebPort())));
   RecordingMessageBox box;
   const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), blocker.serverPort(), box);
   const WebServerWindow& window = loaded.window;
@@ -199,7 +187,7 @@ void WebservTest::protectedPortSaysWhatToDo() {
 
 void WebservTest::servesAndLogsInTheWindow() {
   RecordingMessageBox box;
-  const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  const LoadedWebServer loaded(dir_.filePath("cam/pic.jpg"), FreeWebPort(), box);
   const WebServerWindow& window = loaded.window;
   QCOMPARE(window.windowTitle(), QStringLiteral("Web Server Demo"));
   QCOMPARE(text(window, "tHostName"), QHostInfo::localHostName());
@@ -216,7 +204,7 @@ void WebservTest::servesAndLogsInTheWindow() {
 
 void WebservTest::stopStartAndUnload() {
   RecordingMessageBox box;
-  auto loaded = std::make_unique<LoadedWebServer>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  auto loaded = std::make_unique<LoadedWebServer>(dir_.filePath("cam/pic.jpg"), FreeWebPort(), box);
   WebServerWindow* window = &loaded->window;
   const quint16 port = window->listeningPort();
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("bStop")), Qt::LeftButton);
@@ -238,7 +226,7 @@ void WebservTest::unloadDuringResponse() {
   constexpr qsizetype kBig = qsizetype{8} * 1024 * 1024;
   writeFile(dir_.filePath("cam/big.bin"), patternBytes(kBig));
   RecordingMessageBox box;
-  auto loaded = std::make_unique<LoadedWebServer>(dir_.filePath("cam/pic.jpg"), FreePort(), box);
+  auto loaded = std::make_unique<LoadedWebServer>(dir_.filePath("cam/pic.jpg"), FreeWebPort(), box);
   WebServerWindow* window = &loaded->window;
   SlowReader reader(window->listeningPort(), "GET /big.bin HTTP/1.0\r\n\r\n");
   QTimer::singleShot(300ms, [&] { loaded.reset(); });
