@@ -1,5 +1,8 @@
 #include "options/driver_dialogs.h"
 
+#include "options/accessible_combo_box.h"
+#include "options/value_panel.h"
+
 #include "korrin32.h"
 #include "station/camera_mode.h"
 
@@ -35,10 +38,11 @@ QString FourCc(int32_t code) {
 }
 
 QString FormatText(const KORRIN32_FORMAT& format) {
-  const QString kind =
-      format.compression == 0
-          ? QStringLiteral("%1-bit RGB").arg(format.bitCount)
-          : QStringLiteral("%1 (%2-bit)").arg(FourCc(format.compression)).arg(format.bitCount);
+  const QString kind = format.compression == 0
+                           ? DriverDialogWindow::tr("%1-bit RGB").arg(format.bitCount)
+                           : DriverDialogWindow::tr("%1 (%2-bit)")
+                                 .arg(FourCc(format.compression))
+                                 .arg(format.bitCount);
   return QStringLiteral("%1 x %2, %3").arg(format.width).arg(format.height).arg(kind);
 }
 
@@ -106,14 +110,15 @@ DriverDialogProvider::~DriverDialogProvider() {
 
 DriverDialogWindow::DriverDialogWindow(int32_t captureWindow, Parts parts, QWidget* parent)
     : QDialog(parent), window_(captureWindow) {
-  static constexpr std::array<const char*, 3> titles = {"Video Format", "Video Source",
-                                                        "Video Display"};
+  static constexpr std::array<const char*, 3> titles = {
+      QT_TR_NOOP("Video Format"), QT_TR_NOOP("Video Source"), QT_TR_NOOP("Video Display")};
   static constexpr std::array<const char*, 3> names = {"dlgVideoFormat", "dlgVideoSource",
                                                        "dlgVideoDisplay"};
   const auto part = static_cast<size_t>(parts);
   setObjectName(QLatin1String(names[part]));
-  setWindowTitle(QLatin1String(titles[part]));
+  setWindowTitle(tr(titles[part]));
   setModal(true);
+  InstallAccessibleComboBoxes();
 
   auto* layout = new QVBoxLayout(this);
   if (parts != Parts::Source) {
@@ -125,6 +130,7 @@ DriverDialogWindow::DriverDialogWindow(int32_t captureWindow, Parts parts, QWidg
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(QStringLiteral("buttons"));
+  buttons->setAccessibleName(tr("Dialog buttons"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -132,11 +138,11 @@ DriverDialogWindow::DriverDialogWindow(int32_t captureWindow, Parts parts, QWidg
 }
 
 QWidget* DriverDialogWindow::buildFormats() {
-  auto* frame = new QGroupBox(QStringLiteral("Format and size"));
+  auto* frame = new QGroupBox(tr("Format and size"));
   frame->setObjectName(QStringLiteral("fraFormat"));
   cboFormat_ = new QComboBox(frame);
   cboFormat_->setObjectName(QStringLiteral("cboFormat"));
-  cboFormat_->setAccessibleName(QStringLiteral("Format and size"));
+  cboFormat_->setAccessibleName(frame->title());
   std::array<KORRIN32_FORMAT, kMaxFormats> formats{};
   const int32_t count =
       std::min(MIPTVDriverFormats(window_, formats.data(), kMaxFormats), kMaxFormats);
@@ -217,12 +223,12 @@ void DriverDialogWindow::selectValue(QComboBox* list, const QVariant& value, con
 }
 
 QWidget* DriverDialogWindow::buildControls() {
-  auto* frame = new QGroupBox(QStringLiteral("Picture"));
+  auto* frame = new QGroupBox(tr("Picture"));
   frame->setObjectName(QStringLiteral("fraControls"));
   auto* form = new QFormLayout(frame);
   const std::vector<KORRIN32_CONTROL> controls = ControlsOf(window_);
   if (controls.empty()) {
-    form->addRow(new QLabel(QStringLiteral("This device has no picture settings."), frame));
+    form->addRow(new QLabel(tr("This device has no picture settings."), frame));
   }
   for (const KORRIN32_CONTROL& c : controls) {
     found_.emplace_back(c.id, c.value);
@@ -262,11 +268,13 @@ QWidget* DriverDialogWindow::buildControls() {
       slider->setSingleStep(c.step);
       slider->setValue(c.value);
       slider->setMinimumWidth(200);
-      auto* value = new QLabel(QString::number(c.value), frame);
+      auto* value = new QLabel(frame);
       value->setObjectName(ObjectNameOf("pnl", name));
       value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-00000")));
+      NameValuePanel(*value, name);
+      ShowPanelValue(*value, QString::number(c.value));
       connect(slider, &QSlider::valueChanged, this, [set, value](int v) {
-        value->setNum(v);
+        ShowPanelValue(*value, QString::number(v));
         set(v);
       });
       auto* row = new QHBoxLayout;

@@ -1,6 +1,8 @@
 #include "options/options_dialog.h"
 
+#include "options/accessible_combo_box.h"
 #include "options/number_spinner.h"
+#include "options/value_panel.h"
 
 #include "station/ftp_transport.h"
 #include "station/motion_options.h"
@@ -68,15 +70,12 @@ QLabel* label(const char* name, const QString& caption, QWidget* buddy) {
   return l;
 }
 
-/// The property of a value panel that names what its number is the value of.
-constexpr const char* kValueOf = "valueOf";
-
 QLabel* valuePanel(const char* name, const QString& valueOf) {
   auto* panel = named(new QLabel, QLatin1String(name));
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel->setAlignment(Qt::AlignCenter);
   panel->setMinimumWidth(kPanelWidth);
-  panel->setProperty(kValueOf, valueOf);
+  NameValuePanel(*panel, valueOf);
   return panel;
 }
 
@@ -135,13 +134,6 @@ QGroupBox* optionPair(const QString& caption, const char* name, std::array<QRadi
 void showPair(const std::array<QRadioButton*, 2>& pair, bool firstOn) {
   pair[0]->setChecked(firstOn);
   pair[1]->setChecked(!firstOn);
-}
-
-/// A value panel shows its number, and says it to a screen reader after what it is the value of:
-/// a label's own name would otherwise hide its text.
-void showValue(QLabel* panel, const QString& value) {
-  panel->setText(value);
-  panel->setAccessibleName(panel->property(kValueOf).toString() + QStringLiteral(": ") + value);
 }
 
 void showText(QLineEdit* box, const QString& text) {
@@ -224,6 +216,7 @@ OptionsDialog::OptionsDialog(StationContext& ctx, SettingsStore& store, FileChoo
   setModal(true);
 
   InstallAccessibleTabBars();
+  InstallAccessibleComboBoxes();
   tabs_ = named(new QTabWidget(this), QStringLiteral("tabOptions"));
   // Every tab's caption stays in sight: the dialog grows to the width of the tab bar.
   tabs_->setUsesScrollButtons(false);
@@ -992,10 +985,10 @@ void OptionsDialog::showForm() {
     showNumber(box, f.*member);
   }
   captureRate_->setValue(f.captureRate);
-  showValue(captureRateText_, f.captureRateText);
+  ShowPanelValue(*captureRateText_, f.captureRateText);
   showPair({rateScaleButtons_[1], rateScaleButtons_[0]}, f.rateInMinutes);
   quality_->setValue(f.quality);
-  showValue(qualityText_, f.qualityText);
+  ShowPanelValue(*qualityText_, f.qualityText);
   showPair(soundButtons_, f.soundOn);
   showPair(loadModeButtons_, f.loadInTray);
   showPair(autoStartButtons_, f.autoStart);
@@ -1029,7 +1022,7 @@ void OptionsDialog::showForm() {
     cameras_[i]->setChecked(f.cameras[i]);
   }
   cycle_->setValue(f.cycle);
-  showValue(cycleText_, f.cycleText);
+  ShowPanelValue(*cycleText_, f.cycleText);
 
   showText(caption_, f.caption);
   showPair(captionPositionButtons_, f.captionOnTop);

@@ -800,6 +800,68 @@ private slots:
     QCOMPARE(open.station.settings.CameraFormat, QStringLiteral("YUYV"));
   }
 
+  // Each driver dialog walked as a screen reader walks it, and again with the keyboard focus on
+  // each of its controls in turn.
+  void theDriverDialogsAreNamedForAScreenReader_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Source") << "cmdSource";
+    QTest::newRow("Format") << "cmdFormat";
+    QTest::newRow("Display") << "cmdDisplay";
+  }
+  void theDriverDialogsAreNamedForAScreenReader() {
+    QFETCH(QString, button);
+    OpenWindow open({}, {}, false, "virtual:yuyv-1280x720");
+    QStringList faults;
+    OnNextDialog(
+        [&faults](QDialog& dialog) {
+          QApplication::setActiveWindow(&dialog);
+          faults << AccessibilityFaults(dialog);
+          for (QWidget* control : dialog.findChildren<QWidget*>()) {
+            if ((control->focusPolicy() & Qt::TabFocus) == 0 || !control->isVisible()) {
+              continue;
+            }
+            control->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), control);
+            for (const QString& fault : AccessibilityFaults(dialog)) {
+              faults << control->objectName() + QStringLiteral(" focused: ") + fault;
+            }
+          }
+        },
+        false);
+    open.click(button.toLatin1().constData());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+  }
+
+  // What a reader says for each control of the display dialog, which has them all: what it is,
+  // then its value.
+  void theDriverDialogsSayWhatEachControlIsAndHolds() {
+    OpenWindow open({}, {}, false, "virtual:yuyv-1280x720");
+    QStringList said;
+    OnNextDialog(
+        [&said](QDialog& dialog) {
+          dialog.findChild<QSlider*>(QStringLiteral("sldBrightness"))->setValue(-40);
+          for (const char* name : {"cboFormat", "cboSize", "cboPixelFormat", "cboFrameRate",
+                                   "sldBrightness", "pnlBrightness", "cboPattern"}) {
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(
+                dialog.findChild<QWidget*>(QLatin1String(name)));
+            said << control->text(QAccessible::Name) + QStringLiteral(" = ") +
+                        control->text(QAccessible::Value);
+          }
+          auto* slider = QAccessible::queryAccessibleInterface(
+              dialog.findChild<QSlider*>(QStringLiteral("sldBrightness")));
+          // A reader that moves the slider moves the camera's brightness.
+          slider->valueInterface()->setCurrentValue(25);
+        },
+        true);
+    open.click("cmdDisplay");
+    QCOMPARE(said, (QStringList{"Format and size = 1280 x 720, YUYV (16-bit)", "Size = Largest",
+                                "Pixel format = Auto", "Frame rate = Highest", "Brightness = -40",
+                                "Brightness: -40 = ", "Pattern = Colour bars"}));
+    KORRIN32_CONTROL controls[2];
+    QCOMPARE(MIPTVDriverControls(open.station.ctx->state.CaptureWindowHandle, controls, 2), 2);
+    QCOMPARE(controls[0].value, 25);
+  }
+
   void theFormatAndDisplayDialogs() {
     OpenWindow open;
     OnNextDialog([](QDialog& dialog) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMap>
+#include <QMetaEnum>
 #include <QStringList>
 #include <QWidget>
 
@@ -13,8 +14,9 @@
 namespace vantelo::test {
 
 /// What a screen reader finds wrong in a window's accessibility tree: a control without a name,
-/// two controls of one name, a label whose name hides the text it shows, and a control that
-/// reports the keyboard focus while another one has it.
+/// two controls of one name, a combo box named by the item it shows, a slider or spin box that
+/// keeps its value to itself, a label whose name hides the text it shows, a control that reports
+/// the keyboard focus while another one has it, and a control that takes the focus unseen.
 inline QStringList AccessibilityFaults(QWidget& window) {
   const QList<QAccessible::Role> controls = {
       QAccessible::PushButton, QAccessible::CheckBox,     QAccessible::RadioButton,
@@ -22,6 +24,11 @@ inline QStringList AccessibilityFaults(QWidget& window) {
       QAccessible::ScrollBar,  QAccessible::SpinBox,      QAccessible::PageTab,
       QAccessible::List,       QAccessible::Grouping,     QAccessible::Graphic,
       QAccessible::MenuItem};
+  const QList<QAccessible::Role> valued = {QAccessible::Slider, QAccessible::ScrollBar,
+                                           QAccessible::SpinBox};
+  const auto roleName = [](QAccessible::Role role) {
+    return QLatin1String(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
+  };
   QStringList faults;
   QMap<QString, int> names;
   std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
@@ -35,12 +42,26 @@ inline QStringList AccessibilityFaults(QWidget& window) {
                            node->parent()->role() == QAccessible::ComboBox;
     if (controls.contains(node->role()) && !popupList) {
       if (name.trimmed().isEmpty()) {
-        faults << QStringLiteral("nameless %1 %2").arg(int{node->role()}).arg(objectName);
+        faults << QStringLiteral("nameless %1 '%2'").arg(roleName(node->role()), objectName);
       } else if (name != name.trimmed()) {
         faults << QStringLiteral("blanks around '%1'").arg(name);
       } else if (node->role() != QAccessible::Grouping && node->role() != QAccessible::Graphic) {
         names[name] += 1;
       }
+      if (node->role() == QAccessible::ComboBox && !name.isEmpty() &&
+          name == node->text(QAccessible::Value)) {
+        faults << QStringLiteral("combo box '%1' named by its item").arg(objectName);
+      }
+      if (valued.contains(node->role()) && (node->valueInterface() == nullptr ||
+                                            node->text(QAccessible::Value).isEmpty())) {
+        faults << QStringLiteral("%1 '%2' hides its value").arg(roleName(node->role()), name);
+      }
+    }
+    // Tabbing onto a control nobody sees leaves the user nowhere.
+    if (const auto* widget = qobject_cast<const QWidget*>(node->object());
+        widget != nullptr && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) != 0 &&
+        widget->size().isEmpty()) {
+      faults << QStringLiteral("%1 '%2' takes the focus at size 0").arg(roleName(node->role()), name);
     }
     if (auto* label = qobject_cast<QLabel*>(node->object());
         label != nullptr && node->role() == QAccessible::StaticText && !label->text().isEmpty() &&
@@ -58,11 +79,11 @@ inline QStringList AccessibilityFaults(QWidget& window) {
     }
     if (node->state().focused &&
         (focusTaker == nullptr || focusTaker != QApplication::focusWidget())) {
-      faults << QStringLiteral("'%1' (role %3) reports the focus of '%2'")
-                    .arg(name, QApplication::focusWidget() != nullptr
-                                   ? QApplication::focusWidget()->objectName()
-                                   : QStringLiteral("nothing"))
-                    .arg(int{node->role()});
+      faults << QStringLiteral("%1 '%2' reports the focus of '%3'")
+                    .arg(roleName(node->role()), name,
+                         QApplication::focusWidget() != nullptr
+                             ? QApplication::focusWidget()->objectName()
+                             : QStringLiteral("nothing"));
     }
     for (int i = 0; i < node->childCount(); ++i) {
       walk(node->child(i));

@@ -1,6 +1,7 @@
 // The windows in the user's language: under LANG=de_DE.UTF-8 (set for this test) the program's
 // catalogue is chosen and the menus, the options dialog, the tray menu, the message boxes and the
 // about boxes speak German; the station's lines stay English.
+#include "options/driver_dialogs.h"
 #include "options/options_dialog.h"
 #include "station/apply_options.h"
 #include "station/station.h"
@@ -14,7 +15,9 @@
 #include "windows/qt_message_box.h"
 #include "windows/translation.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -86,6 +89,24 @@ private slots:
     // The status line is also the journal's line: it stays English.
     SetStatus(*options.ctx, QStringLiteral(" Capture disabled"));
     QCOMPARE(options.ctx->state.shown.statusText, QStringLiteral(" Capture disabled"));
+  }
+
+  // The driver's own control names come from the driver and stay as it gives them.
+  void theDriverDialogsAreGerman() {
+    OptionsStation options("virtual:yuyv-1280x720");
+    DriverDialogWindow dialog(options.ctx->state.CaptureWindowHandle,
+                              DriverDialogWindow::Parts::Both);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Videoanzeige"));
+    QCOMPARE(dialog.findChild<QGroupBox*>(QStringLiteral("fraMode"))->title(),
+             QStringLiteral("Kameramodus"));
+    auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("cboSize"));
+    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(sizes);
+    QCOMPARE(said->text(QAccessible::Name), QStringLiteral("Größe"));
+    QCOMPARE(said->text(QAccessible::Value), QStringLiteral("Größte"));
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("cboFormat"))->currentText(),
+             QStringLiteral("1280 x 720, YUYV (16 Bit)"));
+    QCOMPARE(dialog.findChild<QWidget*>(QStringLiteral("buttons"))->accessibleName(),
+             QStringLiteral("Dialogschaltflächen"));
   }
 
   void theTrayMenuAndTooltipAreGerman() {

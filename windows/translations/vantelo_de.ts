@@ -24,6 +24,77 @@
     </message>
 </context>
 <context>
+    <name>vantelo::DriverDialogWindow</name>
+    <message>
+        <source>%1-bit RGB</source>
+        <translation>%1-Bit-RGB</translation>
+    </message>
+    <message>
+        <source>%1 (%2-bit)</source>
+        <translation>%1 (%2 Bit)</translation>
+    </message>
+    <message>
+        <source>Video Format</source>
+        <translation>Videoformat</translation>
+    </message>
+    <message>
+        <source>Video Source</source>
+        <translation>Videoquelle</translation>
+    </message>
+    <message>
+        <source>Video Display</source>
+        <translation>Videoanzeige</translation>
+    </message>
+    <message>
+        <source>Dialog buttons</source>
+        <translation>Dialogschaltflächen</translation>
+    </message>
+    <message>
+        <source>Format and size</source>
+        <translation>Format und Größe</translation>
+    </message>
+    <message>
+        <source>Camera mode</source>
+        <translation>Kameramodus</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Pixel format</source>
+        <translation>Pixelformat</translation>
+    </message>
+    <message>
+        <source>Frame rate</source>
+        <translation>Bildrate</translation>
+    </message>
+    <message>
+        <source>Largest</source>
+        <translation>Größte</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Highest</source>
+        <translation>Höchste</translation>
+    </message>
+    <message>
+        <source>%1 fps</source>
+        <translation>%1 fps</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>This device has no picture settings.</source>
+        <translation>Dieses Gerät hat keine Bildeinstellungen.</translation>
+    </message>
+</context>
+<context>
     <name>vantelo::ImageBox</name>
     <message>
         <source>Camera preview</source>
@@ -825,6 +896,10 @@
     <message>
         <source>Size (WIDTHxHEIGHT):</source>
         <translation>Größe (BREITExHÖHE):</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
     </message>
 </context>
 <context>
