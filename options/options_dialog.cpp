@@ -8,9 +8,11 @@
 #include "station/motion_options.h"
 #include "station/picture_options.h"
 #include "station/station_context.h"
+#include "station/web_options.h"
 #include "windows/accessible_tab_bar.h"
 #include "windows/center_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -32,6 +35,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace vantelo {
@@ -204,6 +208,10 @@ FileChoosers FileChoosers::fileDialogs() {
       openFileDialog(OptionsDialog::tr("CA File"),
                      OptionsDialog::tr("PEM Files (*.pem *.crt);;All Files (*)")),
       openFileDialog(OptionsDialog::tr("Motion Mask"), OptionsDialog::tr("Masks (*.pgm *.png)")),
+      openFileDialog(OptionsDialog::tr("Web Certificate File"),
+                     OptionsDialog::tr("PEM Files (*.pem *.crt);;All Files (*)")),
+      openFileDialog(OptionsDialog::tr("Web Key File"),
+                     OptionsDialog::tr("PEM Files (*.pem *.key);;All Files (*)")),
   };
 }
 
@@ -936,34 +944,113 @@ QWidget* OptionsDialog::buildS3Tab() {
 
 QWidget* OptionsDialog::buildWebTab() {
   auto* tab = named(new QWidget, QStringLiteral("tabWeb"));
-  auto* tls = named(new QCheckBox(QStringLiteral("HTTPS only (TLS)")), QStringLiteral("chkWebTLS"));
-  QLineEdit* certificate = textBox("txtWebCertificateFile", "Web certificate file");
-  certificate->setPlaceholderText(QStringLiteral("empty: a certificate of the station's own"));
-  QLineEdit* key = textBox("txtWebKeyFile", "Web key file");
-  QLineEdit* users = textBox("txtWebUsers", "Web users");
-  users->setReadOnly(true);
-  users->setPlaceholderText(QStringLiteral("none: no password asked"));
-  QLineEdit* userName = textBox("txtWebUserName", "Web user name");
-  QLineEdit* password = passwordBox("txtWebPassword", "Web user password");
+  auto* tls = named(new QCheckBox(tr("HTTPS only (TLS)")), QStringLiteral("chkWebTLS"));
+  QLineEdit* certificate = textBox("txtWebCertificateFile", tr("Web certificate file"));
+  certificate->setPlaceholderText(tr("empty: a certificate of the station's own"));
+  QLineEdit* key = textBox("txtWebKeyFile", tr("Web key file"));
+  struct FileRow {
+    QLineEdit* box;
+    const char* name;
+    const char* accessibleName;
+    QString OptionsForm::*member;
+    std::function<std::optional<QString>(QWidget&, const QString&)> FileChoosers::*chooser;
+    QHBoxLayout* row = nullptr;
+  };
+  FileRow files[] = {
+      {certificate, "btnBrowseWebCertificateFile", QT_TR_NOOP("Browse web certificate file"),
+       &OptionsForm::webCertificateFile, &FileChoosers::certificateFile},
+      {key, "btnBrowseWebKeyFile", QT_TR_NOOP("Browse web key file"), &OptionsForm::webKeyFile,
+       &FileChoosers::keyFile},
+  };
+  for (FileRow& file : files) {
+    auto* browse = named(new QPushButton(tr("Browse...")), QLatin1String(file.name));
+    browse->setAutoDefault(false);
+    browse->setAccessibleName(tr(file.accessibleName));
+    file.row = new QHBoxLayout;
+    file.row->addWidget(file.box, 1);
+    file.row->addWidget(browse);
+    connect(browse, &QPushButton::clicked, this,
+            [this, box = file.box, member = file.member, chooser = file.chooser] {
+              if (const auto chosen = (choosers_.*chooser)(*this, box->text())) {
+                changeField([this, member, &chosen] { form_.*member = *chosen; });
+              }
+            });
+  }
+
+  webUsers_ = named(new QListWidget, QStringLiteral("lstWebUsers"));
+  webUsers_->setAccessibleName(tr("Web users"));
+  webUsers_->setSelectionMode(QAbstractItemView::SingleSelection);
+  constexpr int kUserRowsShown = 4;
+  webUsers_->setFixedHeight(webUsers_->fontMetrics().lineSpacing() * kUserRowsShown +
+                            2 * webUsers_->frameWidth());
+  removeWebUser_ = named(new QPushButton(tr("&Remove")), QStringLiteral("cmdWebRemoveUser"));
+  removeWebUser_->setAutoDefault(false);
+  removeWebUser_->setAccessibleName(tr("Remove the selected web user"));
+  auto* usersRow = new QHBoxLayout;
+  usersRow->addWidget(webUsers_, 1);
+  usersRow->addWidget(removeWebUser_, 0, Qt::AlignTop);
+  // Delete in the list does what Remove beside it does.
+  auto* removeKey = new QAction(webUsers_);
+  removeKey->setShortcut(QKeySequence::Delete);
+  removeKey->setShortcutContext(Qt::WidgetShortcut);
+  webUsers_->addAction(removeKey);
+
+  QLineEdit* userName = textBox("txtWebUserName", tr("Web user name"));
+  QLineEdit* password = passwordBox("txtWebPassword", tr("Web user password"));
 
   auto* form = new QFormLayout(tab);
   form->addRow(tls);
-  form->addRow(label("lblWebCertificateFile", "Certificate file (PEM):", certificate),
-               certificate);
-  form->addRow(label("lblWebKeyFile", "Key file (PEM):", key), key);
-  form->addRow(label("lblWebUsers", "Users:", users), users);
-  form->addRow(label("lblWebUserName", "Set the password of:", userName), userName);
-  form->addRow(label("lblWebPassword", "Password (kept as a hash):", password), password);
+  form->addRow(label("lblWebCertificateFile", tr("Certificate file (PEM):"), certificate),
+               files[0].row);
+  form->addRow(label("lblWebKeyFile", tr("Key file (PEM):"), key), files[1].row);
+  form->addRow(label("lblWebUsers", tr("Users (none: no password asked):"), webUsers_), usersRow);
+  form->addRow(label("lblWebUserName", tr("Add or set the password of:"), userName), userName);
+  form->addRow(label("lblWebPassword", tr("Password (kept as a hash):"), password), password);
 
   connectCheckBoxes({{tls, &OptionsForm::webTLS}});
   connectTextBoxes({
       {certificate, &OptionsForm::webCertificateFile},
       {key, &OptionsForm::webKeyFile},
-      {users, &OptionsForm::webUserNames},
       {userName, &OptionsForm::webUserName},
       {password, &OptionsForm::webPassword},
   });
+  connect(webUsers_, &QListWidget::currentRowChanged, this,
+          [this] { removeWebUser_->setEnabled(webUsers_->currentItem() != nullptr); });
+  connect(removeWebUser_, &QPushButton::clicked, this, &OptionsDialog::removeSelectedWebUser);
+  connect(removeKey, &QAction::triggered, this, &OptionsDialog::removeSelectedWebUser);
   return tab;
+}
+
+void OptionsDialog::removeSelectedWebUser() {
+  const QListWidgetItem* selected = webUsers_->currentItem();
+  if (selected == nullptr) {
+    return;
+  }
+  const bool hadFocus = removeWebUser_->hasFocus();
+  const int row = webUsers_->currentRow();
+  const QString name = selected->text();
+  react([this, &name] { RemoveWebUserClicked(ctx_, form_, name); });
+  // The next user is selected, so that Remove can go on from the keyboard.
+  webUsers_->setCurrentRow(std::min(row, webUsers_->count() - 1));
+  if (hadFocus && !removeWebUser_->isEnabled()) {
+    webUsers_->setFocus();
+  }
+}
+
+void OptionsDialog::showWebUsers() {
+  QStringList shown;
+  for (int i = 0; i < webUsers_->count(); ++i) {
+    shown << webUsers_->item(i)->text();
+  }
+  if (shown != form_.webUserNames) {
+    const QString selected =
+        webUsers_->currentItem() != nullptr ? webUsers_->currentItem()->text() : QString();
+    const QSignalBlocker quiet(webUsers_);
+    webUsers_->clear();
+    webUsers_->addItems(form_.webUserNames);
+    webUsers_->setCurrentRow(static_cast<int>(form_.webUserNames.indexOf(selected)));
+  }
+  removeWebUser_->setEnabled(webUsers_->currentItem() != nullptr);
 }
 
 void OptionsDialog::showForm() {
@@ -1034,6 +1121,8 @@ void OptionsDialog::showForm() {
   showNumber(motionThreshold_, f.motionThreshold);
   showWord(motionPictures_, f.motionPictures);
   showWord(motionPublish_, f.motionPublish);
+
+  showWebUsers();
 
   okButton_->setEnabled(f.okEnabled);
   applyButton_->setEnabled(f.applyEnabled);

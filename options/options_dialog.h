@@ -19,6 +19,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -38,6 +39,8 @@ struct FileChoosers {
   std::function<std::optional<QString>(QWidget& parent, const QString& preset)> directory;
   std::function<std::optional<QString>(QWidget& parent, const QString& preset)> caFile;
   std::function<std::optional<QString>(QWidget& parent, const QString& preset)> maskFile;
+  std::function<std::optional<QString>(QWidget& parent, const QString& preset)> certificateFile;
+  std::function<std::optional<QString>(QWidget& parent, const QString& preset)> keyFile;
 
   static FileChoosers fileDialogs();
 };
@@ -66,6 +69,9 @@ private:
   QWidget* buildPictureTab();
   QWidget* buildS3Tab();
   QWidget* buildWebTab();
+  /// Remove on the Web tab: the user selected in the list leaves it.
+  void removeSelectedWebUser();
+  void showWebUsers();
   /// The time-lapse films' group beside the archive on the Picture tab.
   QWidget* buildFilmFrame();
   /// The live view's group on the Picture tab.
@@ -156,6 +162,9 @@ private:
   QSpinBox* liveMaxViewers_ = nullptr;
 
   QLineEdit* s3CAFile_ = nullptr;
+
+  QListWidget* webUsers_ = nullptr;
+  QPushButton* removeWebUser_ = nullptr;
 
   QCheckBox* motionEnabled_ = nullptr;
   QDoubleSpinBox* motionThreshold_ = nullptr;

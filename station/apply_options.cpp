@@ -202,6 +202,7 @@ bool ApplyOptions(StationContext& ctx, SettingsStore& store, OptionsForm& form,
     ctx.runtime.unloadWebServer();
   }
   KeepBaseline(ctx, form);
+  ShowAppliedWebUsers(settings, form);
   return true;
 }
 

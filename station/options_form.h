@@ -132,8 +132,10 @@ struct OptionsForm {
   bool webTLS = false;
   QString webCertificateFile;
   QString webKeyFile;
-  /// The names [Web] Users holds, shown only.
-  QString webUserNames;
+  /// The Users entries Apply writes: those of the settings, less the users removed since.
+  QString webUsers;
+  /// The names of `webUsers`, in their order, as the list of users shows them.
+  QStringList webUserNames;
   /// A user whose password Apply sets, and that password: shown masked only, never filled from
   /// the settings (they hold only its hash).
   QString webUserName;

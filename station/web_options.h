@@ -6,8 +6,9 @@ namespace vantelo {
 
 struct OptionsForm;
 struct Settings;
+struct StationContext;
 
-/// Opening: the Web tab shows TLS, the certificate and key files and the names of the users;
+/// Opening: the Web tab shows TLS, the certificate and key files and the list of the users;
 /// the password box stays empty, since the settings hold only hashes.
 void FillWebOptions(const Settings& settings, OptionsForm& form);
 
@@ -15,9 +16,19 @@ void FillWebOptions(const Settings& settings, OptionsForm& form);
 /// when it takes the tab.
 QString WebOptionsRefusal(const OptionsForm& form);
 
-/// Apply: TLS and the files become the [Web] settings; a password typed for a user becomes that
-/// user's entry in Users as its hash, replacing an older one. The web server takes them when it
-/// is next started.
+/// Remove on the list of users: `name` leaves the users Apply writes. Removing the last one
+/// opens the web server to everyone who reaches it, so that is asked first.
+void RemoveWebUserClicked(StationContext& ctx, OptionsForm& form, const QString& name);
+
+/// The question asked before the last user is removed.
+[[nodiscard]] QString LastWebUserQuestion(const QString& name);
+
+/// Apply: TLS, the files and the users left become the [Web] settings; a password typed for a
+/// user becomes that user's entry in Users as its hash, replacing an older one.
 void TakeOverWebOptions(const OptionsForm& form, Settings& settings);
+
+/// After Apply: the list shows the users now stored, and the password typed is gone from the
+/// form, its hash being kept.
+void ShowAppliedWebUsers(const Settings& settings, OptionsForm& form);
 
 } // namespace vantelo

@@ -71,4 +71,10 @@ QString withWebUser(const QString& users, const QByteArray& name, const QByteArr
   return entries.join(QLatin1Char(' '));
 }
 
+QString withoutWebUser(const QString& users, const QByteArray& name) {
+  QStringList entries = entriesOf(users);
+  entries.removeIf([&name](const QString& e) { return nameOf(e) == name; });
+  return entries.join(QLatin1Char(' '));
+}
+
 } // namespace vantelo

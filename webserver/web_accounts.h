@@ -28,6 +28,9 @@ WebAccounts parseWebUsers(const QString& users);
 /// The Users text with `name`'s entry set to `hash`: replaced where it stood, else appended.
 QString withWebUser(const QString& users, const QByteArray& name, const QByteArray& hash);
 
+/// The Users text without `name`'s entry; the others keep their order.
+QString withoutWebUser(const QString& users, const QByteArray& name);
+
 /// Whether `name` can be an account's name.
 bool isWebUserName(const QByteArray& name);
 

@@ -7,7 +7,8 @@
 
 namespace vantelo::test {
 
-/// Records every message box, in the order shown, and answers it with its default button at once.
+/// Records every message box, in the order shown, and answers it at once: as told, else with its
+/// default button.
 class RecordingMessageBox final : public MessageBox {
 public:
   MessageAnswer show(const QString& text, MessageButtons offered, MessageIcon icon,
@@ -16,8 +17,11 @@ public:
     titles.append(title);
     buttons.append(offered);
     icons.append(icon);
-    return DefaultAnswer(offered);
+    return answers.isEmpty() ? DefaultAnswer(offered) : answers.takeFirst();
   }
+
+  /// What the next boxes answer, in turn; once none is left, each answers its default.
+  QList<MessageAnswer> answers;
 
   QStringList texts;
   QStringList titles;

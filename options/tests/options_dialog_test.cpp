@@ -6,6 +6,7 @@
 #include "options_station.h"
 #include "station/capture_cycle.h"
 #include "station/picture_options.h"
+#include "station/web_options.h"
 #include "windows/tests/accessibility_faults.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -52,7 +54,7 @@ struct OpenWindow {
 
   static FileChoosers noChoice() {
     const auto none = [](QWidget&, const QString&) { return std::optional<QString>(); };
-    return {none, none, none, none};
+    return {none, none, none, none, none, none};
   }
   template <typename Control> Control& find(const char* name) const {
     auto* control = dialog.findChild<Control*>(QLatin1String(name));
@@ -96,6 +98,18 @@ QStringList ItemsOf(const QComboBox& list) {
   }
   return items;
 }
+
+QStringList ItemsOf(const QListWidget& list) {
+  QStringList items;
+  for (int i = 0; i < list.count(); ++i) {
+    items << list.item(i)->text();
+  }
+  return items;
+}
+
+/// A user with a hash of "b"; the hashes themselves are checked with the station's web settings.
+const QString kBob = QStringLiteral("bob:$scrypt$ln=10,r=8,p=1$1FnEJOlWO0DV7fnvy1xpJA$"
+                                    "HgyeoapYHKX1Hc6isL0Mv0UgnNNOCCma0zmtQx80a+Q");
 
 } // namespace
 
@@ -569,12 +583,9 @@ private slots:
   }
 
   void webTabSetsAPasswordAsItsHash() {
-    // A hash of "b"; the hashes themselves are checked with the station's web settings.
-    const QString bob = QStringLiteral("bob:$scrypt$ln=10,r=8,p=1$1FnEJOlWO0DV7fnvy1xpJA$"
-                                       "HgyeoapYHKX1Hc6isL0Mv0UgnNNOCCma0zmtQx80a+Q");
-    OpenWindow open({{QStringLiteral("Web/Users"), bob}});
-    QCOMPARE(open.find<QLineEdit>("txtWebUsers").text(), QStringLiteral("bob"));
-    QVERIFY(open.find<QLineEdit>("txtWebUsers").isReadOnly());
+    OpenWindow open({{QStringLiteral("Web/Users"), kBob}});
+    QListWidget& users = open.find<QListWidget>("lstWebUsers");
+    QCOMPARE(ItemsOf(users), QStringList{"bob"});
     QCOMPARE(open.find<QLineEdit>("txtWebPassword").text(), QString());
     open.click("chkWebTLS");
     QTest::keyClicks(&open.find<QLineEdit>("txtWebUserName"), "ann");
@@ -582,19 +593,89 @@ private slots:
     open.click("cmdApply");
     const Settings& settings = open.station.settings;
     QVERIFY(settings.WebTLS);
-    QVERIFY(settings.WebUsers.startsWith(bob + QLatin1String(" ann:$scrypt$ln=15,r=8,p=1$")));
+    QVERIFY(settings.WebUsers.startsWith(kBob + QLatin1String(" ann:$scrypt$ln=15,r=8,p=1$")));
     QVERIFY(!settings.WebUsers.contains(QLatin1String("pass word")));
     const auto& stored = open.station.store.values;
     QCOMPARE(stored.value(QStringLiteral("Web/TLS")), QStringLiteral("True"));
     QCOMPARE(stored.value(QStringLiteral("Web/Users")), settings.WebUsers);
+    // The list shows the user added; the password typed is gone, its hash kept.
+    QCOMPARE(ItemsOf(users), (QStringList{"bob", "ann"}));
+    QCOMPARE(open.find<QLineEdit>("txtWebPassword").text(), QString());
     // A name that cannot be one is refused, and nothing is taken over.
-    QLineEdit& name = open.find<QLineEdit>("txtWebUserName");
-    name.selectAll();
-    QTest::keyClicks(&name, "a:b");
+    QTest::keyClicks(&open.find<QLineEdit>("txtWebUserName"), "a:b");
+    QTest::keyClicks(&open.find<QLineEdit>("txtWebPassword"), "pw");
     open.click("cmdApply");
     QVERIFY(open.station.messages.texts.back().startsWith(
         QLatin1String("The web user's name 'a:b' cannot be used")));
     QCOMPARE(open.station.settings.WebUsers, stored.value(QStringLiteral("Web/Users")));
+  }
+
+  void webTabRemovesUsersAndBrowsesForTheFiles_data() {
+    QTest::addColumn<bool>("apply");
+    QTest::newRow("Apply") << true;
+    QTest::newRow("Cancel") << false;
+  }
+  void webTabRemovesUsersAndBrowsesForTheFiles() {
+    QFETCH(bool, apply);
+    const QString certificate = QStringLiteral("/etc/letsencrypt/live/cam/fullchain.pem");
+    const QString key = QStringLiteral("/etc/letsencrypt/live/cam/privkey.pem");
+    QStringList presets;
+    FileChoosers choosers = OpenWindow::noChoice();
+    choosers.certificateFile = [&](QWidget&, const QString& preset) {
+      presets << preset;
+      return std::optional<QString>(certificate);
+    };
+    choosers.keyFile = [&](QWidget&, const QString& preset) {
+      presets << preset;
+      return std::optional<QString>(key);
+    };
+    const QString users = QStringLiteral("ann:") + kBob.mid(4) + QLatin1Char(' ') + kBob;
+    OpenWindow open({{QStringLiteral("Web/TLS"), QStringLiteral("True")},
+                     {QStringLiteral("Web/CertificateFile"), QStringLiteral("/srv/old.pem")},
+                     {QStringLiteral("Web/Users"), users}},
+                    std::move(choosers));
+    open.click("btnBrowseWebCertificateFile");
+    open.click("btnBrowseWebKeyFile");
+    QCOMPARE(presets, (QStringList{"/srv/old.pem", ""}));
+    QCOMPARE(open.find<QLineEdit>("txtWebCertificateFile").text(), certificate);
+    QCOMPARE(open.find<QLineEdit>("txtWebKeyFile").text(), key);
+
+    // From the keyboard: into the list, onto ann, Delete.
+    QListWidget& list = open.find<QListWidget>("lstWebUsers");
+    QPushButton& remove = open.find<QPushButton>("cmdWebRemoveUser");
+    QVERIFY(!remove.isEnabled());
+    open.dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&open.dialog));
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Home);
+    QVERIFY(remove.isEnabled());
+    QTest::keyClick(&list, Qt::Key_Delete);
+    QCOMPARE(ItemsOf(list), QStringList{"bob"});
+    QCOMPARE(list.currentItem()->text(), QStringLiteral("bob"));
+    QVERIFY(open.station.messages.texts.isEmpty());
+    // The last user goes only when the user agrees that the server is then open to all.
+    open.station.messages.answers = {MessageAnswer::No};
+    open.click("cmdWebRemoveUser");
+    QCOMPARE(open.station.messages.texts, QStringList{LastWebUserQuestion("bob")});
+    QCOMPARE(open.station.messages.buttons.back(), MessageButtons::YesNo);
+    QCOMPARE(ItemsOf(list), QStringList{"bob"});
+    if (apply) {
+      open.click("cmdWebRemoveUser");
+      QCOMPARE(open.station.messages.texts.size(), 2);
+      QCOMPARE(list.count(), 0);
+      QVERIFY(!remove.isEnabled());
+      QVERIFY(!remove.hasFocus());
+      open.click("cmdApply");
+    } else {
+      open.click("cmdCancel");
+    }
+    const Settings& settings = open.station.settings;
+    const auto& stored = open.station.store.values;
+    QCOMPARE(settings.WebUsers, apply ? QString() : users);
+    QCOMPARE(settings.WebCertificateFile, apply ? certificate : QStringLiteral("/srv/old.pem"));
+    QCOMPARE(settings.WebKeyFile, apply ? key : QString());
+    QCOMPARE(stored.value(QStringLiteral("Web/Users")), settings.WebUsers);
+    QCOMPARE(stored.value(QStringLiteral("Web/KeyFile")), settings.WebKeyFile);
   }
 
   void cancelLeavesTheS3KeysAlone() {
@@ -707,6 +788,8 @@ private slots:
                                        ? std::optional<QString>(QStringLiteral("/srv/cams"))
                                        : std::optional<QString>();
                           },
+                          {},
+                          {},
                           {},
                           {}};
     OpenWindow open({}, choosers);

@@ -99,6 +99,10 @@ void HttpLoginTest::usersTextIsReadAndRewritten() {
   QCOMPARE(withWebUser(QString::fromUtf8("ann:" + a + " bob:" + b), "ann", c),
            QString::fromUtf8("ann:" + c + " bob:" + b));
   QCOMPARE(withWebUser(QString(), "cy", c), QString::fromUtf8("cy:" + c));
+  // Only the very name goes, not one it begins.
+  QCOMPARE(withoutWebUser(QString::fromUtf8("anna:" + a + " ann:" + b + " cy:" + c), "ann"),
+           QString::fromUtf8("anna:" + a + " cy:" + c));
+  QCOMPARE(withoutWebUser(QString::fromUtf8("ann:" + a), "ann"), QString());
 }
 
 void HttpLoginTest::usersTextErrorsNameTheEntryNotTheHash_data() {
