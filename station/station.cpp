@@ -262,17 +262,15 @@ bool Station::timerEnabled() const {
 
 void Station::loadWebServer() {
   if (webServer_ != nullptr) {
+    webServer_->takeSecurity(webSecurityOf(settings_, parts_.settingsDirectory));
+    showWebServerProblem();
     return;
   }
   webServer_ = std::make_unique<StationWebServer>(
       settings_.ImageFilePath, settings_.WebServerPort, *parts_.messages,
       webSecurityOf(settings_, parts_.settingsDirectory));
   webServer_->server().setRewrittenFiles(rewrittenPicturesOf(settings_));
-  if (webServer_->startFailure().isEmpty()) {
-    ClearProblem(ctx_, ProblemSource::WebServer);
-  } else {
-    ReportProblem(ctx_, ProblemSource::WebServer, webServer_->startFailure());
-  }
+  showWebServerProblem();
   if (settings_.LiveEnabled) {
     LiveFeed& feed = webServer_->serveLive(settings_.LivePath, settings_.LiveMaxViewers);
     const QString hostName = webServer_->server().localHostName();
@@ -283,6 +281,14 @@ void Station::loadWebServer() {
         LiveOptions{settings_.LiveFrameRate, settings_.LiveSize, settings_.LiveQuality});
   }
   emit webServerChanged(webServer_.get());
+}
+
+void Station::showWebServerProblem() {
+  if (webServer_->startFailure().isEmpty()) {
+    ClearProblem(ctx_, ProblemSource::WebServer);
+  } else {
+    ReportProblem(ctx_, ProblemSource::WebServer, webServer_->startFailure());
+  }
 }
 
 void Station::unloadWebServer() {

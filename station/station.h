@@ -139,6 +139,8 @@ private:
   bool timerEnabled() const override;
   void loadWebServer() override;
   void unloadWebServer() override;
+  /// The web server's lasting problem is its last start's refusal, or none.
+  void showWebServerProblem();
   void processEvents() override;
   void waitProcessingEvents(int milliseconds) override;
 

@@ -17,7 +17,8 @@ public:
   virtual bool timerEnabled() const = 0;
 
   /// Starts the web server on the image path's directory and the WebServerPort; a loaded server
-  /// keeps running with its port and home directory, so loading it again does nothing.
+  /// keeps running with its port and home directory, and loading it again gives it the [Web]
+  /// settings as they are now.
   virtual void loadWebServer() = 0;
   /// Stops the web server and ends its connections.
   virtual void unloadWebServer() = 0;

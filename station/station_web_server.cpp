@@ -55,6 +55,8 @@ StationWebServer::StationWebServer(const QString& imagePath, int32_t port, Messa
                                                         : QString());
                    });
   server_.setHomeDirectory(homeDirectoryFromImagePath(imagePath));
+  renewalTimer_.setInterval(security_.renewalCheck);
+  QObject::connect(&renewalTimer_, &QTimer::timeout, [this] { checkCertificate(); });
   // A refusal has been shown; the server stays loaded and its window can start it again.
   static_cast<void>(start());
 }
@@ -95,10 +97,15 @@ StationWebServer::StartFailure StationWebServer::startListening() {
   }
   fingerprint_ = prepared.fingerprint;
   certificateFile_ = prepared.certificateFile;
+  const bool tls = prepared.tls != nullptr;
   server_.setTls(std::move(prepared.tls));
   server_.setAccounts(std::move(prepared.accounts));
   const QString failure = server_.start(port_);
   if (failure.isEmpty()) {
+    if (tls) {
+      renewal_.emplace(prepared.certificateFile, prepared.keyFile);
+      renewalTimer_.start();
+    }
     return {};
   }
   // Qt's "The bound address is already in use" names neither the server nor the port.
@@ -109,7 +116,43 @@ StationWebServer::StartFailure StationWebServer::startListening() {
 }
 
 void StationWebServer::stop() {
+  renewalTimer_.stop();
+  renewal_.reset();
   server_.stop();
+}
+
+void StationWebServer::takeSecurity(WebSecurity security) {
+  if (security == security_) {
+    checkCertificate();
+    return;
+  }
+  security_ = std::move(security);
+  renewalTimer_.setInterval(security_.renewalCheck);
+  if (server_.isListening()) {
+    stop();
+    // A refusal has been shown, as at any start.
+    static_cast<void>(start());
+  }
+}
+
+void StationWebServer::checkCertificate() {
+  if (!renewal_) {
+    return;
+  }
+  const CertificateRenewal::Outcome outcome = renewal_->check();
+  if (!outcome.failure.isEmpty()) {
+    qWarning().noquote() << QStringLiteral("Web server: the renewed certificate is not taken, "
+                                           "the one served until now is kept: %1")
+                                .arg(outcome.failure);
+  }
+  if (!outcome.renewed) {
+    return;
+  }
+  fingerprint_ = outcome.renewed->fingerprint();
+  server_.setTls(outcome.renewed);
+  qInfo().noquote() << QStringLiteral("Web server: HTTPS with the renewed certificate %1 (SHA-256 "
+                                      "fingerprint %2)")
+                           .arg(certificateFile_, fingerprint_);
 }
 
 LiveFeed& StationWebServer::serveLive(const QString& streamName, int maxViewers) {

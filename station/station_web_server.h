@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/web_certificate_renewal.h"
 #include "station/web_security.h"
 #include "webserver/live_feed.h"
 #include "webserver/web_server.h"
@@ -7,9 +8,11 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace vantelo {
 
@@ -39,8 +42,10 @@ QStringList rewrittenPicturesOf(const Settings& settings);
 /// its home directory, this machine's name as the host name, and the WebServerPort setting, and
 /// started at once, with TLS and accounts as [Web] says. A start it refuses is told through the
 /// message box. The certificate's fingerprint is logged at each start, and every failed login
-/// is a warning line naming the client's address. Destroying it stops the
-/// server and ends its connections. The web server window is a view over it.
+/// is a warning line naming the client's address. While it listens with TLS it looks at its
+/// certificate and key files now and then: a renewed pair serves the connections accepted from
+/// then on, one that does not load leaves the previous one served and is logged once. Destroying
+/// it stops the server and ends its connections. The web server window is a view over it.
 class StationWebServer {
 public:
   /// @param imagePath the image path; its directory becomes the home directory (empty: no home
@@ -63,6 +68,12 @@ public:
   [[nodiscard]] bool start();
   /// Stops listening; open connections finish their responses.
   void stop();
+  /// The [Web] settings as Apply leaves them: changed ones start a listening server again with
+  /// them (a refusal is shown as at a start); unchanged, renewed files are looked for at once.
+  void takeSecurity(WebSecurity security);
+  /// Takes a renewed certificate and key for the connections accepted from now on; a pair
+  /// that does not load keeps the one served, and says so in the log once.
+  void checkCertificate();
   /// What the last start refused, as shown; empty when it listens.
   const QString& startFailure() const { return startFailure_; }
   /// The SHA-256 fingerprint of the certificate served; empty without TLS.
@@ -91,6 +102,9 @@ private:
   QString startFailure_;
   QString fingerprint_;
   QString certificateFile_;
+  /// The files served while listening with TLS, and the timer that looks at them.
+  std::optional<CertificateRenewal> renewal_;
+  QTimer renewalTimer_;
   /// Before the server, whose streams hold its seats until they end.
   std::unique_ptr<LiveFeed> live_;
   WebServer server_;

@@ -71,6 +71,7 @@ PreparedWebSecurity prepareWebSecurity(const WebSecurity& security, const QStrin
   }
   prepared.tls = std::move(loaded.context);
   prepared.certificateFile = certificate;
+  prepared.keyFile = key;
   prepared.fingerprint = prepared.tls->fingerprint();
   return prepared;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct WebSecurity {
   QString users;
   /// The settings file's directory: a certificate of the station's own is kept there.
   QString settingsDirectory;
+  /// How often a running server looks whether its certificate and key files were renewed.
+  std::chrono::milliseconds renewalCheck{std::chrono::minutes(1)};
+
+  bool operator==(const WebSecurity&) const = default;
 };
 
 /// The [Web] settings of `settings`; `settingsDirectory` empty: the default settings file's.
@@ -36,8 +41,10 @@ struct PreparedWebSecurity {
   std::vector<WebAccount> accounts;
   /// Why the server must not start; empty when it may.
   QString failure;
-  /// The certificate served and its SHA-256 fingerprint, to be logged for users to compare.
+  /// The certificate and key served and the certificate's SHA-256 fingerprint, to be logged
+  /// for users to compare.
   QString certificateFile;
+  QString keyFile;
   QString fingerprint;
   /// The certificate was made now.
   bool certificateMade = false;

@@ -1,6 +1,7 @@
 // The Station on the real library's virtual camera, without any window: it starts, runs its own
 // tick and web server, tells its status as a signal, and stops with its settings saved; a save
-// refused at the stop makes the exit status a failure, said at error level.
+// refused at the stop makes the exit status a failure, said at error level. Its HTTPS server takes
+// a renewed certificate while it runs, and what Apply changes in [Web].
 #include "station/station.h"
 
 #include "korrin32.h"
@@ -11,7 +12,11 @@
 #include "free_web_port.h"
 #include "station_fakes.h"
 #include "webserver/password_hash.h"
+#include "webserver/self_signed_certificate.h"
+#include "webserver/tls_context.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -19,6 +24,8 @@
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace vantelo;
 using namespace vantelo::test;
@@ -46,19 +53,42 @@ struct HeadlessStation {
   std::unique_ptr<Station> station;
 };
 
-/// Options applied as the dialog's Apply does, with a new web server port.
+/// Options applied as the dialog's Apply does, after `change` to its form.
 struct NoBusyPointer : OptionsWindow {
   void setBusy(bool) override {}
 };
-void ApplyPort(Station& station, quint16 port) {
-  station.applyOptions([port](StationContext& ctx, SettingsStore& store) {
+void ApplyForm(Station& station, const std::function<void(OptionsForm&)>& change) {
+  station.applyOptions([&change](StationContext& ctx, SettingsStore& store) {
     OptionsForm form;
     OpenOptionsForm(ctx, store, form);
-    form.webServerPort = QString::number(port);
+    change(form);
     NoBusyPointer window;
     QVERIFY(ApplyOptions(ctx, store, form, window));
     CloseOptionsForm(ctx, form);
   });
+}
+void ApplyPort(Station& station, quint16 port) {
+  ApplyForm(station, [port](OptionsForm& form) { form.webServerPort = QString::number(port); });
+}
+
+/// The HTTP status curl gets for `url`, trusting only `certificate`, logging in with `login`
+/// unless empty; "000" when it gets none, as for a certificate it does not trust.
+QByteArray CurlStatus(const QString& certificate, const QString& login, const QString& url) {
+  QStringList arguments{"-sS",      "--noproxy", "*", "--cacert", certificate, "-o", "/dev/null",
+                        "-w",       "%{http_code}"};
+  if (!login.isEmpty()) {
+    arguments << QStringLiteral("-u") << login;
+  }
+  QProcess process;
+  process.start(QStringLiteral("curl"), arguments << url);
+  // The server answers in this event loop while curl runs.
+  QEventLoop running;
+  QObject::connect(&process, &QProcess::finished, &running, &QEventLoop::quit);
+  QTimer::singleShot(20000, &running, &QEventLoop::quit);
+  if (process.state() != QProcess::NotRunning) {
+    running.exec();
+  }
+  return process.readAllStandardOutput();
 }
 
 } // namespace
@@ -125,7 +155,7 @@ private slots:
     station.stop();
   }
 
-  void servesHttpsWithAPassword() {
+  void servesHttpsWithAPasswordAndTakesWhatApplyChanges() {
     const quint16 port = FreeWebPort();
     HeadlessStation headless({{"Settings/AutoStart", "True"},
                               {"Settings/WebServer", "True"},
@@ -142,27 +172,99 @@ private slots:
     QVERIFY(station.start());
     QVERIFY(station.webServer()->server().speaksTls());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(headless.image), 10000);
-    const auto curl = [&](const QString& login) {
-      QProcess process;
-      process.start(QStringLiteral("curl"),
-                    {"-sS", "--noproxy", "*", "--cacert",
-                     headless.dir.filePath(QStringLiteral("web-certificate.pem")), "-u", login,
-                     "-o", "/dev/null", "-w", "%{http_code}",
-                     QStringLiteral("https://127.0.0.1:%1/tarnix.jpg").arg(port)});
-      // The server answers in this event loop while curl runs.
-      QEventLoop running;
-      QObject::connect(&process, &QProcess::finished, &running, &QEventLoop::quit);
-      QTimer::singleShot(20000, &running, &QEventLoop::quit);
-      if (process.state() != QProcess::NotRunning) {
-        running.exec();
-      }
-      return process.readAllStandardOutput();
-    };
-    QCOMPARE(curl(QStringLiteral("ann:pw")), QByteArray("200"));
+    const QString certificate = headless.dir.filePath(QStringLiteral("web-certificate.pem"));
+    const QString picture = QStringLiteral("https://127.0.0.1:%1/tarnix.jpg").arg(port);
+    QCOMPARE(CurlStatus(certificate, QStringLiteral("ann:pw"), picture), QByteArray("200"));
     QTest::ignoreMessage(QtWarningMsg, "Web server: failed login from 127.0.0.1");
-    QCOMPARE(curl(QStringLiteral("ann:guess")), QByteArray("401"));
+    QCOMPARE(CurlStatus(certificate, QStringLiteral("ann:guess"), picture), QByteArray("401"));
+    QVERIFY(headless.messages->texts.isEmpty());
+
+    // Apply looks for a renewed certificate at once, and takes changed [Web] settings.
+    const QString old = headless.dir.filePath(QStringLiteral("old.pem"));
+    QVERIFY(QFile::copy(certificate, old));
+    QCOMPARE(makeSelfSignedCertificate(certificate,
+                                       headless.dir.filePath(QStringLiteral("web-key.pem")),
+                                       {QStringLiteral("station.test")}),
+             QString());
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                        "^Web server: HTTPS with the renewed certificate ")));
+    ApplyForm(station, [](OptionsForm&) {});
+    QCOMPARE(CurlStatus(certificate, QStringLiteral("ann:pw"), picture), QByteArray("200"));
+    QCOMPARE(CurlStatus(old, QStringLiteral("ann:pw"), picture), QByteArray("000"));
+    QTest::ignoreMessage(QtInfoMsg,
+                         QRegularExpression(QStringLiteral("^Web server: HTTPS with the cert")));
+    ApplyForm(station, [](OptionsForm& form) { form.webUsers.clear(); });
+    QVERIFY(station.webServer()->server().isListening());
+    QCOMPARE(CurlStatus(certificate, {}, picture), QByteArray("200"));
     QVERIFY(headless.messages->texts.isEmpty());
     station.stop();
+  }
+
+  void aRenewedCertificateServesNewConnectionsAndABadOneIsNotTaken() {
+    // Laid out as certbot keeps them: fixed names that are links to the files of each renewal.
+    QTemporaryDir dir;
+    const auto path = [&dir](const char* name) { return dir.filePath(QLatin1String(name)); };
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("archive")));
+    QCOMPARE(makeSelfSignedCertificate(path("archive/cert1.pem"), path("archive/key1.pem"),
+                                       {QStringLiteral("station.test")}),
+             QString());
+    QVERIFY(QFile::link(path("archive/cert1.pem"), path("cert.pem")));
+    QVERIFY(QFile::link(path("archive/key1.pem"), path("key.pem")));
+    QFile picture(path("pic.jpg"));
+    QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write("a picture") == 9);
+    picture.close();
+
+    WebSecurity security{true, path("cert.pem"), path("key.pem"), {}, dir.path()};
+    security.renewalCheck = std::chrono::milliseconds(50);
+    RecordingMessageBox messages;
+    QTest::ignoreMessage(QtInfoMsg,
+                         QRegularExpression(QStringLiteral("^Web server: HTTPS with the cert")));
+    const quint16 port = FreeWebPort();
+    StationWebServer web(path("pic.jpg"), port, messages, security);
+    QVERIFY2(web.server().isListening(), qPrintable(web.startFailure()));
+    const QString url = QStringLiteral("https://127.0.0.1:%1/pic.jpg").arg(port);
+    QCOMPARE(CurlStatus(path("archive/cert1.pem"), {}, url), QByteArray("200"));
+
+    QCOMPARE(makeSelfSignedCertificate(path("archive/cert2.pem"), path("archive/key2.pem"),
+                                       {QStringLiteral("station.test")}),
+             QString());
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                        "^Web server: HTTPS with the renewed certificate ")));
+    for (const char* name : {"cert", "key"}) {
+      const QString link = path(name) + QStringLiteral(".pem");
+      QVERIFY(QFile::link(path("archive/") + name + QStringLiteral("2.pem"), link + ".new"));
+      QVERIFY(::rename(QFile::encodeName(link + ".new"), QFile::encodeName(link)) == 0);
+    }
+    const QString renewed = TlsContext::load(path("cert.pem"), path("key.pem")).context->fingerprint();
+    QTRY_COMPARE(web.fingerprint(), renewed);
+    QCOMPARE(CurlStatus(path("archive/cert2.pem"), {}, url), QByteArray("200"));
+    QCOMPARE(CurlStatus(path("archive/cert1.pem"), {}, url), QByteArray("000"));
+
+    // A certificate written over the renewed one that its key does not match: said once, and
+    // the renewed pair goes on being served.
+    QCOMPARE(makeSelfSignedCertificate(path("other.pem"), path("other-key.pem"),
+                                       {QStringLiteral("station.test")}),
+             QString());
+    const QRegularExpression refused(QStringLiteral(
+        "^Web server: the renewed certificate is not taken, the one served until now is kept: "
+        "The web server's key .*/key.pem does not match its certificate"));
+    QTest::ignoreMessage(QtWarningMsg, refused);
+    QTest::failOnWarning(refused);
+    QVERIFY(QFile::copy(path("archive/cert2.pem"), path("served.pem")));
+    QFile overwritten(path("archive/cert2.pem"));
+    QFile other(path("other.pem"));
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QVERIFY(overwritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(overwritten.write(other.readAll()) > 0);
+    overwritten.close();
+    // Several looks at the files go by while clients keep coming.
+    QElapsedTimer looking;
+    looking.start();
+    while (looking.elapsed() < 10 * security.renewalCheck.count()) {
+      QCOMPARE(CurlStatus(path("served.pem"), {}, url), QByteArray("200"));
+    }
+    QCOMPARE(web.fingerprint(), renewed);
+    QVERIFY(messages.texts.isEmpty());
   }
 
   void passwordsWithoutTlsKeepOnlyTheWebServerFromStarting() {
