@@ -82,6 +82,9 @@ private slots:
     QCOMPARE(text("chkFTPStatus"), QStringLiteral("Per FTP übertragen"));
     QCOMPARE(text("cmdSource"), QStringLiteral("&Quelle..."));
     QCOMPARE(text("lblMotionPublish"), QStringLiteral("Hochladen:"));
+    QCOMPARE(text("cmdWebRemoveUser"), QStringLiteral("&Entfernen"));
+    QCOMPARE(dialog.findChild<QWidget*>(QStringLiteral("lstWebUsers"))->accessibleName(),
+             QStringLiteral("Web-Benutzer"));
     QCOMPARE(dialog.findChild<QWidget*>(QStringLiteral("txtOutFile"))->accessibleName(),
              QStringLiteral("Lokale Datei"));
     QCOMPARE(dialog.findChild<QGroupBox*>(QStringLiteral("fraTimelapse"))->title(),

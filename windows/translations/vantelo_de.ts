@@ -898,8 +898,84 @@
         <translation>Größe (BREITExHÖHE):</translation>
     </message>
     <message>
+        <source>Web Certificate File</source>
+        <translation>Web-Zertifikatsdatei</translation>
+    </message>
+    <message>
+        <source>Web Key File</source>
+        <translation>Web-Schlüsseldatei</translation>
+    </message>
+    <message>
+        <source>PEM Files (*.pem *.key);;All Files (*)</source>
+        <translation>PEM-Dateien (*.pem *.key);;Alle Dateien (*)</translation>
+    </message>
+    <message>
         <source>Web</source>
         <translation>Web</translation>
+    </message>
+    <message>
+        <source>HTTPS only (TLS)</source>
+        <translation>Nur HTTPS (TLS)</translation>
+    </message>
+    <message>
+        <source>Web certificate file</source>
+        <translation>Web-Zertifikatsdatei</translation>
+    </message>
+    <message>
+        <source>empty: a certificate of the station&apos;s own</source>
+        <translation>leer: ein eigenes Zertifikat der Station</translation>
+    </message>
+    <message>
+        <source>Web key file</source>
+        <translation>Web-Schlüsseldatei</translation>
+    </message>
+    <message>
+        <source>Browse web certificate file</source>
+        <translation>Web-Zertifikatsdatei suchen</translation>
+    </message>
+    <message>
+        <source>Browse web key file</source>
+        <translation>Web-Schlüsseldatei suchen</translation>
+    </message>
+    <message>
+        <source>Web users</source>
+        <translation>Web-Benutzer</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the selected web user</source>
+        <translation>Den gewählten Web-Benutzer entfernen</translation>
+    </message>
+    <message>
+        <source>Web user name</source>
+        <translation>Name des Web-Benutzers</translation>
+    </message>
+    <message>
+        <source>Web user password</source>
+        <translation>Passwort des Web-Benutzers</translation>
+    </message>
+    <message>
+        <source>Certificate file (PEM):</source>
+        <translation>Zertifikatsdatei (PEM):</translation>
+    </message>
+    <message>
+        <source>Key file (PEM):</source>
+        <translation>Schlüsseldatei (PEM):</translation>
+    </message>
+    <message>
+        <source>Users (none: no password asked):</source>
+        <translation>Benutzer (keine: kein Passwort verlangt):</translation>
+    </message>
+    <message>
+        <source>Add or set the password of:</source>
+        <translation>Hinzufügen oder Passwort setzen für:</translation>
+    </message>
+    <message>
+        <source>Password (kept as a hash):</source>
+        <translation>Passwort (als Hash gespeichert):</translation>
     </message>
 </context>
 <context>
@@ -950,6 +1026,10 @@
     <message>
         <source>The film size must be WIDTHxHEIGHT, at most %1x%2, or empty for the pictures&apos; size; not &apos;%3&apos;.</source>
         <translation>Die Filmgröße muss BREITExHÖHE sein, höchstens %1x%2, oder leer für die Größe der Bilder; nicht „%3“.</translation>
+    </message>
+    <message>
+        <source>%1 is the last web user. Without users the web server asks nobody for a password: everyone who can reach it sees the pictures, the archive and the live view. Remove %1 all the same?</source>
+        <translation>%1 ist der letzte Web-Benutzer. Ohne Benutzer verlangt der Webserver von niemandem ein Passwort: Jeder, der ihn erreicht, sieht die Bilder, das Archiv und die Live-Ansicht. %1 trotzdem entfernen?</translation>
     </message>
 </context>
 <context>
