@@ -31,8 +31,8 @@ CertificateRenewal::PairStamp CertificateRenewal::stampNow() const {
     // Links are followed: certbot renews by pointing them at new files.
     struct stat status {};
     if (::stat(QFile::encodeName(*files[i]).constData(), &status) == 0) {
-      stamps[i] = {true,          status.st_dev, status.st_ino, status.st_size, status.st_mtim,
-                   status.st_ctim};
+      stamps[i] = {true,           status.st_dev,  status.st_ino,
+                   status.st_size, status.st_mtim, status.st_ctim};
     }
   }
   return stamps;

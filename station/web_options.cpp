@@ -68,12 +68,11 @@ void RemoveWebUserClicked(StationContext& ctx, OptionsForm& form, const QString&
     return;
   }
   // A password typed for a new user keeps the server closed; only then is the last one free to go.
-  const bool newUserTyped =
-      !form.webPassword.isEmpty() && form.webUserName.trimmed() != name &&
-      isWebUserName(form.webUserName.trimmed().toUtf8());
+  const bool newUserTyped = !form.webPassword.isEmpty() && form.webUserName.trimmed() != name &&
+                            isWebUserName(form.webUserName.trimmed().toUtf8());
   if (form.webUserNames.size() == 1 && !newUserTyped &&
-      ctx.messages.show(LastWebUserQuestion(name), MessageButtons::YesNo,
-                        MessageIcon::Question) != MessageAnswer::Yes) {
+      ctx.messages.show(LastWebUserQuestion(name), MessageButtons::YesNo, MessageIcon::Question) !=
+          MessageAnswer::Yes) {
     return;
   }
   form.webUsers = withoutWebUser(form.webUsers, name.toUtf8());

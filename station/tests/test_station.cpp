@@ -4,12 +4,12 @@
 // a renewed certificate while it runs, and what Apply changes in [Web].
 #include "station/station.h"
 
+#include "free_web_port.h"
 #include "korrin32.h"
 #include "station/apply_options.h"
 #include "station/options_dialog.h"
 #include "station/station_log.h"
 #include "station/station_web_server.h"
-#include "free_web_port.h"
 #include "station_fakes.h"
 #include "webserver/password_hash.h"
 #include "webserver/self_signed_certificate.h"
@@ -74,8 +74,8 @@ void ApplyPort(Station& station, quint16 port) {
 /// The HTTP status curl gets for `url`, trusting only `certificate`, logging in with `login`
 /// unless empty; "000" when it gets none, as for a certificate it does not trust.
 QByteArray CurlStatus(const QString& certificate, const QString& login, const QString& url) {
-  QStringList arguments{"-sS",      "--noproxy", "*", "--cacert", certificate, "-o", "/dev/null",
-                        "-w",       "%{http_code}"};
+  QStringList arguments{"-sS", "--noproxy", "*",  "--cacert",    certificate,
+                        "-o",  "/dev/null", "-w", "%{http_code}"};
   if (!login.isEmpty()) {
     arguments << QStringLiteral("-u") << login;
   }
@@ -136,8 +136,8 @@ private slots:
   }
 
   void applyMovesTheWebServerAndNamesAPortInUse() {
-    HeadlessStation headless(
-        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(FreeWebPort())}});
+    HeadlessStation headless({{"Settings/WebServer", "True"},
+                              {"Settings/WebServerPort", QString::number(FreeWebPort())}});
     Station& station = *headless.station;
     QVERIFY(station.start());
     const quint16 moved = FreeWebPort();
@@ -235,7 +235,8 @@ private slots:
       QVERIFY(QFile::link(path("archive/") + name + QStringLiteral("2.pem"), link + ".new"));
       QVERIFY(::rename(QFile::encodeName(link + ".new"), QFile::encodeName(link)) == 0);
     }
-    const QString renewed = TlsContext::load(path("cert.pem"), path("key.pem")).context->fingerprint();
+    const QString renewed =
+        TlsContext::load(path("cert.pem"), path("key.pem")).context->fingerprint();
     QTRY_COMPARE(web.fingerprint(), renewed);
     QCOMPARE(CurlStatus(path("archive/cert2.pem"), {}, url), QByteArray("200"));
     QCOMPARE(CurlStatus(path("archive/cert1.pem"), {}, url), QByteArray("000"));

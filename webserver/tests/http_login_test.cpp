@@ -111,8 +111,10 @@ void HttpLoginTest::usersTextErrorsNameTheEntryNotTheHash_data() {
   QTest::newRow("clear password") << "ann:hunter2"
                                   << "Users: the user ann has no password hash this station can "
                                      "check; set it with vantelo --set-web-password ann.";
-  QTest::newRow("no colon") << "ann" << "Users: entry 1 is not name:hash.";
-  QTest::newRow("no name") << ":x" << "Users: entry 1 is not name:hash.";
+  QTest::newRow("no colon") << "ann"
+                            << "Users: entry 1 is not name:hash.";
+  QTest::newRow("no name") << ":x"
+                           << "Users: entry 1 is not name:hash.";
   const QString hash = QString::fromLatin1(hashPassword("a", kTestLogRounds));
   QTest::newRow("twice") << "ann:" + hash + " ann:" + hash << "Users: the user ann is named twice.";
 }
@@ -129,8 +131,7 @@ void HttpLoginTest::usersTextErrorsNameTheEntryNotTheHash() {
 void HttpLoginTest::withoutAccountsNothingChanges() {
   TestServer server;
   writeFile(server.path("pic.jpg"), "picture");
-  QCOMPARE(datesMasked(get(server.port, basic("ann:wrong"))),
-           fileOk("image/jpeg", "picture"));
+  QCOMPARE(datesMasked(get(server.port, basic("ann:wrong"))), fileOk("image/jpeg", "picture"));
 }
 
 void HttpLoginTest::everyPathNeedsTheLogin_data() {
@@ -152,11 +153,10 @@ void HttpLoginTest::everyPathNeedsTheLogin_data() {
   QTest::newRow("empty password") << basic("ann:") << QByteArray("HTTP/1.0 401 Unauthorized");
   QTest::newRow("malformed base64")
       << QByteArray("Authorization: Basic ***\r\n") << QByteArray("HTTP/1.0 401 Unauthorized");
-  QTest::newRow("other scheme")
-      << QByteArray("Authorization: Bearer abc\r\n") << QByteArray("HTTP/1.0 401 Unauthorized");
-  QTest::newRow("longer than a line")
-      << "Authorization: Basic " + QByteArray(9000, 'A') + "\r\n"
-      << QByteArray("HTTP/1.0 401 Unauthorized");
+  QTest::newRow("other scheme") << QByteArray("Authorization: Bearer abc\r\n")
+                                << QByteArray("HTTP/1.0 401 Unauthorized");
+  QTest::newRow("longer than a line") << "Authorization: Basic " + QByteArray(9000, 'A') + "\r\n"
+                                      << QByteArray("HTTP/1.0 401 Unauthorized");
 }
 
 void HttpLoginTest::everyPathNeedsTheLogin() {
@@ -245,7 +245,8 @@ void HttpLoginTest::throttleTableStaysBounded() {
   // survives it, since records that lock nobody out go first.
   now = 1;
   for (qsizetype i = 0; i < 3 * LoginThrottle::kMostAddresses; ++i) {
-    const QString address = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255);
+    const QString address =
+        QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255);
     throttle.checkStarted(address);
     static_cast<void>(throttle.decided(address, true));
     now += 1;
