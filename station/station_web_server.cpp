@@ -81,6 +81,8 @@ bool StationWebServer::start() {
 }
 
 StationWebServer::StartFailure StationWebServer::startListening() {
+  renewalTimer_.stop();
+  renewal_.reset();
   QStringList hostNames{server_.localHostName()};
   if (const QString domain = QHostInfo::localDomainName(); !domain.isEmpty()) {
     hostNames << hostNames.first() + QLatin1Char('.') + domain;

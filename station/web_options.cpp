@@ -67,10 +67,10 @@ void RemoveWebUserClicked(StationContext& ctx, OptionsForm& form, const QString&
   if (!form.webUserNames.contains(name)) {
     return;
   }
-  // A password typed for a new user keeps the server closed; only then is the last one free to go.
-  const bool newUserTyped = !form.webPassword.isEmpty() && form.webUserName.trimmed() != name &&
-                            isWebUserName(form.webUserName.trimmed().toUtf8());
-  if (form.webUserNames.size() == 1 && !newUserTyped &&
+  // A password typed for a user keeps the server closed once Apply adds that user.
+  const bool userTyped =
+      !form.webPassword.isEmpty() && isWebUserName(form.webUserName.trimmed().toUtf8());
+  if (form.webUserNames.size() == 1 && !userTyped &&
       ctx.messages.show(LastWebUserQuestion(name), MessageButtons::YesNo, MessageIcon::Question) !=
           MessageAnswer::Yes) {
     return;
