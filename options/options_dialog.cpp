@@ -986,9 +986,14 @@ QWidget* OptionsDialog::buildWebTab() {
   removeWebUser_ = named(new QPushButton(tr("&Remove")), QStringLiteral("cmdWebRemoveUser"));
   removeWebUser_->setAutoDefault(false);
   removeWebUser_->setAccessibleName(tr("Remove the selected web user"));
-  auto* usersRow = new QHBoxLayout;
-  usersRow->addWidget(webUsers_, 1);
-  usersRow->addWidget(removeWebUser_, 0, Qt::AlignTop);
+  // In a box of its own that keeps its height: the button's alignment would let the row grow and
+  // spread the tab's rows apart.
+  auto* usersRow = new QWidget;
+  usersRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* usersLayout = new QHBoxLayout(usersRow);
+  usersLayout->setContentsMargins(0, 0, 0, 0);
+  usersLayout->addWidget(webUsers_, 1);
+  usersLayout->addWidget(removeWebUser_, 0, Qt::AlignTop);
   // Delete in the list does what Remove beside it does.
   auto* removeKey = new QAction(webUsers_);
   removeKey->setShortcut(QKeySequence::Delete);
