@@ -25,6 +25,7 @@ endfunction()
 station_test(test_capture_cycle)
 station_test(test_clock_alignment)
 station_test(test_lasting_problems)
+station_test(test_shown_text)
 station_test(test_station_state)
 station_test(test_grab_and_save LIBS PkgConfig::STATION_TEST_TURBOJPEG)
 # Captions and the archive through the grab and the cycle; the archive's small disks come from
