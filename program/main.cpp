@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   if (!vantelo::EnterProgram(station, window.get(), command.debug)) {
     return vantelo::StationExitStatus(station, log);
   }
-  service.ready(serviceStatus.current().isEmpty() ? station.state().shown.statusText
+  service.ready(serviceStatus.current().isEmpty() ? station.state().shown.statusText.english()
                                                   : serviceStatus.current());
   QApplication::exec();
   return vantelo::StationExitStatus(station, log);

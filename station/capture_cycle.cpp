@@ -39,13 +39,13 @@ void TurnOn(StationContext& ctx) {
   ctx.runtime.setTimerEnabled(true);
   ctx.view.setSnapshotButtonEnabled(true);
   ctx.runtime.setTimerInterval(CycleTickMs(state));
-  SetStatus(ctx, QStringLiteral(" Initializing..."));
+  SetStatus(ctx, ShownText::of(" Initializing..."));
 }
 
 void TurnOff(StationContext& ctx) {
   StationState& state = ctx.state;
   state.cycle.turnOff();
-  SetStatus(ctx, QStringLiteral(" Capture disabled"));
+  SetStatus(ctx, ShownText::of(" Capture disabled"));
   ShowVideoFace(ctx);
   // Only a window without a driver refuses, and it has no preview to stop.
   [[maybe_unused]] const int32_t stopped = MIPTVPreviewRate(state.CaptureWindowHandle, 0);
@@ -175,7 +175,7 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
   if (settings.ImageFilePath.trimmed().isEmpty()) {
     state.cycle.setCountdown(0);
     ToggleCapture(ctx);
-    SetStatus(ctx, QStringLiteral(" No capture file configured!"));
+    SetStatus(ctx, ShownText::of(" No capture file configured!"));
     return;
   }
   if (state.ftpUpload.imagePending()) {
@@ -188,12 +188,12 @@ void TmrMainTick(StationContext& ctx, const TransportSteps& steps) {
   const int32_t secondsLeft = onTheClock.value_or(state.cycle.countdown());
   if (secondsLeft != 0) {
     if (!state.ftpUpload.imagePending() && state.ftpUpload.link() == FtpLink::Connected) {
-      SetStatus(ctx, QStringLiteral(" Image transfer in progress..."));
+      SetStatus(ctx, ShownText::of(" Image transfer in progress..."));
     }
-    SetStatus(ctx, QStringLiteral(" Next capture in %1 seconds").arg(secondsLeft));
+    SetStatus(ctx, ShownText::of(" Next capture in %1 seconds").arg(secondsLeft));
     GrabAndSave(ctx, false);
   } else {
-    SetStatus(ctx, QStringLiteral(" Writing captured image to disk..."));
+    SetStatus(ctx, ShownText::of(" Writing captured image to disk..."));
   }
   if (onTheClock) {
     if (*onTheClock == 0) {

@@ -44,7 +44,7 @@ void DialUpStep(StationContext& ctx) {
   }
   if (!ras.connected()) {
     state.dialUpLink.setLinkUp(false);
-    SetStatus(ctx, QStringLiteral(" Dial-Up Status: %1").arg(ras.state()));
+    SetStatus(ctx, ShownText::of(" Dial-Up Status: %1").arg(ras.state()));
     if (!state.dialUpLink.dialRequested()) {
       ctx.runtime.processEvents();
       ras.dial();
@@ -54,13 +54,13 @@ void DialUpStep(StationContext& ctx) {
   const int32_t s = ras.state();
   if (s <= kDialUpStateNone) {
     state.dialUpLink.setLinkUp(false);
-    SetStatus(ctx, QStringLiteral(" Dial-Up Status: %1").arg(s));
+    SetStatus(ctx, ShownText::of(" Dial-Up Status: %1").arg(s));
     ras.dial();
   } else if (s <= kDialUpStateLastProgress) {
     const QString text = ras.stateText();
     ctx.view.setStatusCaption(text.size() > kShortStateText
-                                  ? QStringLiteral("%1 :%2").arg(text).arg(s)
-                                  : QStringLiteral("Dial-Up State: %1").arg(s));
+                                  ? ShownText::verbatim(QStringLiteral("%1 :%2").arg(text).arg(s))
+                                  : ShownText::of("Dial-Up State: %1").arg(s));
   } else if (s == kDialUpStateConnected) {
     state.dialUpLink.setLinkUp(true);
   } else {
@@ -71,7 +71,7 @@ void DialUpStep(StationContext& ctx) {
 
 void RasStateChanged(StationContext& ctx) {
   if (ctx.state.dialUpLink.supported()) {
-    ctx.view.setStatusCaption(ctx.dialUp.stateText());
+    ctx.view.setStatusCaption(ShownText::verbatim(ctx.dialUp.stateText()));
   }
 }
 

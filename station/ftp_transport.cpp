@@ -40,9 +40,9 @@ void DebugFtpOutcome(StationContext& ctx) {
                           .arg(ftp.lastErrorDescription()));
     // An answer that comes after the transport was switched off is no problem of the station's.
     if (ctx.settings.FTPStatus) {
-      ReportProblem(
-          ctx, ProblemSource::Ftp,
-          QStringLiteral("%1: %2").arg(ctx.settings.FTPRemoteHost, ftp.lastErrorDescription()));
+      ReportProblem(ctx, ProblemSource::Ftp,
+                    ShownText::verbatim(QStringLiteral("%1: %2"))
+                        .arg(ctx.settings.FTPRemoteHost, ftp.lastErrorDescription()));
     }
   } else {
     ClearProblem(ctx, ProblemSource::Ftp);
@@ -52,11 +52,14 @@ void DebugFtpOutcome(StationContext& ctx) {
   }
 }
 
-/// " (not verified)" after the connect texts while a secure protocol runs unverified.
-QString VerificationSuffix(const StationContext& ctx) {
+/// A connect text, with " (not verified)" after it while a secure protocol runs unverified.
+ShownText ConnectText(const StationContext& ctx, const ShownText& text) {
   const std::optional<FtpProtocol> protocol = FtpProtocolFromSetting(ctx.settings.FTPProtocol);
   const bool secure = protocol && *protocol != FtpProtocol::Ftp;
-  return secure && !ctx.settings.FTPVerify ? QStringLiteral(" (not verified)") : QString();
+  if (!secure || ctx.settings.FTPVerify) {
+    return text;
+  }
+  return ShownText::verbatim(QStringLiteral("%1%2")).arg(text, ShownText::of(" (not verified)"));
 }
 
 /// The server the settings name, reached by `protocol`.
@@ -111,7 +114,7 @@ void FtpLogonStep(StationContext& ctx) {
         if (error == FtpError::None && ctx.settings.FTPStatus &&
             ctx.state.ftpUpload.link() == FtpLink::LoggedOff) {
           ctx.state.ftpUpload.setLink(FtpLink::LogonAccepted);
-          SetStatus(ctx, QStringLiteral(" Connecting to FTP Server: 1") + VerificationSuffix(ctx));
+          SetStatus(ctx, ConnectText(ctx, ShownText::of(" Connecting to FTP Server: 1")));
         }
         DebugFtpOutcome(ctx);
       });
@@ -121,12 +124,11 @@ void FtpLogonStep(StationContext& ctx) {
                             .arg(settings.FTPProtocol));
     }
     if (state.ftpUpload.link() == FtpLink::LoggedOff) {
-      SetStatus(ctx, QStringLiteral(" Connecting to FTP Server: 0") + VerificationSuffix(ctx));
+      SetStatus(ctx, ConnectText(ctx, ShownText::of(" Connecting to FTP Server: 0")));
     }
   } else if (state.ftpUpload.link() == FtpLink::LogonAccepted) {
     state.ftpUpload.setLink(FtpLink::Connected);
-    SetStatus(ctx,
-              QStringLiteral(" Connection to FTP Server Established") + VerificationSuffix(ctx));
+    SetStatus(ctx, ConnectText(ctx, ShownText::of(" Connection to FTP Server Established")));
   }
   DebugFtpState(ctx);
 }
@@ -147,7 +149,7 @@ void FtpTransferStep(StationContext& ctx) {
             ? temporaryRemoteFileName(settings.FTPRemoteFile, PicturePath(settings))
             : state.ftpUpload.publishedName();
     ftp.remove(removed, [](FtpError) {});
-    SetStatus(ctx, QStringLiteral(" Removing Image on FTP Server..."));
+    SetStatus(ctx, ShownText::of(" Removing Image on FTP Server..."));
   }
   if (state.cycle.countdown() > 0 && !state.ftpUpload.uploadWaiting()) {
     return;
@@ -158,7 +160,7 @@ void FtpTransferStep(StationContext& ctx) {
     state.ftpUpload.waitForControl();
     return;
   }
-  SetStatus(ctx, QStringLiteral(" Sending Image to FTP Server..."));
+  SetStatus(ctx, ShownText::of(" Sending Image to FTP Server..."));
   AddDebugLine(ctx, QStringLiteral("tmrMain_Timer:FTP State: Sending Image to FTP Server"));
   DebugFtpState(ctx);
   // Cleared first: a failed upload is not repeated, the next image goes one cycle later.

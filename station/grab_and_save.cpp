@@ -180,11 +180,11 @@ std::optional<WrittenPicture> WriteImage(StationContext& ctx, const QDateTime& t
   if (written != OSTREL32_OK) {
     // The library's error number means nothing to a person; the system's reason does.
     const int reason = errno;
-    const QString failure = QStringLiteral("Unable to write image file %1: %2")
-                                .arg(path, written == OSTREL32_ERROR_FILE && reason != 0
-                                               ? qt_error_string(reason)
-                                               : QStringLiteral("error %1").arg(written));
-    SetStatus(ctx, QLatin1Char(' ') + failure);
+    const ShownText failure = ShownText::of("Unable to write image file %1: %2")
+                                  .arg(path, written == OSTREL32_ERROR_FILE && reason != 0
+                                                 ? ShownText::systemError(reason)
+                                                 : ShownText::of("error %1").arg(written));
+    SetStatus(ctx, ShownText::verbatim(QStringLiteral(" %1")).arg(failure));
     ReportProblem(ctx, ProblemSource::Disk, failure);
     return std::nullopt;
   }
@@ -256,11 +256,11 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
                         .arg(format.compression));
   if (format.width > state.MaxPictureWidth || format.height > state.MaxPictureHeight ||
       format.bitCount > kMaxBitCount) {
-    ctx.view.setStatusCaption(QStringLiteral("Error: Unknown Image Format!"));
+    ctx.view.setStatusCaption(ShownText::of("Error: Unknown Image Format!"));
     return std::nullopt;
   }
   if (!FitPictureBuffers(ctx, format.width, format.height)) {
-    SetStatus(ctx, QStringLiteral(" Unable to allocate image memory buffer!"));
+    SetStatus(ctx, ShownText::of(" Unable to allocate image memory buffer!"));
     return std::nullopt;
   }
 

@@ -11,7 +11,8 @@ namespace vantelo {
 
 namespace {
 
-/// How each source's problem is named: in the summary, when it begins and when it ends.
+/// How each source's problem is named: in the summary a person reads, and in the journal's lines
+/// when it begins and when it ends.
 struct SourceWords {
   const char* name;
   const char* failing;
@@ -21,13 +22,17 @@ struct SourceWords {
 SourceWords WordsOf(ProblemSource source) {
   switch (source) {
   case ProblemSource::Camera:
-    return {"Camera", "Camera not working", "Camera works again"};
+    return {QT_TRANSLATE_NOOP("vantelo::ShownText", "Camera"), "Camera not working",
+            "Camera works again"};
   case ProblemSource::Disk:
-    return {"Disk", "Pictures not written", "Pictures written again"};
+    return {QT_TRANSLATE_NOOP("vantelo::ShownText", "Disk"), "Pictures not written",
+            "Pictures written again"};
   case ProblemSource::Ftp:
-    return {"FTP", "FTP server unreachable", "FTP server reachable again"};
+    return {QT_TRANSLATE_NOOP("vantelo::ShownText", "FTP"), "FTP server unreachable",
+            "FTP server reachable again"};
   case ProblemSource::WebServer:
-    return {"Web server", "Web server not serving", "Web server serving again"};
+    return {QT_TRANSLATE_NOOP("vantelo::ShownText", "Web server"), "Web server not serving",
+            "Web server serving again"};
   }
   Q_UNREACHABLE();
 }
@@ -42,7 +47,7 @@ size_t IndexOf(ProblemSource source) {
 
 } // namespace
 
-ProblemChange LastingProblems::report(ProblemSource source, const QString& text,
+ProblemChange LastingProblems::report(ProblemSource source, const ShownText& text,
                                       const QDateTime& now) {
   std::optional<Problem>& problem = problems_[IndexOf(source)];
   if (problem && problem->text == text) {
@@ -66,16 +71,16 @@ bool LastingProblems::empty() const {
   return true;
 }
 
-QString LastingProblems::summary() const {
-  QStringList lines;
+ShownText LastingProblems::summary() const {
+  std::vector<ShownText> lines;
   for (size_t i = 0; i < problems_.size(); ++i) {
     if (const std::optional<Problem>& problem = problems_[i]) {
-      lines << QStringLiteral("%1: %2 (since %3)")
-                   .arg(QLatin1String(WordsOf(static_cast<ProblemSource>(i)).name), problem->text,
-                        SinceText(problem->since));
+      lines.push_back(ShownText::of("%1: %2 (since %3)")
+                          .arg(ShownText::of(WordsOf(static_cast<ProblemSource>(i)).name),
+                               problem->text, SinceText(problem->since)));
     }
   }
-  return lines.join(QLatin1Char('\n'));
+  return ShownText::joined(lines, QStringLiteral("\n"));
 }
 
 QString LastingProblems::headline() const {
@@ -88,8 +93,8 @@ QString LastingProblems::headline() const {
   return lines.join(QStringLiteral("; "));
 }
 
-QString ProblemStartLine(ProblemSource source, const QString& text) {
-  return QStringLiteral("%1: %2").arg(QLatin1String(WordsOf(source).failing), text);
+QString ProblemStartLine(ProblemSource source, const ShownText& text) {
+  return QStringLiteral("%1: %2").arg(QLatin1String(WordsOf(source).failing), text.english());
 }
 
 QString ProblemEndLine(ProblemSource source, const LastingProblems::Problem& ended) {
@@ -97,7 +102,7 @@ QString ProblemEndLine(ProblemSource source, const LastingProblems::Problem& end
       .arg(QLatin1String(WordsOf(source).working), SinceText(ended.since));
 }
 
-void ReportProblem(StationContext& ctx, ProblemSource source, const QString& text) {
+void ReportProblem(StationContext& ctx, ProblemSource source, const ShownText& text) {
   const ProblemChange change = ctx.state.shown.problems.report(source, text, ctx.now());
   if (change == ProblemChange::None) {
     return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/shown_text.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -22,33 +24,35 @@ enum class ProblemChange { None, Began, Changed };
 class LastingProblems {
 public:
   struct Problem {
-    QString text;
+    ShownText text;
     QDateTime since;
   };
 
   /// The source has (still) a problem; a new text for a problem that goes on keeps its start.
-  ProblemChange report(ProblemSource source, const QString& text, const QDateTime& now);
+  ProblemChange report(ProblemSource source, const ShownText& text, const QDateTime& now);
   /// The source works again. @return the problem that ended; none when there was none.
   std::optional<Problem> clear(ProblemSource source);
   bool empty() const;
-  /// One line per problem, "FTP: ... (since 12:03:05)"; empty without problems.
-  QString summary() const;
-  /// What a service manager shows while problems last: each one's ProblemStartLine, joined by
-  /// "; "; empty without problems.
+  /// One line per problem, "FTP: ... (since 12:03:05)", for a person; empty without problems.
+  ShownText summary() const;
+  /// What a service manager shows while problems last, in English: each one's ProblemStartLine,
+  /// joined by "; "; empty without problems.
   QString headline() const;
 
 private:
   std::array<std::optional<Problem>, 4> problems_;
 };
 
-/// The line that says a problem began: "FTP server unreachable: 127.0.0.1: Connection refused".
-[[nodiscard]] QString ProblemStartLine(ProblemSource source, const QString& text);
-/// The line that says it ended: "FTP server reachable again, after failing since 12:03:05".
+/// The journal's line that says a problem began: "FTP server unreachable: 127.0.0.1: Connection
+/// refused".
+[[nodiscard]] QString ProblemStartLine(ProblemSource source, const ShownText& text);
+/// The journal's line that says it ended: "FTP server reachable again, after failing since
+/// 12:03:05".
 [[nodiscard]] QString ProblemEndLine(ProblemSource source, const LastingProblems::Problem& ended);
 
 /// Reports or clears a lasting problem of the station; the view shows the summary when it
 /// changed and is told, once each way, when a problem begins and when it ends.
-void ReportProblem(StationContext& ctx, ProblemSource source, const QString& text);
+void ReportProblem(StationContext& ctx, ProblemSource source, const ShownText& text);
 void ClearProblem(StationContext& ctx, ProblemSource source);
 
 } // namespace vantelo

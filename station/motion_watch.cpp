@@ -42,8 +42,9 @@ constexpr int32_t kAnalysedPerSecond = static_cast<int32_t>(
 } // namespace
 
 MotionWatch::MotionWatch(StationContext& ctx, QObject* parent)
-    : QObject(parent), ctx_(ctx),
-      command_([this](const QString& line) { SetStatus(ctx_, QStringLiteral(" ") + line); }) {
+    : QObject(parent), ctx_(ctx), command_([this](const QString& line) {
+        SetStatus(ctx_, ShownText::verbatim(QLatin1Char(' ') + line));
+      }) {
   clock_.start();
 }
 
@@ -106,7 +107,7 @@ void MotionWatch::tellUnreadableFormat() {
     return;
   }
   toldFormat_ = unreadableFormat_;
-  SetStatus(ctx_, QStringLiteral(" Motion detection cannot read frames of %1").arg(toldFormat_));
+  SetStatus(ctx_, ShownText::of(" Motion detection cannot read frames of %1").arg(toldFormat_));
 }
 
 motion::MotionDetector* MotionWatch::detectorFor(const MotionRules& rules) {
@@ -121,7 +122,7 @@ motion::MotionDetector* MotionWatch::detectorFor(const MotionRules& rules) {
     } else {
       // The whole picture is watched rather than none: a mask that cannot be read must not
       // silence the camera.
-      SetStatus(ctx_, QStringLiteral(" Motion mask %1 not read (%2); the whole picture is watched")
+      SetStatus(ctx_, ShownText::of(" Motion mask %1 not read (%2); the whole picture is watched")
                           .arg(rules.mask, QString::fromStdString(file.error)));
     }
   }
@@ -155,16 +156,15 @@ void MotionWatch::onMotion(const MotionRules& rules, double changedShare) {
   const QString share = QString::number(changedShare * 100.0, 'f', 1);
   const std::optional<WrittenPicture> written = GrabAndWrite(ctx_, PictureKind::Motion);
   if (!written) {
-    SetStatus(
-        ctx_,
-        QStringLiteral(" Motion (%1% of the picture changed), no picture written").arg(share));
+    SetStatus(ctx_,
+              ShownText::of(" Motion (%1% of the picture changed), no picture written").arg(share));
     return;
   }
   const QString path = written->archived.isEmpty() ? written->path : written->archived;
-  SetStatus(ctx_, QStringLiteral(" Motion: %1% of the picture changed, %2").arg(share, path));
+  SetStatus(ctx_, ShownText::of(" Motion: %1% of the picture changed, %2").arg(share, path));
   emit motionPictureWritten(path, changedShare);
   if (!rules.onMotionError.isEmpty()) {
-    SetStatus(ctx_, QStringLiteral(" ") + rules.onMotionError);
+    SetStatus(ctx_, ShownText::verbatim(QLatin1Char(' ') + rules.onMotionError));
   } else if (!rules.onMotion.isEmpty() && !command_.start(rules.onMotion, path, at, changedShare)) {
     AddDebugLine(ctx_, QStringLiteral("OnMotion still running; not started again"));
   }

@@ -52,10 +52,10 @@ void PublishWrittenPicture(StationContext& ctx, const QString& path, const QDate
 }
 
 void ShowPublishingFault(StationContext& ctx, const QString& fault) {
-  const QString text =
-      fault.isEmpty() ? QStringLiteral(" S3: publishing again") : QStringLiteral(" S3: ") + fault;
+  const ShownText text = fault.isEmpty() ? ShownText::of(" S3: publishing again")
+                                         : ShownText::of(" S3: %1").arg(fault);
   SetStatus(ctx, text);
-  AddDebugLine(ctx, text.trimmed());
+  AddDebugLine(ctx, text.english().trimmed());
 }
 
 } // namespace vantelo

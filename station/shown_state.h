@@ -1,6 +1,7 @@
 #pragma once
 
 #include "station/lasting_problems.h"
+#include "station/shown_text.h"
 
 #include <QString>
 
@@ -10,7 +11,7 @@ namespace vantelo {
 /// the debug window is open. Plain values: SetStatus, ReportProblem and the debug window keep
 /// them.
 struct ShownState {
-  QString statusText;       ///< the text last shown in the status line by SetStatus
+  ShownText statusText;     ///< the text last shown in the status line by SetStatus
   LastingProblems problems; ///< what stays wrong beyond one status line
   bool debugMode = false;   ///< the debug window is open; every debug line is guarded by it
 };

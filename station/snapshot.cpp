@@ -24,8 +24,8 @@ QString FailureReason(const StationContext& ctx) {
   if (ctx.settings.ImageFilePath.isEmpty()) {
     return QStringLiteral("No capture file configured!");
   }
-  if (!ctx.state.shown.statusText.trimmed().isEmpty()) {
-    return ctx.state.shown.statusText.trimmed();
+  if (const QString status = ctx.state.shown.statusText.english().trimmed(); !status.isEmpty()) {
+    return status;
   }
   return QStringLiteral("The camera delivered no picture.");
 }

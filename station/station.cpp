@@ -140,14 +140,15 @@ bool Station::startDebugLines() {
   return true;
 }
 
-void Station::setStatusCaption(const QString& text) {
+void Station::setStatusCaption(const ShownText& text) {
   if (view_ != nullptr) {
     view_->setStatusCaption(text);
   }
+  const QString english = text.english();
   if (parts_.log != nullptr) {
-    parts_.log->status(text);
+    parts_.log->status(english);
   }
-  emit statusChanged(text);
+  emit statusChanged(english);
 }
 
 bool Station::mainWindowVisible() const {
@@ -209,7 +210,7 @@ void Station::showSplashModal() {
   }
 }
 
-void Station::showProblems(const QString& summary) {
+void Station::showProblems(const ShownText& summary) {
   if (view_ != nullptr) {
     view_->showProblems(summary);
   }
@@ -287,7 +288,7 @@ void Station::showWebServerProblem() {
   if (webServer_->startFailure().isEmpty()) {
     ClearProblem(ctx_, ProblemSource::WebServer);
   } else {
-    ReportProblem(ctx_, ProblemSource::WebServer, webServer_->startFailure());
+    ReportProblem(ctx_, ProblemSource::WebServer, ShownText::verbatim(webServer_->startFailure()));
   }
 }
 

@@ -103,7 +103,7 @@ public:
   MotionWatch& motionWatch() { return motionWatch_; }
 
 signals:
-  /// The status line's text changed.
+  /// The status line changed: its English, as the journal and the service status read it.
   void statusChanged(const QString& text);
   /// The lasting problems changed (state().shown.problems).
   void problemsChanged();
@@ -116,7 +116,7 @@ signals:
 
 private:
   // StationView, for the procedures: the view's calls, with the log beside them.
-  void setStatusCaption(const QString& text) override;
+  void setStatusCaption(const ShownText& text) override;
   bool mainWindowVisible() const override;
   void centerMainWindow() override;
   void setVideoButtonFace(VideoFace face) override;
@@ -127,7 +127,7 @@ private:
   void loadTray() override;
   void unloadTray() override;
   void showSplashModal() override;
-  void showProblems(const QString& summary) override;
+  void showProblems(const ShownText& summary) override;
   void announceProblem(const QString& line) override;
   void addDebugLine(const QString& line) override;
   int debugLineCount() const override;

@@ -4,7 +4,7 @@
 
 namespace vantelo {
 
-void SetStatus(StationContext& ctx, const QString& text) {
+void SetStatus(StationContext& ctx, const ShownText& text) {
   ctx.view.setStatusCaption(text);
   ctx.state.shown.statusText = text;
   if (!ctx.view.mainWindowVisible()) {

@@ -48,7 +48,7 @@ struct StationContext {
 
 /// Shows a status text: the caption of stbStatus and the kept text, and, while the main window is
 /// hidden, a refresh of the tray so its tip follows.
-void SetStatus(StationContext& ctx, const QString& text);
+void SetStatus(StationContext& ctx, const ShownText& text);
 
 /// Shows on VideoButton whether the capture cycle runs: the face that turns it on while it is
 /// stopped, the pressed camera while it runs.

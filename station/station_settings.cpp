@@ -29,7 +29,7 @@ bool SaveStationSettings(StationContext& ctx, SettingsStore& store) {
     return true;
   }
   const QString reason = store.lastError();
-  SetStatus(ctx, QStringLiteral(" Settings not saved: ") + reason);
+  SetStatus(ctx, ShownText::of(" Settings not saved: %1").arg(reason));
   std::fprintf(stderr, "vantelo: settings not saved: %s\n", reason.toLocal8Bit().constData());
   return false;
 }

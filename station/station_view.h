@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/shown_text.h"
+
 #include <QString>
 
 namespace vantelo {
@@ -17,7 +19,7 @@ public:
   virtual ~StationView() = default;
 
   /// Sets the caption of stbStatus (SetStatus goes through this, and so do the direct captions).
-  virtual void setStatusCaption(const QString& text) = 0;
+  virtual void setStatusCaption(const ShownText& text) = 0;
   virtual bool mainWindowVisible() const = 0;
   /// Places the main window with CenterForm.
   virtual void centerMainWindow() = 0;
@@ -37,7 +39,7 @@ public:
 
   /// The station's lasting problems, one a line with since when; empty when there are none.
   /// Shown beside the status line and in the tray icon's tooltip until they are over.
-  virtual void showProblems(const QString& summary) { static_cast<void>(summary); }
+  virtual void showProblems(const ShownText& summary) { static_cast<void>(summary); }
   /// A lasting problem began or ended: the line that says so, once each way, for an operator
   /// reading the journal. A window shows the problems through showProblems alone.
   virtual void announceProblem(const QString& line) { static_cast<void>(line); }

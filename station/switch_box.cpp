@@ -56,12 +56,13 @@ void SelectCamera(StationContext& ctx, int16_t camera) {
   if (ctx.state.switchBox.commandSent(sent)) {
     const QString port = ctx.settings.CommPort.trimmed();
     if (sent) {
-      SetStatus(ctx, QStringLiteral(" Switch box: port %1 works again").arg(port));
+      SetStatus(ctx, ShownText::of(" Switch box: port %1 works again").arg(port));
     } else {
       const QString reason = ctx.switchBoxLine.lastError();
-      SetStatus(ctx, QStringLiteral(" Switch box: port %1 cannot be written (%2); cameras are not "
-                                    "switched")
-                         .arg(port, reason.isEmpty() ? QStringLiteral("no reason given") : reason));
+      SetStatus(ctx, ShownText::of(" Switch box: port %1 cannot be written (%2); cameras are not "
+                                   "switched")
+                         .arg(port, reason.isEmpty() ? ShownText::of("no reason given")
+                                                     : ShownText::verbatim(reason)));
     }
   }
   ctx.runtime.waitProcessingEvents(ctx.settings.Cycle);

@@ -30,11 +30,13 @@ constexpr CameraKindRule kCameraKinds[] = {
 
 /// Names the device that does not answer by what the driver list says of it: a node that does
 /// not work is listed with the reason.
-QString NotAnswering(const StationState& state) {
-  QString text = QStringLiteral("capture device %1 does not answer").arg(state.VideoDevice);
+ShownText NotAnswering(const StationState& state) {
+  const ShownText text = ShownText::of("capture device %1 does not answer").arg(state.VideoDevice);
   for (const VideoDriverEntry& driver : state.VideoDrivers) {
     if (driver.Index == state.VideoDevice) {
-      text += QStringLiteral(" (%1, %2)").arg(driver.Name.trimmed(), driver.Version.trimmed());
+      return ShownText::verbatim(QStringLiteral("%1 (%2, %3)"))
+          .arg(text)
+          .arg(driver.Name.trimmed(), driver.Version.trimmed());
     }
   }
   return text;
@@ -77,7 +79,7 @@ DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool req
   char name[kDriverTextBytes] = {};
   if (driverGetName(state.CaptureWindowHandle, name, kDriverTextBytes) == 0 && requireName) {
     ReportProblem(ctx, ProblemSource::Camera,
-                  QStringLiteral("capture device %1 gives no name").arg(state.VideoDevice));
+                  ShownText::of("capture device %1 gives no name").arg(state.VideoDevice));
     return DeviceOpening::Unnamed;
   }
   // A device switched from a QuickCam to an ordinary one must lose the QuickCam's conversions
@@ -96,7 +98,7 @@ DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool req
   if (MIPTVInitCapture(state.InstanceHandle, state.CaptureWindowHandle) != 0) {
     ReportProblem(
         ctx, ProblemSource::Camera,
-        QStringLiteral("capture device %1 cannot be set up for capture").arg(state.VideoDevice));
+        ShownText::of("capture device %1 cannot be set up for capture").arg(state.VideoDevice));
     return DeviceOpening::NotInitialised;
   }
   state.VideoReady = true;
@@ -106,7 +108,7 @@ DeviceOpening OpenVideoDevice(StationContext& ctx, int32_t previewRate, bool req
     ClearProblem(ctx, ProblemSource::Camera);
   } else {
     ReportProblem(ctx, ProblemSource::Camera,
-                  QStringLiteral("capture device %1 shows no preview").arg(state.VideoDevice));
+                  ShownText::of("capture device %1 shows no preview").arg(state.VideoDevice));
   }
   return DeviceOpening::Ready;
 }

@@ -258,8 +258,7 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::hideMainWindow() {
   if (!trayAvailable()) {
     showMinimized();
-    SetStatus(context(),
-              QStringLiteral(" No notification area on this desktop: minimised instead"));
+    SetStatus(context(), ShownText::of(" No notification area on this desktop: minimised instead"));
     return;
   }
   hide();
@@ -315,8 +314,8 @@ void MainWindow::OpenAbout() {
   about_->raise();
 }
 
-void MainWindow::setStatusCaption(const QString& text) {
-  statusLabel_->setText(text);
+void MainWindow::setStatusCaption(const ShownText& text) {
+  statusLabel_->setText(text.translated());
 }
 
 void MainWindow::centerMainWindow() {
@@ -405,15 +404,15 @@ bool MainWindow::capturePaused() const {
 }
 
 QString MainWindow::statusText() const {
-  return station_.state().shown.statusText;
+  return station_.state().shown.statusText.translated();
 }
 
 QString MainWindow::problemsText() const {
-  return station_.state().shown.problems.summary();
+  return station_.state().shown.problems.summary().translated();
 }
 
-void MainWindow::showProblems(const QString& summary) {
-  problemsLabel_->setText(summary);
+void MainWindow::showProblems(const ShownText& summary) {
+  problemsLabel_->setText(summary.translated());
   problemsLabel_->setVisible(!summary.isEmpty());
   if (tray_ != nullptr && tray_->isLoaded()) {
     tray_->refresh();

@@ -66,7 +66,7 @@ public:
   DebugWindow* debugWindow() const { return debug_; }
 
   // StationView
-  void setStatusCaption(const QString& text) override;
+  void setStatusCaption(const ShownText& text) override;
   bool mainWindowVisible() const override { return isVisible(); }
   void centerMainWindow() override;
   void setVideoButtonFace(VideoFace face) override;
@@ -77,7 +77,7 @@ public:
   void loadTray() override;
   void unloadTray() override;
   void showSplashModal() override;
-  void showProblems(const QString& summary) override;
+  void showProblems(const ShownText& summary) override;
   void addDebugLine(const QString& line) override;
   int debugLineCount() const override;
   void clearDebugList() override;

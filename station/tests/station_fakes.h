@@ -28,7 +28,7 @@ namespace vantelo::test {
 /// The window and the Station as the procedures see them, recording what they asked.
 class FakeView final : public StationView, public StationRuntime {
 public:
-  void setStatusCaption(const QString& text) override { captions << text; }
+  void setStatusCaption(const ShownText& text) override { captions << text.english(); }
   bool mainWindowVisible() const override { return visible; }
   void centerMainWindow() override { ++centered; }
   int32_t previewWindow() const override { return 0; }
@@ -45,7 +45,7 @@ public:
   void showSplashModal() override { ++splashes; }
   void loadWebServer() override { ++webServerLoads; }
   void unloadWebServer() override { ++webServerUnloads; }
-  void showProblems(const QString& summary) override { summaries << summary; }
+  void showProblems(const ShownText& summary) override { summaries << summary.english(); }
   void announceProblem(const QString& line) override { announced << line; }
   void addDebugLine(const QString& line) override { debugLines << line; }
   int debugLineCount() const override { return static_cast<int>(debugLines.size()); }

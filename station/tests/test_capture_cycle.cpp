@@ -91,13 +91,13 @@ private slots:
     QVERIFY(station.view.videoFace == VideoFace::CamButDn);
     QVERIFY(station.view.timer);
     QCOMPARE(station.view.interval, 1000);
-    QCOMPARE(station.ctx->state.shown.statusText, QStringLiteral(" Initializing..."));
+    QCOMPARE(station.ctx->state.shown.statusText.english(), QStringLiteral(" Initializing..."));
 
     ToggleCapture(*station.ctx);
     QVERIFY(station.ctx->state.cycle.paused());
     QVERIFY(station.view.videoFace == VideoFace::VideoOn);
     QVERIFY(!station.view.timer);
-    QCOMPARE(station.ctx->state.shown.statusText, QStringLiteral(" Capture disabled"));
+    QCOMPARE(station.ctx->state.shown.statusText.english(), QStringLiteral(" Capture disabled"));
   }
 
   void aSnapshotWithTheCycleOffIsTakenAtOnce() {
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(station.view.snapshotFace == SnapshotFace::SnapshotUp);
       }
       if (statusAtTick.contains(tick)) {
-        QCOMPARE(station.ctx->state.shown.statusText, statusAtTick.value(tick));
+        QCOMPARE(station.ctx->state.shown.statusText.english(), statusAtTick.value(tick));
       }
     }
     QCOMPARE(captured, captureTicks);
@@ -206,7 +206,8 @@ private slots:
     RunningStation station(30, 1);
     station.settings.ImageFilePath = QStringLiteral("   ");
     QVERIFY(!station.tick());
-    QCOMPARE(station.ctx->state.shown.statusText, QStringLiteral(" No capture file configured!"));
+    QCOMPARE(station.ctx->state.shown.statusText.english(),
+             QStringLiteral(" No capture file configured!"));
     QVERIFY(station.ctx->state.cycle.paused());
     QVERIFY(!station.view.timer);
     QVERIFY(station.view.videoFace == VideoFace::VideoOn);
@@ -273,13 +274,13 @@ private slots:
     if (pending) {
       station.ctx->state.ftpUpload.pictureWritten();
     }
-    const QString before = station.ctx->state.shown.statusText;
+    const QString before = station.ctx->state.shown.statusText.english();
     g_steps.clear();
     const bool captured = station.tick();
     QTEST(g_steps, "steps");
     if (rasStatus && !linkUp) {
       QVERIFY(!captured);
-      QCOMPARE(station.ctx->state.shown.statusText, before);
+      QCOMPARE(station.ctx->state.shown.statusText.english(), before);
     }
   }
 
@@ -301,10 +302,10 @@ private slots:
   void statusReachesTheTrayWhileHidden() {
     TestStation station;
     station.view.visible = false;
-    SetStatus(*station.ctx, QStringLiteral(" Capture disabled"));
+    SetStatus(*station.ctx, ShownText::verbatim(QStringLiteral(" Capture disabled")));
     QCOMPARE(station.view.trayRefreshes, 1);
     station.view.visible = true;
-    SetStatus(*station.ctx, QStringLiteral(" Initializing..."));
+    SetStatus(*station.ctx, ShownText::verbatim(QStringLiteral(" Initializing...")));
     QCOMPARE(station.view.trayRefreshes, 1);
     QCOMPARE(station.view.captions.last(), QStringLiteral(" Initializing..."));
   }
@@ -345,7 +346,7 @@ private slots:
     ClockStation station(static_cast<int16_t>(rate), static_cast<int16_t>(scale), start);
     for (auto it = statusAtTick.cbegin(); it != statusAtTick.cend(); ++it) {
       station.tickUntil(start.addSecs(it.key() - 1));
-      QCOMPARE(station.ctx->state.shown.statusText, it.value());
+      QCOMPARE(station.ctx->state.shown.statusText.english(), it.value());
     }
     station.tickUntil(last);
     QTEST(station.captures, "captures");

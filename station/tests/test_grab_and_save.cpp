@@ -108,7 +108,8 @@ private slots:
     QCOMPARE(station.ctx->state.PictureBuffer.size(), size_t{230400});
     QCOMPARE(station.ctx->state.ConvertBuffer.size(), size_t{230400});
     QCOMPARE(station.view.captions.last(), QStringLiteral("Error: Unknown Image Format!"));
-    QVERIFY(station.ctx->state.shown.statusText != QStringLiteral("Error: Unknown Image Format!"));
+    QVERIFY(station.ctx->state.shown.statusText.english() !=
+            QStringLiteral("Error: Unknown Image Format!"));
     QVERIFY(!station.ctx->state.ftpUpload.imagePending());
     QVERIFY(!station.ctx->state.GrabBusy);
     QVERIFY(!QFile::exists(station.imagePath()));
@@ -279,8 +280,8 @@ private slots:
     station.settings.ImageFilePath = path;
     GrabAndSave(*station.ctx, true);
     QVERIFY(!station.ctx->state.ftpUpload.imagePending());
-    QVERIFY(station.ctx->state.shown.statusText.startsWith(QLatin1Char(' ')));
-    QVERIFY(station.ctx->state.shown.statusText.contains(path));
+    QVERIFY(station.ctx->state.shown.statusText.english().startsWith(QLatin1Char(' ')));
+    QVERIFY(station.ctx->state.shown.statusText.english().contains(path));
   }
 
   // A long path is written, archived and uploaded whole, under the one name the settings give.

@@ -16,21 +16,26 @@ private slots:
   void aProblemLastsFromItsStartUntilItsSourceWorks() {
     const QDateTime start(QDate(2026, 12, 18), QTime(12, 3, 5));
     LastingProblems problems;
-    QVERIFY(problems.summary().isEmpty());
+    QVERIFY(problems.summary().english().isEmpty());
     QVERIFY(problems.headline().isEmpty());
-    QCOMPARE(problems.report(ProblemSource::Ftp, QStringLiteral("host not found"), start),
+    QCOMPARE(problems.report(ProblemSource::Ftp,
+                             ShownText::verbatim(QStringLiteral("host not found")), start),
              ProblemChange::Began);
-    QCOMPARE(
-        problems.report(ProblemSource::Ftp, QStringLiteral("host not found"), start.addSecs(30)),
-        ProblemChange::None);
-    QCOMPARE(problems.report(ProblemSource::Disk, QStringLiteral("disk full"), start.addSecs(40)),
+    QCOMPARE(problems.report(ProblemSource::Ftp,
+                             ShownText::verbatim(QStringLiteral("host not found")),
+                             start.addSecs(30)),
+             ProblemChange::None);
+    QCOMPARE(problems.report(ProblemSource::Disk, ShownText::verbatim(QStringLiteral("disk full")),
+                             start.addSecs(40)),
              ProblemChange::Began);
     // Another reason for the same problem keeps the moment it began.
-    QCOMPARE(problems.report(ProblemSource::Ftp, QStringLiteral("connection refused"),
+    QCOMPARE(problems.report(ProblemSource::Ftp,
+                             ShownText::verbatim(QStringLiteral("connection refused")),
                              start.addSecs(60)),
              ProblemChange::Changed);
-    QCOMPARE(problems.summary(), QStringLiteral("Disk: disk full (since 12:03:45)\n"
-                                                "FTP: connection refused (since 12:03:05)"));
+    QCOMPARE(problems.summary().english(),
+             QStringLiteral("Disk: disk full (since 12:03:45)\n"
+                            "FTP: connection refused (since 12:03:05)"));
     QCOMPARE(problems.headline(), QStringLiteral("Pictures not written: disk full; FTP server "
                                                  "unreachable: connection refused"));
     const std::optional<LastingProblems::Problem> ended = problems.clear(ProblemSource::Ftp);
@@ -40,9 +45,10 @@ private slots:
     QVERIFY(!problems.clear(ProblemSource::Ftp));
     QVERIFY(problems.clear(ProblemSource::Disk));
     QVERIFY(problems.empty());
-    QCOMPARE(problems.report(ProblemSource::Ftp, QStringLiteral("refused"), start.addSecs(90)),
+    QCOMPARE(problems.report(ProblemSource::Ftp, ShownText::verbatim(QStringLiteral("refused")),
+                             start.addSecs(90)),
              ProblemChange::Began);
-    QCOMPARE(problems.summary(), QStringLiteral("FTP: refused (since 12:04:35)"));
+    QCOMPARE(problems.summary().english(), QStringLiteral("FTP: refused (since 12:04:35)"));
   }
 
   // The journal hears of a problem once when it begins and once when it ends, whatever is
@@ -52,7 +58,7 @@ private slots:
     StationContext& ctx = *station.ctx;
     for (const char* reason :
          {"127.0.0.1: Connection refused", "127.0.0.1: Connection refused", "127.0.0.1: Timeout"}) {
-      ReportProblem(ctx, ProblemSource::Ftp, QString::fromLatin1(reason));
+      ReportProblem(ctx, ProblemSource::Ftp, ShownText::verbatim(QString::fromLatin1(reason)));
     }
     ClearProblem(ctx, ProblemSource::Ftp);
     ClearProblem(ctx, ProblemSource::Ftp);

@@ -59,7 +59,8 @@ private slots:
     QCOMPARE(status.update(QStringLiteral(" Writing captured image to disk..."), 10, at.time(),
                            problems),
              QStringLiteral("Capturing every 10 s, last picture 12:00:00"));
-    QCOMPARE(problems.report(ProblemSource::Ftp, QStringLiteral("127.0.0.1: refused"), at),
+    QCOMPARE(problems.report(ProblemSource::Ftp,
+                             ShownText::verbatim(QStringLiteral("127.0.0.1: refused")), at),
              ProblemChange::Began);
     QCOMPARE(status.update(problems), QStringLiteral("FTP server unreachable: 127.0.0.1: refused"));
     QVERIFY(!status.update(QStringLiteral(" Writing captured image to disk..."), 10,
@@ -73,7 +74,8 @@ private slots:
     ServiceStatus status;
     LastingProblems problems;
     QVERIFY(!status.update(problems));
-    (void)problems.report(ProblemSource::Camera, QStringLiteral("capture device 0 does not answer"),
+    (void)problems.report(ProblemSource::Camera,
+                          ShownText::verbatim(QStringLiteral("capture device 0 does not answer")),
                           QDateTime::currentDateTime());
     QCOMPARE(status.update(problems),
              QStringLiteral("Camera not working: capture device 0 does not answer"));

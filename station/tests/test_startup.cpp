@@ -108,7 +108,7 @@ private slots:
     QVERIFY(station.view.timer);
     QCOMPARE(station.view.interval, 200);
     QVERIFY(!station.ctx->state.cycle.paused());
-    QCOMPARE(station.ctx->state.shown.statusText, QStringLiteral(" Initializing..."));
+    QCOMPARE(station.ctx->state.shown.statusText.english(), QStringLiteral(" Initializing..."));
   }
 
   void deviceNameGivesTheCameraKind_data() {
@@ -178,9 +178,9 @@ private slots:
     QVERIFY(!station.ctx->state.VideoReady);
     QVERIFY(!station.view.videoEnabled);
     QVERIFY(!station.view.timer);
-    QVERIFY2(station.ctx->state.shown.problems.summary().startsWith(
+    QVERIFY2(station.ctx->state.shown.problems.summary().english().startsWith(
                  QStringLiteral("Camera: capture device 0 cannot be set up for capture")),
-             qPrintable(station.ctx->state.shown.problems.summary()));
+             qPrintable(station.ctx->state.shown.problems.summary().english()));
   }
 
   void aNodeThatDoesNotWorkIsNotReplacedByTheCameraAfterIt() {
@@ -188,10 +188,10 @@ private slots:
     QCOMPARE(station.messages.texts, QStringList{"Video device #0 could not be initialized!"});
     QVERIFY(!station.ctx->state.VideoReady);
     QVERIFY(!station.view.timer);
-    QVERIFY2(station.ctx->state.shown.problems.summary().startsWith(QStringLiteral(
+    QVERIFY2(station.ctx->state.shown.problems.summary().english().startsWith(QStringLiteral(
                  "Camera: capture device 0 does not answer (/dev/null, not working: not a video "
                  "device)")),
-             qPrintable(station.ctx->state.shown.problems.summary()));
+             qPrintable(station.ctx->state.shown.problems.summary().english()));
   }
 
   void noImageMemoryEndsTheStation() {

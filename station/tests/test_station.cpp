@@ -124,7 +124,7 @@ private slots:
 
     station.toggleCapture();
     QVERIFY(!station.tickTimer().isActive());
-    QCOMPARE(station.state().shown.statusText, QStringLiteral(" Capture disabled"));
+    QCOMPARE(station.state().shown.statusText.english(), QStringLiteral(" Capture disabled"));
     station.stop();
     station.stop();
     QCOMPARE(finished.size(), 1);

@@ -233,10 +233,11 @@ private slots:
     station.trigger("Menu_Hide");
     QVERIFY(station.window->isVisible());
     QVERIFY(station.window->isMinimized());
-    QVERIFY(station.window->context().state.shown.statusText.contains(
+    QVERIFY(station.window->context().state.shown.statusText.english().contains(
         QStringLiteral("No notification area")));
     QCOMPARE(station.window->tray(), nullptr);
-    SetStatus(station.window->context(), QStringLiteral(" Next capture in 3 seconds"));
+    SetStatus(station.window->context(),
+              ShownText::verbatim(QStringLiteral(" Next capture in 3 seconds")));
     QVERIFY(station.rec.messages->texts.isEmpty());
 
     station.rec.trayPresent = true; // the desktop starts one
@@ -417,8 +418,9 @@ private slots:
 
     // A problem line below the status line makes the window taller, and its end smaller again.
     const QSize withoutProblems = station.window->size();
-    station.window->showProblems(QStringLiteral("Disk: Unable to write image file %1 (since 12:00)")
-                                     .arg(station.dir.filePath(QStringLiteral("gone/tarnix.jpg"))));
+    station.window->showProblems(
+        ShownText::verbatim(QStringLiteral("Disk: Unable to write image file %1 (since 12:00)")
+                                .arg(station.dir.filePath(QStringLiteral("gone/tarnix.jpg")))));
     QTRY_VERIFY(station.window->height() > withoutProblems.height());
     const QString fault = FixedWindowFault(*station.window);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));

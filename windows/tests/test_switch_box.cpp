@@ -177,7 +177,7 @@ private slots:
     QCOMPARE(switchBoxLines(),
              QStringList{QStringLiteral(" Switch box: port /dev/ttyUSB0 cannot be written "
                                         "(Permission denied); cameras are not switched")});
-    QCOMPARE(station.ctx->state.shown.statusText, switchBoxLines().constLast());
+    QCOMPARE(station.ctx->state.shown.statusText.english(), switchBoxLines().constLast());
     station.serial.failure.clear();
     SelectCamera(*station.ctx, 4);
     SelectCamera(*station.ctx, 5);

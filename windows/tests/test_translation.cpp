@@ -1,10 +1,11 @@
 // The windows in the user's language: under LANG=de_DE.UTF-8 (set for this test) the program's
-// catalogue is chosen and the menus, the options dialog, the tray menu, the message boxes and the
-// about boxes speak German; the station's lines stay English.
+// catalogue is chosen and the menus, the options dialog, the tray menu, the message boxes, the
+// about boxes, the status line and the lasting problems speak German; the journal stays English.
 #include "options/driver_dialogs.h"
 #include "options/options_dialog.h"
 #include "station/apply_options.h"
 #include "station/station.h"
+#include "station/station_log.h"
 #include "station/station_web_server.h"
 #include "station/tests/options_station.h"
 #include "tray/main_about_box.h"
@@ -12,6 +13,7 @@
 #include "tray/tray_about_box.h"
 #include "tray/tray_window.h"
 #include "windows/main_window.h"
+#include "windows/program_entry.h"
 #include "windows/qt_message_box.h"
 #include "windows/translation.h"
 
@@ -24,13 +26,31 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 using namespace vantelo;
 using namespace vantelo::test;
 
 namespace {
+
+/// The tray icon, keeping the last tooltip it was given.
+class TipRecorder final : public TrayIconBackend {
+public:
+  explicit TipRecorder(QString& tip) : tip_(tip) {}
+  void setMouseHandler(MouseHandler) override {}
+  bool notify(NotifyCommand, const NotifyIconData& data) override {
+    tip_ = data.szTip;
+    return true;
+  }
+  bool available() const override { return true; }
+
+private:
+  QString& tip_;
+};
 
 QStringList actionTexts(const QList<QAction*>& actions) {
   QStringList texts;
@@ -89,9 +109,54 @@ private slots:
              QStringLiteral("Lokale Datei"));
     QCOMPARE(dialog.findChild<QGroupBox*>(QStringLiteral("fraTimelapse"))->title(),
              QStringLiteral("Zeitrafferfilme"));
-    // The status line is also the journal's line: it stays English.
-    SetStatus(*options.ctx, QStringLiteral(" Capture disabled"));
-    QCOMPARE(options.ctx->state.shown.statusText, QStringLiteral(" Capture disabled"));
+  }
+
+  void theStatusLineAndProblemsAreGermanWhileTheJournalStaysEnglish() {
+    UseDrivers("virtual:rgb24-160x120");
+    QTemporaryDir dir;
+    QTemporaryFile journalFile;
+    QVERIFY(journalFile.open());
+    StationLog journal(journalFile.handle(), StationLog::Style::Plain);
+    RecordedParts recorded({{"Settings/AutoStart", "True"},
+                            {"Settings/CaptureRate", "2"},
+                            {"Settings/SoundSetting", "False"},
+                            {"Settings/TargetDirectoryOfImage", dir.filePath("tarnix.jpg")}});
+    recorded.parts.log = &journal;
+    recorded.parts.programDirectory = dir.path();
+    QString tooltip;
+    WindowParts windowParts;
+    windowParts.splashDuration = std::chrono::milliseconds(1);
+    windowParts.trayBackend = [&tooltip] { return std::make_unique<TipRecorder>(tooltip); };
+    Station station(std::move(recorded.parts));
+    MainWindow window(station, std::move(windowParts));
+    const auto unload = qScopeGuard([&window] { window.unload(); });
+    QVERIFY(EnterProgram(station, &window));
+    const QString missing = dir.filePath(QStringLiteral("gone/tarnix.jpg"));
+    station.context().settings.ImageFilePath = missing;
+
+    const auto* problems = window.findChild<QLabel*>(QStringLiteral("stbProblems"));
+    const auto* status = window.findChild<QLabel*>(QStringLiteral("stbStatus"));
+    const QString problem =
+        QStringLiteral("Datenträger: Bilddatei %1 kann nicht geschrieben werden: ").arg(missing);
+    QTRY_VERIFY_WITH_TIMEOUT(problems->text().startsWith(problem), 10000);
+    QVERIFY2(problems->text().contains(QStringLiteral(" (seit ")), qPrintable(problems->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral(" Nächste Aufnahme in ")),
+                             10000);
+
+    window.hideMainWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(tooltip.startsWith(QStringLiteral(" Nächste Aufnahme in ")), 10000);
+    QVERIFY2(tooltip.contains(QLatin1Char('\n') + problem), qPrintable(tooltip));
+
+    journalFile.seek(0);
+    const QString lines = QString::fromUtf8(journalFile.readAll());
+    QVERIFY2(lines.contains(QStringLiteral("Pictures not written: Unable to write image file %1: "
+                                           "No such file or directory\n")
+                                .arg(missing)),
+             qPrintable(lines));
+    QVERIFY2(lines.contains(QStringLiteral("\nNext capture in ")), qPrintable(lines));
+    for (const char* german : {"Bilddatei", "Nächste", "Datenträger", "seit"}) {
+      QVERIFY2(!lines.contains(QString::fromUtf8(german)), qPrintable(lines));
+    }
   }
 
   // The driver's own control names come from the driver and stay as it gives them.

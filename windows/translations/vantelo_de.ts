@@ -979,6 +979,161 @@
     </message>
 </context>
 <context>
+    <name>vantelo::ShownText</name>
+    <message>
+        <source> Initializing...</source>
+        <translation> Wird initialisiert...</translation>
+    </message>
+    <message>
+        <source> Capture disabled</source>
+        <translation> Aufnahme ausgeschaltet</translation>
+    </message>
+    <message>
+        <source> No capture file configured!</source>
+        <translation> Keine Aufnahmedatei eingestellt!</translation>
+    </message>
+    <message>
+        <source> Image transfer in progress...</source>
+        <translation> Bildübertragung läuft...</translation>
+    </message>
+    <message>
+        <source> Next capture in %1 seconds</source>
+        <translation> Nächste Aufnahme in %1 Sekunden</translation>
+    </message>
+    <message>
+        <source> Writing captured image to disk...</source>
+        <translation> Aufgenommenes Bild wird gespeichert...</translation>
+    </message>
+    <message>
+        <source> Dial-Up Status: %1</source>
+        <translation> DFÜ-Status: %1</translation>
+    </message>
+    <message>
+        <source>Dial-Up State: %1</source>
+        <translation>DFÜ-Zustand: %1</translation>
+    </message>
+    <message>
+        <source> (not verified)</source>
+        <translation> (nicht geprüft)</translation>
+    </message>
+    <message>
+        <source> Connecting to FTP Server: 1</source>
+        <translation> Verbindung zum FTP-Server: 1</translation>
+    </message>
+    <message>
+        <source> Connecting to FTP Server: 0</source>
+        <translation> Verbindung zum FTP-Server: 0</translation>
+    </message>
+    <message>
+        <source> Connection to FTP Server Established</source>
+        <translation> Verbindung zum FTP-Server hergestellt</translation>
+    </message>
+    <message>
+        <source> Removing Image on FTP Server...</source>
+        <translation> Bild auf dem FTP-Server wird gelöscht...</translation>
+    </message>
+    <message>
+        <source> Sending Image to FTP Server...</source>
+        <translation> Bild wird an den FTP-Server gesendet...</translation>
+    </message>
+    <message>
+        <source>Unable to write image file %1: %2</source>
+        <translation>Bilddatei %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <translation>Fehler %1</translation>
+    </message>
+    <message>
+        <source>Error: Unknown Image Format!</source>
+        <translation>Fehler: Unbekanntes Bildformat!</translation>
+    </message>
+    <message>
+        <source> Unable to allocate image memory buffer!</source>
+        <translation> Kein Speicher für den Bildpuffer!</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Disk</source>
+        <translation>Datenträger</translation>
+    </message>
+    <message>
+        <source>FTP</source>
+        <translation>FTP</translation>
+    </message>
+    <message>
+        <source>Web server</source>
+        <translation>Webserver</translation>
+    </message>
+    <message>
+        <source>%1: %2 (since %3)</source>
+        <translation>%1: %2 (seit %3)</translation>
+    </message>
+    <message>
+        <source> Motion detection cannot read frames of %1</source>
+        <translation> Die Bewegungserkennung kann Bilder im Format %1 nicht lesen</translation>
+    </message>
+    <message>
+        <source> Motion mask %1 not read (%2); the whole picture is watched</source>
+        <translation> Bewegungsmaske %1 nicht gelesen (%2); das ganze Bild wird beobachtet</translation>
+    </message>
+    <message>
+        <source> Motion (%1% of the picture changed), no picture written</source>
+        <translation> Bewegung (%1 % des Bildes verändert), kein Bild geschrieben</translation>
+    </message>
+    <message>
+        <source> Motion: %1% of the picture changed, %2</source>
+        <translation> Bewegung: %1 % des Bildes verändert, %2</translation>
+    </message>
+    <message>
+        <source> S3: publishing again</source>
+        <translation> S3: Veröffentlichung läuft wieder</translation>
+    </message>
+    <message>
+        <source> S3: %1</source>
+        <translation> S3: %1</translation>
+    </message>
+    <message>
+        <source> Settings not saved: %1</source>
+        <translation> Einstellungen nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source> Switch box: port %1 works again</source>
+        <translation> Umschaltbox: Port %1 funktioniert wieder</translation>
+    </message>
+    <message>
+        <source> Switch box: port %1 cannot be written (%2); cameras are not switched</source>
+        <translation> Umschaltbox: Port %1 kann nicht beschrieben werden (%2); die Kameras werden nicht umgeschaltet</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>ohne Angabe eines Grundes</translation>
+    </message>
+    <message>
+        <source>capture device %1 does not answer</source>
+        <translation>Aufnahmegerät %1 antwortet nicht</translation>
+    </message>
+    <message>
+        <source>capture device %1 gives no name</source>
+        <translation>Aufnahmegerät %1 nennt keinen Namen</translation>
+    </message>
+    <message>
+        <source>capture device %1 cannot be set up for capture</source>
+        <translation>Aufnahmegerät %1 lässt sich nicht für die Aufnahme einrichten</translation>
+    </message>
+    <message>
+        <source>capture device %1 shows no preview</source>
+        <translation>Aufnahmegerät %1 zeigt keine Vorschau</translation>
+    </message>
+    <message>
+        <source> No notification area on this desktop: minimised instead</source>
+        <translation> Dieser Desktop hat keinen Infobereich: stattdessen minimiert</translation>
+    </message>
+</context>
+<context>
     <name>vantelo::SplashScreen</name>
     <message>
         <source>Unattended camera station</source>
