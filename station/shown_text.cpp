@@ -64,10 +64,12 @@ QString ShownText::render(Language language) const {
       // Two digits where there are that many arguments, as QString::arg reads them.
       int digits = 1;
       int number = pattern.at(i + 1).digitValue();
-      if (i + 2 < pattern.size() && pattern.at(i + 2).isDigit() &&
-          static_cast<size_t>(number * 10 + pattern.at(i + 2).digitValue()) <= arguments_.size()) {
-        number = number * 10 + pattern.at(i + 2).digitValue();
-        digits = 2;
+      if (number >= 1 && i + 2 < pattern.size() && pattern.at(i + 2).isDigit()) {
+        const int twoDigits = number * 10 + pattern.at(i + 2).digitValue();
+        if (static_cast<size_t>(twoDigits) <= arguments_.size()) {
+          number = twoDigits;
+          digits = 2;
+        }
       }
       if (number >= 1 && static_cast<size_t>(number) <= arguments_.size()) {
         text += arguments_[static_cast<size_t>(number) - 1].render(language);

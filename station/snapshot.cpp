@@ -24,7 +24,7 @@ QString FailureReason(const StationContext& ctx) {
   if (ctx.settings.ImageFilePath.isEmpty()) {
     return QStringLiteral("No capture file configured!");
   }
-  if (const QString status = ctx.state.shown.statusText.english().trimmed(); !status.isEmpty()) {
+  if (QString status = ctx.state.shown.statusText.english().trimmed(); !status.isEmpty()) {
     return status;
   }
   return QStringLiteral("The camera delivered no picture.");

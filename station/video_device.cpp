@@ -31,7 +31,7 @@ constexpr CameraKindRule kCameraKinds[] = {
 /// Names the device that does not answer by what the driver list says of it: a node that does
 /// not work is listed with the reason.
 ShownText NotAnswering(const StationState& state) {
-  const ShownText text = ShownText::of("capture device %1 does not answer").arg(state.VideoDevice);
+  ShownText text = ShownText::of("capture device %1 does not answer").arg(state.VideoDevice);
   for (const VideoDriverEntry& driver : state.VideoDrivers) {
     if (driver.Index == state.VideoDevice) {
       return ShownText::verbatim(QStringLiteral("%1 (%2, %3)"))

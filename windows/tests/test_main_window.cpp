@@ -508,8 +508,8 @@ private slots:
   // The auxiliary windows a person opens from the main window and the tray, walked as a screen
   // reader walks them.
   void theAboutBoxesTrayMenuAndWebServerWindowAreNamed() {
-    WindowedStation station(
-        {{"Settings/WebServer", "True"}, {"Settings/WebServerPort", QString::number(FreeWebPort())}});
+    WindowedStation station({{"Settings/WebServer", "True"},
+                             {"Settings/WebServerPort", QString::number(FreeWebPort())}});
     QVERIFY(EnterProgram(*station.station, station.window.get()));
     QStringList faults;
     const auto walk = [&faults](QWidget& window) {
