@@ -288,7 +288,7 @@ void Station::showWebServerProblem() {
   if (webServer_->startFailure().isEmpty()) {
     ClearProblem(ctx_, ProblemSource::WebServer);
   } else {
-    ReportProblem(ctx_, ProblemSource::WebServer, ShownText::verbatim(webServer_->startFailure()));
+    ReportProblem(ctx_, ProblemSource::WebServer, webServer_->startFailure());
   }
 }
 

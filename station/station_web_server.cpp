@@ -5,7 +5,6 @@
 #include "settings/settings.h"
 #include "station/grab_and_save.h"
 #include "station/options_form.h"
-#include "station/station_messages.h"
 #include "webserver/request_rules.h"
 
 #include <QDebug>
@@ -32,14 +31,14 @@ bool PortHeldElsewhere(int32_t port) {
 }
 
 constexpr const char* kPortInUse = QT_TRANSLATE_NOOP(
-    "vantelo::StationMessages",
+    "vantelo::ShownText",
     "The web server cannot start: port %1 is in use by another program. Stop that program, or "
     "choose another Web Server Port in the options (File Specification).");
 
 } // namespace
 
 QString PortInUseMessage(int32_t port) {
-  return StationMessages::tr(kPortInUse).arg(port);
+  return ShownText::of(kPortInUse).arg(port).translated();
 }
 
 StationWebServer::StationWebServer(const QString& imagePath, int32_t port, MessageBox& messages,
@@ -66,10 +65,9 @@ StationWebServer::~StationWebServer() {
 }
 
 bool StationWebServer::start() {
-  const StartFailure failure = startListening();
-  startFailure_ = failure.english;
+  startFailure_ = startListening();
   if (!startFailure_.isEmpty()) {
-    messages_.show(failure.shown, MessageButtons::Ok, MessageIcon::Warning);
+    messages_.show(startFailure_.translated(), MessageButtons::Ok, MessageIcon::Warning);
     return false;
   }
   if (!fingerprint_.isEmpty()) {
@@ -80,7 +78,7 @@ bool StationWebServer::start() {
   return true;
 }
 
-StationWebServer::StartFailure StationWebServer::startListening() {
+ShownText StationWebServer::startListening() {
   renewalTimer_.stop();
   renewal_.reset();
   QStringList hostNames{server_.localHostName()};
@@ -91,7 +89,7 @@ StationWebServer::StartFailure StationWebServer::startListening() {
   PreparedWebSecurity prepared = prepareWebSecurity(security_, hostNames);
   fingerprint_.clear();
   if (!prepared.failure.isEmpty()) {
-    return {prepared.failure, prepared.failure};
+    return ShownText::verbatim(prepared.failure);
   }
   if (prepared.certificateMade) {
     qInfo().noquote() << QStringLiteral("Web server: made a self-signed certificate for %1")
@@ -112,9 +110,9 @@ StationWebServer::StartFailure StationWebServer::startListening() {
   }
   // Qt's "The bound address is already in use" names neither the server nor the port.
   if (PortHeldElsewhere(port_)) {
-    return {QString::fromLatin1(kPortInUse).arg(port_), PortInUseMessage(port_)};
+    return ShownText::of(kPortInUse).arg(port_);
   }
-  return {failure, failure};
+  return ShownText::verbatim(failure);
 }
 
 void StationWebServer::stop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/shown_text.h"
 #include "station/web_certificate_renewal.h"
 #include "station/web_security.h"
 #include "webserver/live_feed.h"
@@ -74,8 +75,9 @@ public:
   /// Takes a renewed certificate and key for the connections accepted from now on; a pair
   /// that does not load keeps the one served, and says so in the log once.
   void checkCertificate();
-  /// What the last start refused, as shown; empty when it listens.
-  const QString& startFailure() const { return startFailure_; }
+  /// What the last start refused: English for the journal, translated in the box and the window;
+  /// empty when it listens.
+  const ShownText& startFailure() const { return startFailure_; }
   /// The SHA-256 fingerprint of the certificate served; empty without TLS.
   const QString& fingerprint() const { return fingerprint_; }
 
@@ -88,18 +90,13 @@ public:
   const WebServer& server() const { return server_; }
 
 private:
-  /// Why a start failed, in the station's English for its lasting problem and in the user's
-  /// language for the box; empty when the server listens.
-  struct StartFailure {
-    QString english;
-    QString shown;
-  };
-  [[nodiscard]] StartFailure startListening();
+  /// Why a start failed; empty when the server listens.
+  [[nodiscard]] ShownText startListening();
 
   int32_t port_;
   MessageBox& messages_;
   WebSecurity security_;
-  QString startFailure_;
+  ShownText startFailure_;
   QString fingerprint_;
   QString certificateFile_;
   /// The files served while listening with TLS, and the timer that looks at them.

@@ -221,7 +221,7 @@ private slots:
                          QRegularExpression(QStringLiteral("^Web server: HTTPS with the cert")));
     const quint16 port = FreeWebPort();
     StationWebServer web(path("pic.jpg"), port, messages, security);
-    QVERIFY2(web.server().isListening(), qPrintable(web.startFailure()));
+    QVERIFY2(web.server().isListening(), qPrintable(web.startFailure().english()));
     const QString url = QStringLiteral("https://127.0.0.1:%1/pic.jpg").arg(port);
     QCOMPARE(CurlStatus(path("archive/cert1.pem"), {}, url), QByteArray("200"));
 

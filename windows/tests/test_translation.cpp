@@ -7,6 +7,7 @@
 #include "station/station.h"
 #include "station/station_log.h"
 #include "station/station_web_server.h"
+#include "station/tests/free_web_port.h"
 #include "station/tests/options_station.h"
 #include "tray/main_about_box.h"
 #include "tray/tests/recording_fakes.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -157,6 +159,23 @@ private slots:
     for (const char* german : {"Bilddatei", "Nächste", "Datenträger", "seit"}) {
       QVERIFY2(!lines.contains(QString::fromUtf8(german)), qPrintable(lines));
     }
+  }
+
+  void aWebServerThatCannotStartIsAGermanProblemAndAnEnglishLine() {
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::Any, FreeWebPort()));
+    QTemporaryDir dir;
+    RecordingMessageBox messages;
+    StationWebServer web(dir.filePath(QStringLiteral("tarnix.jpg")), other.serverPort(), messages,
+                         WebSecurity{});
+    const QString port = QString::number(other.serverPort());
+    QVERIFY2(web.startFailure().english().startsWith(
+                 QStringLiteral("The web server cannot start: port %1 is in use").arg(port)),
+             qPrintable(web.startFailure().english()));
+    QVERIFY2(web.startFailure().translated().startsWith(
+                 QStringLiteral("Der Webserver kann nicht starten: Port %1").arg(port)),
+             qPrintable(web.startFailure().translated()));
+    QCOMPARE(messages.texts, QStringList{web.startFailure().translated()});
   }
 
   // The driver's own control names come from the driver and stay as it gives them.

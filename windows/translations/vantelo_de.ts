@@ -1050,7 +1050,7 @@
     </message>
     <message>
         <source> Unable to allocate image memory buffer!</source>
-        <translation> Kein Speicher für den Bildpuffer!</translation>
+        <translation> Der Bildspeicher konnte nicht belegt werden!</translation>
     </message>
     <message>
         <source>Camera</source>
@@ -1132,6 +1132,10 @@
         <source> No notification area on this desktop: minimised instead</source>
         <translation> Dieser Desktop hat keinen Infobereich: stattdessen minimiert</translation>
     </message>
+    <message>
+        <source>The web server cannot start: port %1 is in use by another program. Stop that program, or choose another Web Server Port in the options (File Specification).</source>
+        <translation>Der Webserver kann nicht starten: Port %1 wird von einem anderen Programm belegt. Beenden Sie dieses Programm oder wählen Sie in den Optionen (Dateiangaben) einen anderen Webserver-Port.</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::SplashScreen</name>
@@ -1173,10 +1177,6 @@
     <message>
         <source>Unable to allocate image memory buffer!</source>
         <translation>Der Bildspeicher konnte nicht belegt werden!</translation>
-    </message>
-    <message>
-        <source>The web server cannot start: port %1 is in use by another program. Stop that program, or choose another Web Server Port in the options (File Specification).</source>
-        <translation>Der Webserver kann nicht starten: Port %1 wird von einem anderen Programm belegt. Beenden Sie dieses Programm oder wählen Sie in den Optionen (Dateiangaben) einen anderen Webserver-Port.</translation>
     </message>
     <message>
         <source>The film size must be WIDTHxHEIGHT, at most %1x%2, or empty for the pictures&apos; size; not &apos;%3&apos;.</source>
