@@ -7,13 +7,15 @@
 
 #include "convert/byte_vectors.h"
 #include "convert/yuv_avx2.h"
+#include "convert/yuv_avx512.h"
 
 // A row at a time, in pairs of pixels that share their chroma (NV12: two rows at a time, which
 // share a row of chroma). The 16-byte step computes every colour in 16-bit lanes exactly as the
 // plain loop does: the sums are taken modulo 2^16 with an offset of 288 x 64 that keeps each true
 // sum (-17672 to 34220) within 0..65535, so one logical shift gives the floor plus 288. The
-// first conversion picks the row code once: AVX2 (convert/yuv_avx2.cpp, 32 pixels a step), the
-// 16-byte step (SSSE3; on Arm NEON) or the plain loop.
+// first conversion picks the row code once: AVX-512 (convert/yuv_avx512.cpp, 64 pixels a step),
+// AVX2 (convert/yuv_avx2.cpp, 32 pixels a step), the 16-byte step (SSSE3; on Arm NEON) or the
+// plain loop.
 
 namespace korrin::convert {
 namespace {
@@ -142,10 +144,48 @@ template <std::size_t kBytes>
 }
 #endif
 
-/// Pairs `first` to `pairs` of a YUYV row.
-template <std::size_t kVectorBytes>
-[[gnu::always_inline]] inline void yuyvPairs(const std::uint8_t* __restrict in, std::size_t first,
-                                             std::size_t pairs, std::uint8_t* __restrict out) {
+/// The pairs of a YUYV row: luma and chroma of a wide step's pixels, or one pair written out.
+struct YuyvRow {
+  const std::uint8_t* in;
+
+#ifdef KORRIN_YUV_WIDE
+  template <std::size_t kBytes>
+  [[gnu::always_inline]] void load(std::size_t p, typename VectorTypes<kBytes>::Words& y,
+                                   typename VectorTypes<kBytes>::Words& c) const {
+    typename VectorTypes<kBytes>::Words words;
+    loadVector(words, in + 4 * p);
+    y = words & 0xFF;
+    c = words >> 8;
+  }
+#endif
+  [[gnu::always_inline]] void store(std::size_t p, std::uint8_t* out) const {
+    storePair(in[4 * p], in[4 * p + 2], in[4 * p + 1], in[4 * p + 3], out);
+  }
+};
+
+/// The pairs of an NV12 row: luma from `luma`, U V pairs from `chroma`.
+struct Nv12Row {
+  const std::uint8_t* luma;
+  const std::uint8_t* chroma;
+
+#ifdef KORRIN_YUV_WIDE
+  template <std::size_t kBytes>
+  [[gnu::always_inline]] void load(std::size_t p, typename VectorTypes<kBytes>::Words& y,
+                                   typename VectorTypes<kBytes>::Words& c) const {
+    widen<kBytes>(y, luma + 2 * p);
+    widen<kBytes>(c, chroma + 2 * p);
+  }
+#endif
+  [[gnu::always_inline]] void store(std::size_t p, std::uint8_t* out) const {
+    storePair(luma[2 * p], luma[2 * p + 1], chroma[2 * p], chroma[2 * p + 1], out);
+  }
+};
+
+/// Pairs `first` to `pairs` of a row (YuyvRow, Nv12Row): the wide step of kVectorBytes (0: none)
+/// where it fits, then pair by pair.
+template <std::size_t kVectorBytes, class Row>
+[[gnu::always_inline]] inline void convertPairs(const Row& row, std::size_t first,
+                                                std::size_t pairs, std::uint8_t* __restrict out) {
   std::size_t p = first;
 #ifdef KORRIN_YUV_WIDE
   if constexpr (kVectorBytes > 0) {
@@ -154,39 +194,15 @@ template <std::size_t kVectorBytes>
     constexpr std::size_t kPairs = Step::kLanes / 2;
     // A step writes 4 bytes past its pixels, which a later pair must write again.
     for (; p + kPairs < pairs; p += kPairs) {
-      Words words;
-      loadVector(words, in + 4 * p);
-      Step::convert(words & 0xFF, words >> 8, out + 6 * p);
-    }
-  }
-#endif
-  for (; p < pairs; ++p) {
-    storePair(in[4 * p], in[4 * p + 2], in[4 * p + 1], in[4 * p + 3], out + 6 * p);
-  }
-}
-
-/// Pairs `first` to `pairs` of an NV12 row: luma from `luma`, U V pairs from `chroma`.
-template <std::size_t kVectorBytes>
-[[gnu::always_inline]] inline void
-nv12Pairs(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict chroma,
-          std::size_t first, std::size_t pairs, std::uint8_t* __restrict out) {
-  std::size_t p = first;
-#ifdef KORRIN_YUV_WIDE
-  if constexpr (kVectorBytes > 0) {
-    using Step = Bt601Step<kVectorBytes>;
-    using Words = typename VectorTypes<kVectorBytes>::Words;
-    constexpr std::size_t kPairs = Step::kLanes / 2;
-    for (; p + kPairs < pairs; p += kPairs) {
       Words y;
       Words c;
-      widen<kVectorBytes>(y, luma + 2 * p);
-      widen<kVectorBytes>(c, chroma + 2 * p);
+      row.template load<kVectorBytes>(p, y, c);
       Step::convert(y, c, out + 6 * p);
     }
   }
 #endif
   for (; p < pairs; ++p) {
-    storePair(luma[2 * p], luma[2 * p + 1], chroma[2 * p], chroma[2 * p + 1], out + 6 * p);
+    row.store(p, out + 6 * p);
   }
 }
 
@@ -202,15 +218,15 @@ template <std::size_t kVectorBytes>
 [[gnu::always_inline]] inline void
 nv12RowPairs(const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
              std::size_t first, std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1) {
-  nv12Pairs<kVectorBytes>(luma0, chroma, first, pairs, out0);
+  convertPairs<kVectorBytes>(Nv12Row{luma0, chroma}, first, pairs, out0);
   if (out1 != out0) {
-    nv12Pairs<kVectorBytes>(luma1, chroma, first, pairs, out1);
+    convertPairs<kVectorBytes>(Nv12Row{luma1, chroma}, first, pairs, out1);
   }
 }
 
 constexpr RowCode kPlainRows{
     [](const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
-      yuyvPairs<0>(in, 0, pairs, out);
+      convertPairs<0>(YuyvRow{in}, 0, pairs, out);
     },
     [](const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
        std::size_t pairs, std::uint8_t* out0,
@@ -225,7 +241,7 @@ constexpr RowCode kPlainRows{
 #endif
 KORRIN_WIDE16_TARGET void yuyvRowWide16(const std::uint8_t* in, std::size_t pairs,
                                         std::uint8_t* out) {
-  yuyvPairs<16>(in, 0, pairs, out);
+  convertPairs<16>(YuyvRow{in}, 0, pairs, out);
 }
 KORRIN_WIDE16_TARGET void nv12RowsWide16(const std::uint8_t* luma0, const std::uint8_t* luma1,
                                          const std::uint8_t* chroma, std::size_t pairs,
@@ -237,20 +253,48 @@ constexpr RowCode kWide16Rows{yuyvRowWide16, nv12RowsWide16};
 #endif
 
 #ifdef KORRIN_YUV_AVX2
+/// Pairs `first` to `pairs` of the rows, in the AVX2 steps that fit and then pair by pair.
+void yuyvRestAvx2(const std::uint8_t* in, std::size_t first, std::size_t pairs, std::uint8_t* out) {
+  const std::size_t done = first + yuyvRowAvx2(in + 4 * first, pairs - first, out + 6 * first);
+  convertPairs<0>(YuyvRow{in}, done, pairs, out);
+}
+void nv12RestAvx2(const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
+                  std::size_t first, std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1) {
+  const std::size_t done =
+      first + nv12RowsAvx2(luma0 + 2 * first, luma1 + 2 * first, chroma + 2 * first, pairs - first,
+                           out0 + 6 * first, out1 + 6 * first);
+  nv12RowPairs<0>(luma0, luma1, chroma, done, pairs, out0, out1);
+}
+
 constexpr RowCode kAvx2Rows{
     [](const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
-      yuyvPairs<0>(in, yuyvRowAvx2(in, pairs, out), pairs, out);
+      yuyvRestAvx2(in, 0, pairs, out);
+    },
+    [](const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
+       std::size_t pairs, std::uint8_t* out0,
+       std::uint8_t* out1) { nv12RestAvx2(luma0, luma1, chroma, 0, pairs, out0, out1); }};
+#endif
+
+#if defined(KORRIN_YUV_AVX512) && defined(KORRIN_YUV_AVX2)
+// A machine with AVX-512 has AVX2, whose steps take what is left of a row after 64 pixels a step.
+constexpr RowCode kAvx512Rows{
+    [](const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
+      yuyvRestAvx2(in, yuyvRowAvx512(in, pairs, out), pairs, out);
     },
     [](const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
        std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1) {
-      const std::size_t done = nv12RowsAvx2(luma0, luma1, chroma, pairs, out0, out1);
-      nv12RowPairs<0>(luma0, luma1, chroma, done, pairs, out0, out1);
+      nv12RestAvx2(luma0, luma1, chroma, nv12RowsAvx512(luma0, luma1, chroma, pairs, out0, out1),
+                   pairs, out0, out1);
     }};
 #endif
 
 /// The row code of `code`, which the machine must run.
 const RowCode& rowCode(YuvCode code) {
   switch (code) {
+#if defined(KORRIN_YUV_AVX512) && defined(KORRIN_YUV_AVX2)
+  case YuvCode::Avx512:
+    return kAvx512Rows;
+#endif
 #ifdef KORRIN_YUV_AVX2
   case YuvCode::Avx2:
     return kAvx2Rows;
@@ -260,7 +304,8 @@ const RowCode& rowCode(YuvCode code) {
     return kWide16Rows;
 #endif
   case YuvCode::Best: {
-    static const RowCode& best = yuvCodeRuns(YuvCode::Avx2)     ? rowCode(YuvCode::Avx2)
+    static const RowCode& best = yuvCodeRuns(YuvCode::Avx512)   ? rowCode(YuvCode::Avx512)
+                                 : yuvCodeRuns(YuvCode::Avx2)   ? rowCode(YuvCode::Avx2)
                                  : yuvCodeRuns(YuvCode::Wide16) ? rowCode(YuvCode::Wide16)
                                                                 : kPlainRows;
     return best;
@@ -302,6 +347,13 @@ bool yuvCodeRuns(YuvCode code) {
   case YuvCode::Avx2:
 #ifdef KORRIN_YUV_AVX2
     return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+  case YuvCode::Avx512:
+#if defined(KORRIN_YUV_AVX512) && defined(KORRIN_YUV_AVX2)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
 #else
     return false;
 #endif

@@ -48,8 +48,9 @@ constexpr Bt601 bt601(int y, int u, int v) {
 
 /// The code that converts the rows: the widest this machine runs (Best), or one named, which
 /// tests run one by one where the machine has them. Wide16 is the step of 16-byte vectors (SSSE3
-/// on x86-64, NEON on Arm), Avx2 the step of 32 pixels with AVX2.
-enum class YuvCode { Best, Plain, Wide16, Avx2 };
+/// on x86-64, NEON on Arm), Avx2 the step of 32 pixels with AVX2, Avx512 the step of 64 pixels
+/// with AVX-512 (BW and VBMI), which leaves the rest of a row to the AVX2 step.
+enum class YuvCode { Best, Plain, Wide16, Avx2, Avx512 };
 
 /// Whether this machine (and this build) runs `code`; Best and Plain always.
 bool yuvCodeRuns(YuvCode code);

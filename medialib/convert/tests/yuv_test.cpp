@@ -85,7 +85,7 @@ struct SizeCase {
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) {
-  constexpr std::array<const char*, 4> kCodeNames{"export", "plain", "16-byte", "AVX2"};
+  constexpr std::array<const char*, 5> kCodeNames{"export", "plain", "16-byte", "AVX2", "AVX-512"};
   *os << c.format->name << " " << c.width << "x" << c.height << " "
       << kCodeNames.at(static_cast<std::size_t>(c.code));
 }
@@ -117,7 +117,8 @@ TEST_P(YuvSizes, RandomFramesMatchTheReference) {
   EXPECT_EQ(dst, expected);
 }
 
-// Odd sizes, widths that end in every phase of a 32-pixel step, and the camera sizes.
+// Odd sizes, widths that end in every phase of a 32-pixel step, widths that leave a 64-pixel
+// step's rest to whole and part 32-pixel steps, and the camera sizes.
 std::vector<SizeCase> sizeCases() {
   std::vector<SizeCase> cases;
   for (const Format* format : {&kYuyv, &kNv12}) {
@@ -130,11 +131,14 @@ std::vector<SizeCase> sizeCases() {
                                                                {47, 4},
                                                                {63, 7},
                                                                {65, 1},
+                                                               {97, 3},
+                                                               {127, 2},
                                                                {320, 240},
                                                                {1281, 3},
                                                                {1280, 720},
                                                                {1920, 1080}}) {
-      for (const YuvCode code : {YuvCode::Best, YuvCode::Plain, YuvCode::Wide16, YuvCode::Avx2}) {
+      for (const YuvCode code :
+           {YuvCode::Best, YuvCode::Plain, YuvCode::Wide16, YuvCode::Avx2, YuvCode::Avx512}) {
         cases.push_back({format, w, h, code});
       }
     }
