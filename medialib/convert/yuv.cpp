@@ -276,7 +276,7 @@ constexpr RowCode kAvx2Rows{
 #endif
 
 #if defined(KORRIN_YUV_AVX512) && defined(KORRIN_YUV_AVX2)
-// A machine with AVX-512 has AVX2, whose steps take what is left of a row after 64 pixels a step.
+// A machine with AVX-512 has AVX2, whose steps take a row shorter than one 64-pixel step.
 constexpr RowCode kAvx512Rows{
     [](const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
       yuyvRestAvx2(in, yuyvRowAvx512(in, pairs, out), pairs, out);

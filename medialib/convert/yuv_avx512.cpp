@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "convert/yuv_sums.h"
@@ -113,34 +114,59 @@ KORRIN_AVX512_STEP void store64(const Colours& a, const Colours& b, std::uint8_t
 
 constexpr std::size_t kStepPairs = 32;
 
-} // namespace
+/// Where the steps after a row's first one begin: at the first pair whose 192 bytes start on a
+/// 64-byte boundary, as stores across two cache lines cost the most, or right after the first
+/// step when there is none (an odd address). 6p = -out (mod 64) is 3p = -out / 2 (mod 32), and
+/// 11 is the inverse of 3 modulo 32.
+std::size_t alignedSteps(const std::uint8_t* out) {
+  const auto offset = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(out) % 64);
+  const std::size_t first = offset % 2 == 0 ? ((32 - offset / 2) * 11) % 32 : 0;
+  return first == 0 ? kStepPairs : first;
+}
 
-__attribute__((KORRIN_AVX512_TARGET)) std::size_t
-yuyvRowAvx512(const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
-  // Each pixel's lane takes U and V of its pair.
-  static constexpr Bytes64 kChromaOfPixel =
-      bytesOf([](std::size_t i) { return 4 * (i / 4) + 1 + 2 * (i % 2); });
-  std::size_t p = 0;
+/// Runs `step` (a pair at which 32 pairs begin) over a row of at least 32 pairs: the first step,
+/// the aligned ones, and one more that ends with the row. Steps that overlap write the same bytes
+/// again, so no pair is left to a narrower code.
+template <class Step>
+KORRIN_AVX512_STEP void rowSteps(std::size_t pairs, const std::uint8_t* out, Step step) {
+  step(0);
+  std::size_t p = alignedSteps(out);
   for (; p + kStepPairs <= pairs; p += kStepPairs) {
-    const std::uint8_t* at = in + 4 * p;
-    const __m512i a = _mm512_loadu_si512(at);
-    const __m512i b = _mm512_loadu_si512(at + 64);
+    step(p);
+  }
+  if (p < pairs) {
+    step(pairs - kStepPairs);
+  }
+}
+
+struct YuyvStep {
+  const std::uint8_t* in;
+  std::uint8_t* out;
+
+  [[gnu::KORRIN_AVX512_TARGET, gnu::always_inline]] void operator()(std::size_t p) const {
+    // Each pixel's lane takes U and V of its pair.
+    static constexpr Bytes64 kChromaOfPixel =
+        bytesOf([](std::size_t i) { return 4 * (i / 4) + 1 + 2 * (i % 2); });
+    const __m512i a = _mm512_loadu_si512(in + 4 * p);
+    const __m512i b = _mm512_loadu_si512(in + 4 * p + 64);
     store64<yuyvPosition>(coloursOf(_mm512_slli_epi16(a, 8),
                                     chromaOf(_mm512_shuffle_epi8(a, vectorOf(kChromaOfPixel)))),
                           coloursOf(_mm512_slli_epi16(b, 8),
                                     chromaOf(_mm512_shuffle_epi8(b, vectorOf(kChromaOfPixel)))),
                           out + 6 * p);
   }
-  return p;
-}
+};
 
-__attribute__((KORRIN_AVX512_TARGET)) std::size_t
-nv12RowsAvx512(const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
-               std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1) {
-  const __m512i oddLuma = _mm512_set1_epi16(static_cast<short>(0xFF00));
-  std::size_t p = 0;
-  for (; p + kStepPairs <= pairs; p += kStepPairs) {
+struct Nv12Step {
+  const std::uint8_t* luma0;
+  const std::uint8_t* luma1;
+  const std::uint8_t* chroma;
+  std::uint8_t* out0;
+  std::uint8_t* out1;
+
+  [[gnu::KORRIN_AVX512_TARGET, gnu::always_inline]] void operator()(std::size_t p) const {
     // Pair p in lane p: the even pixels' luma moved up, the odd ones' masked, one chroma for both.
+    const __m512i oddLuma = _mm512_set1_epi16(static_cast<short>(0xFF00));
     const Colours uv = chromaOf(_mm512_loadu_si512(chroma + 2 * p));
     for (const auto& [luma, out] : {std::pair{luma0, out0}, std::pair{luma1, out1}}) {
       const __m512i y = _mm512_loadu_si512(luma + 2 * p);
@@ -148,7 +174,28 @@ nv12RowsAvx512(const std::uint8_t* luma0, const std::uint8_t* luma1, const std::
                             coloursOf(_mm512_and_si512(y, oddLuma), uv), out + 6 * p);
     }
   }
-  return p;
+};
+
+} // namespace
+
+__attribute__((KORRIN_AVX512_TARGET)) std::size_t
+yuyvRowAvx512(const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
+  if (pairs < kStepPairs) {
+    return 0;
+  }
+  rowSteps(pairs, out, YuyvStep{in, out});
+  return pairs;
+}
+
+__attribute__((KORRIN_AVX512_TARGET)) std::size_t
+nv12RowsAvx512(const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
+               std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1) {
+  if (pairs < kStepPairs) {
+    return 0;
+  }
+  // Rows of a width whose 24-bit row is a multiple of 64 bytes are aligned alike.
+  rowSteps(pairs, out0, Nv12Step{luma0, luma1, chroma, out0, out1});
+  return pairs;
 }
 
 } // namespace korrin::convert

@@ -11,8 +11,9 @@ namespace korrin::convert {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KORRIN_YUV_AVX512 1
 
-/// Converts the pairs of a YUYV row that fill whole steps of 32 pairs, at most `pairs`, into out
-/// (6 bytes a pair). @return the pairs converted; the caller converts the rest.
+/// Converts the `pairs` pairs of a YUYV row into out (6 bytes a pair) in steps of 32 pairs, the
+/// last of which may overlap the one before. @return pairs, or 0 (nothing written) for a row of
+/// fewer than 32 pairs, which the caller converts.
 std::size_t yuyvRowAvx512(const std::uint8_t* in, std::size_t pairs, std::uint8_t* out);
 
 /// Two NV12 rows that share one row of chroma, luma0 into out0 and luma1 into out1, like

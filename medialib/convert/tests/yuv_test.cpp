@@ -117,8 +117,8 @@ TEST_P(YuvSizes, RandomFramesMatchTheReference) {
   EXPECT_EQ(dst, expected);
 }
 
-// Odd sizes, widths that end in every phase of a 32-pixel step, widths that leave a 64-pixel
-// step's rest to whole and part 32-pixel steps, and the camera sizes.
+// Odd sizes, widths that end in every phase of a 32-pixel step, widths whose last 64-pixel step
+// overlaps the one before, and the camera sizes.
 std::vector<SizeCase> sizeCases() {
   std::vector<SizeCase> cases;
   for (const Format* format : {&kYuyv, &kNv12}) {
@@ -147,6 +147,35 @@ std::vector<SizeCase> sizeCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, YuvSizes, testing::ValuesIn(sizeCases()));
+
+// The wide steps pick their stores by where the output lies: every offset from a cache line, and
+// a row that ends inside a step, must give the same bytes.
+TEST(Yuv, EveryOutputAddressGivesTheSameBytes) {
+  constexpr std::size_t kWidth = 234;
+  constexpr std::size_t kRow = 3 * kWidth;
+  for (const Format* format : {&kYuyv, &kNv12}) {
+    std::mt19937 rng(5);
+    Bytes src(format->frameBytes(kWidth, 2));
+    for (auto& b : src) {
+      b = static_cast<std::uint8_t>(rng());
+    }
+    const Bytes expected = format->reference(src, kWidth, 2);
+    for (const YuvCode code : {YuvCode::Wide16, YuvCode::Avx2, YuvCode::Avx512}) {
+      if (!korrin::convert::yuvCodeRuns(code)) {
+        continue;
+      }
+      for (std::size_t offset = 0; offset < 64; ++offset) {
+        Bytes dst(2 * kRow + 128, 0xAA);
+        const auto aligned =
+            static_cast<std::size_t>((64 - reinterpret_cast<std::uintptr_t>(dst.data()) % 64) % 64);
+        const std::span<std::uint8_t> out(dst.data() + aligned + offset, 2 * kRow);
+        ASSERT_EQ(format->convertWith(src, kWidth, 2, out, code), 2 * kRow);
+        ASSERT_TRUE(std::equal(out.begin(), out.end(), expected.begin()))
+            << format->name << " offset " << offset;
+      }
+    }
+  }
+}
 
 // The integers are BT.601 in limited range: over the whole range of luma and chroma they stay
 // within a level of the exact equations (luma 16..235 onto 0..255, chroma 16..240 around 128).
