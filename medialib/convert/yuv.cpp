@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "convert/byte_vectors.h"
-#include "convert/yuv_avx2.h"
-#include "convert/yuv_avx512.h"
+#include "convert/yuv_steps.h"
 
 // A row at a time, in pairs of pixels that share their chroma (NV12: two rows at a time, which
 // share a row of chroma). The 16-byte step computes every colour in 16-bit lanes exactly as the
@@ -252,8 +251,9 @@ KORRIN_WIDE16_TARGET void nv12RowsWide16(const std::uint8_t* luma0, const std::u
 constexpr RowCode kWide16Rows{yuyvRowWide16, nv12RowsWide16};
 #endif
 
-#ifdef KORRIN_YUV_AVX2
-/// Pairs `first` to `pairs` of the rows, in the AVX2 steps that fit and then pair by pair.
+#ifdef KORRIN_YUV_STEPS
+/// Pairs `first` to `pairs` of a YUYV row or two NV12 rows, in the AVX2 steps that fit and then
+/// pair by pair.
 void yuyvRestAvx2(const std::uint8_t* in, std::size_t first, std::size_t pairs, std::uint8_t* out) {
   const std::size_t done = first + yuyvRowAvx2(in + 4 * first, pairs - first, out + 6 * first);
   convertPairs<0>(YuyvRow{in}, done, pairs, out);
@@ -273,9 +273,7 @@ constexpr RowCode kAvx2Rows{
     [](const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
        std::size_t pairs, std::uint8_t* out0,
        std::uint8_t* out1) { nv12RestAvx2(luma0, luma1, chroma, 0, pairs, out0, out1); }};
-#endif
 
-#if defined(KORRIN_YUV_AVX512) && defined(KORRIN_YUV_AVX2)
 // A machine with AVX-512 has AVX2, whose steps take a row shorter than one 64-pixel step.
 constexpr RowCode kAvx512Rows{
     [](const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
@@ -291,11 +289,9 @@ constexpr RowCode kAvx512Rows{
 /// The row code of `code`, which the machine must run.
 const RowCode& rowCode(YuvCode code) {
   switch (code) {
-#if defined(KORRIN_YUV_AVX512) && defined(KORRIN_YUV_AVX2)
+#ifdef KORRIN_YUV_STEPS
   case YuvCode::Avx512:
     return kAvx512Rows;
-#endif
-#ifdef KORRIN_YUV_AVX2
   case YuvCode::Avx2:
     return kAvx2Rows;
 #endif
@@ -345,13 +341,13 @@ bool yuvCodeRuns(YuvCode code) {
     return false;
 #endif
   case YuvCode::Avx2:
-#ifdef KORRIN_YUV_AVX2
+#ifdef KORRIN_YUV_STEPS
     return __builtin_cpu_supports("avx2");
 #else
     return false;
 #endif
   case YuvCode::Avx512:
-#if defined(KORRIN_YUV_AVX512) && defined(KORRIN_YUV_AVX2)
+#ifdef KORRIN_YUV_STEPS
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512vbmi");
 #else

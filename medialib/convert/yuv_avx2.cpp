@@ -1,6 +1,6 @@
-#include "convert/yuv_avx2.h"
+#include "convert/yuv_steps.h"
 
-#ifdef KORRIN_YUV_AVX2
+#ifdef KORRIN_YUV_STEPS
 #include <immintrin.h>
 
 #include <array>

@@ -1,6 +1,6 @@
-#include "convert/yuv_avx512.h"
+#include "convert/yuv_steps.h"
 
-#ifdef KORRIN_YUV_AVX512
+#ifdef KORRIN_YUV_STEPS
 #include <immintrin.h>
 
 #include <array>
