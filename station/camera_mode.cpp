@@ -129,7 +129,6 @@ bool FitPictureBuffers(StationContext& ctx, int32_t width, int32_t height) {
   }
   // Fresh buffers, not filled: only what frames write into them becomes resident.
   state.PictureBuffer = FrameBytes(bytes);
-  state.ConvertBuffer = FrameBytes(bytes);
   const bool allocated = MIPTVInitImageBuf(static_cast<int32_t>(bytes)) == 0;
   state.ImageBufferBytes = allocated ? bytes : 0;
   return allocated;

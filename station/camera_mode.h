@@ -53,7 +53,7 @@ struct FormatDialogExchange {
 /// Bytes a 24-bit picture of the format takes, 0 for a size out of range.
 [[nodiscard]] int64_t PictureBytes(int32_t width, int32_t height);
 
-/// Sizes PictureBuffer, ConvertBuffer and the library's image buffer for a width x height
+/// Sizes PictureBuffer and the library's image buffer for a width x height
 /// format at 24 bits (never below 230,400 bytes); nothing is allocated while they already have
 /// that size. False when the library could not allocate its buffer.
 [[nodiscard]] bool FitPictureBuffers(StationContext& ctx, int32_t width, int32_t height);

@@ -24,10 +24,12 @@ namespace {
 
 constexpr int32_t kMaxBitCount = 24;
 
-/// A frame on its way through the conversion: the raw bytes in ConvertBuffer, S of them.
+/// A frame on its way through the conversion: the raw bytes, S of them, where the library's image
+/// buffer holds them (lent for the conversion only), and PictureBuffer to write into.
 struct Frame {
   StationState& state;
   const FrameFormat& format;
+  const uint8_t* bytes;
   int32_t size; ///< S: bytes of the raw frame
 };
 
@@ -45,7 +47,7 @@ int32_t Limited(const Frame& frame, int32_t outputBytes, int32_t inputBytes = 1)
 
 /// Converts `length` raw bytes into PictureBuffer.
 bool Convert(Frame& frame, Converter convert, int32_t length) {
-  convert(frame.state.ConvertBuffer.data(), length, frame.state.PictureBuffer.data());
+  convert(frame.bytes, length, frame.state.PictureBuffer.data());
   return true;
 }
 
@@ -56,8 +58,8 @@ bool ConvertPicture(Frame& frame, PictureConverter convert, int64_t needed) {
   if (frame.size < needed) {
     return false;
   }
-  return convert(state.ConvertBuffer.data(), frame.format.width, frame.format.height,
-                 state.PictureBuffer.data()) > 0;
+  return convert(frame.bytes, frame.format.width, frame.format.height, state.PictureBuffer.data()) >
+         0;
 }
 
 int64_t Pixels(const Frame& f) {
@@ -66,14 +68,13 @@ int64_t Pixels(const Frame& f) {
 
 bool DecodeMjpeg(Frame& f) {
   StationState& s = f.state;
-  return MIPTMJPEGTo24(s.ConvertBuffer.data(), f.size, f.format.width, f.format.height,
-                       s.PictureBuffer.data()) > 0;
+  return MIPTMJPEGTo24(f.bytes, f.size, f.format.width, f.format.height, s.PictureBuffer.data()) > 0;
 }
 
-/// A frame that is 24-bit already becomes the picture: the two buffers, of one size, trade
-/// places.
+/// A frame that is 24-bit already is the picture.
 bool TakeAsIs(Frame& f) {
-  std::swap(f.state.PictureBuffer, f.state.ConvertBuffer);
+  FrameBytes& picture = f.state.PictureBuffer;
+  std::copy_n(f.bytes, std::min(static_cast<size_t>(f.size), picture.size()), picture.begin());
   return true;
 }
 
@@ -93,8 +94,7 @@ const ConversionRule kConversionRules[] = {
     {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_YVU9; },
      [](Frame& f) {
        StationState& s = f.state;
-       MIPTYVU9To24(s.ConvertBuffer.data(), f.format.width, f.format.height,
-                    s.PictureBuffer.data());
+       MIPTYVU9To24(f.bytes, f.format.width, f.format.height, s.PictureBuffer.data());
        return true;
      }},
     {[](const Frame& f, int32_t) { return f.format.compression == KORRIN32_FOURCC_YUYV; },
@@ -213,25 +213,51 @@ std::optional<WrittenPicture> EncodeImage(StationContext& ctx, int32_t width, in
   });
 }
 
-/// Writes the camera's own MJPEG frame, made a JPEG file, without decoding it: nothing changes
-/// its pixels. Nothing is written for a frame that is not a whole picture.
-std::optional<WrittenPicture> PassImage(StationContext& ctx, const Frame& frame, PictureKind kind) {
-  StationState& state = ctx.state;
-  const int32_t length =
-      MIPTMJPEGToJPEG(state.ConvertBuffer.data(), frame.size, state.PictureBuffer.data(),
-                      static_cast<int32_t>(state.PictureBuffer.size()));
+/// Writes the camera's own MJPEG frame, made a JPEG file of `length` bytes in PictureBuffer
+/// without decoding it: nothing changes its pixels. Nothing is written for a frame that was not a
+/// whole picture (`length` is then the library's refusal).
+std::optional<WrittenPicture> PassImage(StationContext& ctx, int32_t length, PictureKind kind) {
   if (length <= 0) {
     AddDebugLine(ctx, QStringLiteral("MJPEG frame refused (error %1)").arg(length));
     return std::nullopt;
   }
   return WriteImage(ctx, ctx.now(), kind, [&](const QString& path) {
-    return WriteJPEGFile(state.PictureBuffer.data(), length, QFile::encodeName(path).constData());
+    return WriteJPEGFile(ctx.state.PictureBuffer.data(), length,
+                         QFile::encodeName(path).constData());
   });
 }
 
 /// The camera's MJPEG frame goes into the file as it is when nothing would change its pixels.
 bool PassesFrameThrough(const StationContext& ctx, const FrameFormat& format) {
   return format.compression == KORRIN32_FOURCC_MJPG && ctx.settings.Caption.isEmpty();
+}
+
+/// What the grab makes of the frame the library lends it.
+struct FrameReading {
+  StationState& state;
+  const FrameFormat& format;
+  bool passThrough; ///< the frame becomes its JPEG file in PictureBuffer, undecoded
+  int32_t size = 0; ///< S: bytes of the raw frame; 0 when the library had none to lend
+  int32_t passedBytes = 0; ///< the JPEG file's bytes, or the library's refusal
+  const ConversionRule* rule = nullptr;
+  bool converted = false;
+};
+
+/// Runs while the library lends its image buffer, which holds still meanwhile: it converts and
+/// calls nothing else of the library.
+int32_t ReadFrame(const uint8_t* bytes, int32_t length, void* context) {
+  auto& reading = *static_cast<FrameReading*>(context);
+  StationState& state = reading.state;
+  reading.size = length;
+  if (reading.passThrough) {
+    reading.passedBytes = MIPTMJPEGToJPEG(bytes, length, state.PictureBuffer.data(),
+                                          static_cast<int32_t>(state.PictureBuffer.size()));
+    return length;
+  }
+  Frame frame{state, reading.format, bytes, length};
+  reading.rule = FindRule(frame, state.CameraKind);
+  reading.converted = reading.rule != nullptr && reading.rule->convert(frame);
+  return length;
 }
 
 /// The grab, with the picture written as `kind` unless `write` is off.
@@ -272,31 +298,31 @@ std::optional<WrittenPicture> Grab(StationContext& ctx, bool write, PictureKind 
     AddDebugLine(ctx, QStringLiteral("Image Frame #: %1").arg(state.LastFrameNumber));
     return std::nullopt;
   }
-  Frame frame{
-      state, format,
-      MIPTVGetImage(state.ConvertBuffer.data(), static_cast<int32_t>(state.ConvertBuffer.size()))};
-  AddDebugLine(ctx, QStringLiteral("Image Capture Size: %1").arg(frame.size));
+  // Converted where the library holds the frame: a copy of it would cost a frame of memory.
+  FrameReading reading{state, format, write && PassesFrameThrough(ctx, format)};
+  (void)MIPTVReadImage(ReadFrame, &reading);
+  AddDebugLine(ctx, QStringLiteral("Image Capture Size: %1").arg(reading.size));
   state.LastFrameNumber = MIPTVGetFrameNum();
-  if (frame.size <= 0) {
+  if (reading.size <= 0) {
     return std::nullopt; // larger than the image buffer: the library kept none of it
   }
 
-  if (write && PassesFrameThrough(ctx, format)) {
-    return PassImage(ctx, frame, kind);
+  if (reading.passThrough) {
+    return PassImage(ctx, reading.passedBytes, kind);
   }
-  const ConversionRule* rule = FindRule(frame, state.CameraKind);
-  if (rule == nullptr) {
+  if (reading.rule == nullptr) {
     return std::nullopt;
   }
-  if (!rule->convert(frame)) {
+  if (!reading.converted) {
     AddDebugLine(ctx, QStringLiteral("Frame refused by its conversion"));
     return std::nullopt;
   }
   if (!write) {
     return std::nullopt;
   }
-  return EncodeImage(ctx, rule->outputWidth != 0 ? rule->outputWidth : format.width,
-                     rule->outputHeight != 0 ? rule->outputHeight : format.height, kind);
+  return EncodeImage(ctx, reading.rule->outputWidth != 0 ? reading.rule->outputWidth : format.width,
+                     reading.rule->outputHeight != 0 ? reading.rule->outputHeight : format.height,
+                     kind);
 }
 
 } // namespace

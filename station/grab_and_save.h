@@ -26,12 +26,12 @@ struct FrameFormat {
   int32_t compression = 0; ///< 0 uncompressed RGB, or a four-character code
 };
 
-/// Grabs the current frame into ConvertBuffer and converts it to 24 bits in PictureBuffer (a
-/// frame passed through becomes its JPEG file there instead); with `write`, also
-/// writes it as a JPEG with its caption (to the camera's own file in switch-box mode, moving the
-/// box on), marks it pending for upload and places it into the archive. A JPEG that cannot be
-/// written is not marked pending and the status line names its path. Guards itself against
-/// re-entry.
+/// Grabs the current frame and converts it to 24 bits in PictureBuffer, straight from the
+/// library's image buffer (a frame passed through becomes its JPEG file there instead); with
+/// `write`, also writes it as a JPEG with its caption (to the camera's own file in switch-box
+/// mode, moving the box on), marks it pending for upload and places it into the archive. A JPEG
+/// that cannot be written is not marked pending and the status line names its path. Guards
+/// itself against re-entry.
 void GrabAndSave(StationContext& ctx, bool write, PictureKind kind = PictureKind::Interval);
 
 /// A picture GrabAndWrite wrote: its file, and its copy in the archive (empty without one).

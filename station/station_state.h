@@ -18,13 +18,13 @@
 
 namespace vantelo {
 
-/// The least size of each of the two picture buffers: a 320 x 240 frame at 24 bits. Larger
-/// formats make them as large as their 24-bit picture (station/camera_mode).
+/// The least size of PictureBuffer and of the library's image buffer: a 320 x 240 frame at 24
+/// bits. Larger formats make them as large as their 24-bit picture (station/camera_mode).
 inline constexpr int32_t kPictureBufferBytes = 230400;
 
 /// An allocator that leaves new bytes as they come: a frame buffer's pages stay out of the
 /// station's memory until a frame is written into them, so a buffer sized for a 24-bit picture
-/// costs only what the camera's raw frame fills of it.
+/// costs only what is written into it (a passed-through JPEG file, a few hundred kilobytes).
 template <class T> struct UnfilledAllocator : std::allocator<T> {
   UnfilledAllocator() = default;
   template <class U> explicit UnfilledAllocator(const UnfilledAllocator<U>& /*other*/) {}
@@ -61,9 +61,8 @@ struct StationState {
   // The camera: its buffers, its mode and the capture device.
   /// The 24-bit image handed to the encoder (or the JPEG file of a frame passed through).
   FrameBytes PictureBuffer = FrameBytes(kPictureBufferBytes);
-  /// Receives the raw frame, which a conversion reads while it writes into PictureBuffer.
-  FrameBytes ConvertBuffer = FrameBytes(kPictureBufferBytes);
-  /// Bytes of the library's image buffer, which receives each frame.
+  /// Bytes of the library's image buffer, which receives each frame; the conversion reads the
+  /// frame there (MIPTVReadImage), so the station keeps no copy of its own.
   size_t ImageBufferBytes = kPictureBufferBytes;
   /// The largest format the grab takes; larger ones are refused as an unknown format.
   int32_t MaxPictureWidth = 320;

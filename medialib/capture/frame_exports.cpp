@@ -47,6 +47,10 @@ int32_t MIPTVGetImage(uint8_t* destination, int32_t maximum) {
   return capture::copyImage(destination, maximum);
 }
 
+int32_t MIPTVReadImage(MIPTVImageReader reader, void* context) {
+  return capture::lendImage(reader, context);
+}
+
 int32_t MIPTVGetPixel(int32_t x, int32_t y) {
   if (x < 1 || y < 1) {
     return 0;

@@ -46,7 +46,11 @@ void keepBytes(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void keepAsideUnlessInBuffer(const platform::VIDEOHDR& h) {
-  if (!state.lastFrameInBuffer) {
+  if (state.lastFrameInBuffer) {
+    // The buffer holds the frame now; a copy kept from an earlier one would only hold a frame's
+    // worth of memory for nothing.
+    std::vector<std::uint8_t>().swap(state.lastFrameBytes);
+  } else {
     keepBytes(h.lpData, h.lpData != nullptr ? h.dwBytesUsed : 0);
   }
 }
@@ -127,6 +131,15 @@ std::int32_t copyImage(std::uint8_t* destination, std::int32_t maximum) {
   }
   std::memcpy(destination, state.buffer.get(), static_cast<std::size_t>(c));
   return c;
+}
+
+std::int32_t lendImage(MIPTVImageReader reader, void* context) {
+  std::lock_guard lock(stateMutex);
+  const std::int32_t n = state.lastFrameSize;
+  if (n <= 0 || n > state.bufferSize || reader == nullptr) {
+    return 0;
+  }
+  return reader(state.buffer.get(), n, context);
 }
 
 std::int32_t readBuffer(std::uint8_t* destination, std::int32_t length) {

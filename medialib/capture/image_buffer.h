@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "korrin32.h"
 #include "platform/platform_types.h"
 
 namespace korrin::capture {
@@ -33,6 +34,10 @@ void releaseImageBuffer();
 
 /// Copies the last frame out (MIPTVGetImage). @return bytes copied.
 std::int32_t copyImage(std::uint8_t* destination, std::int32_t maximum);
+/// Lends the last frame that fitted the buffer to `reader`, the buffer held still meanwhile
+/// (MIPTVReadImage). @return the reader's result; 0 without calling it when there is no such
+/// frame or no reader.
+std::int32_t lendImage(MIPTVImageReader reader, void* context);
 /// @return 0, or -60 for a length <= 0, beyond the buffer, or a null pointer.
 std::int32_t readBuffer(std::uint8_t* destination, std::int32_t length);
 std::int32_t writeBuffer(const std::uint8_t* source, std::int32_t length);

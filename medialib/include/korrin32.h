@@ -217,12 +217,34 @@ KORRIN32_API int32_t MIPTVGetFrameNum(void);
 KORRIN32_API int32_t MIPTVGetImage(uint8_t* destination, int32_t maximum);
 
 /**
+ * A host's reader of the last frame (see `MIPTVReadImage`): `frame` is the image buffer's copy of
+ * it, `length` its bytes, lent for the call only; `context` is the host's, never read by the
+ * library.
+ * @return what `MIPTVReadImage` is to answer.
+ */
+typedef int32_t (*MIPTVImageReader)(const uint8_t* frame, int32_t length, void* context);
+
+/**
+ * Lends the last frame that fitted into the image buffer (the frame `MIPTVGetImage` copies out)
+ * to `reader` where it lies, so that a host converts it straight into its own picture and needs
+ * no buffer of its own for the raw frame. The image buffer holds still during the call: a frame
+ * delivered meanwhile by a streaming thread waits until the reader returns. The reader therefore
+ * must not call the exports that use the image buffer or deliver frames (`MIPTVInitImageBuf`,
+ * `MIPTVGrabFrame`, `MIPTVGetFrame`, `MIPTVGetFrameNum`, `MIPTVGetImage`, `MIPTVReadImage`,
+ * `MIPTVGetPixel`, `MIPTVGetImageBuf`, `MIPTVPutImageBuf`, `StopServer`): they would wait for it.
+ * The converters may be called.
+ * @return the reader's result; 0 without calling it when no frame arrived, the last frame did
+ *         not fit the buffer or `reader` is null.
+ */
+KORRIN32_API int32_t MIPTVReadImage(MIPTVImageReader reader, void* context);
+
+/**
  * Reads byte (y - 1) x 160 + (x - 1) of the last delivered frame, read as 8-bit samples in rows
  * of 160 bytes (x and y count from 1).
- * The byte is read from the library's copy, since the driver reuses its frame memory; that copy
- * is the last delivered frame also when it did not fit into the image buffer, when it was
- * streamed without being copied there, and after `MIPTVPutImageBuf` or `MIPTVInitImageBuf`
- * changed the buffer.
+ * The byte is read from the library's copy, since the driver reuses its frame memory: the image
+ * buffer while it holds the last delivered frame, otherwise one copy kept aside (of a frame that
+ * did not fit into the image buffer, one streamed without being copied there, or one moved out
+ * before `MIPTVPutImageBuf` or `MIPTVInitImageBuf` changed the buffer).
  * @return the byte 0..255; 0 when no frame arrived yet or the byte lies outside that frame.
  */
 KORRIN32_API int32_t MIPTVGetPixel(int32_t x, int32_t y);

@@ -106,7 +106,7 @@ private slots:
     CameraStation station("virtual:rgb24-640x480", {}, {{"Camera/Size", "320x240"}});
     GrabAndSave(*station.ctx, true);
     QCOMPARE(station.ctx->state.PictureBuffer.size(), size_t{230400});
-    QCOMPARE(station.ctx->state.ConvertBuffer.size(), size_t{230400});
+    QCOMPARE(station.ctx->state.ImageBufferBytes, size_t{230400});
     QCOMPARE(station.view.captions.last(), QStringLiteral("Error: Unknown Image Format!"));
     QVERIFY(station.ctx->state.shown.statusText.english() !=
             QStringLiteral("Error: Unknown Image Format!"));
@@ -150,7 +150,7 @@ private slots:
     QVERIFY(station.ctx->state.ftpUpload.imagePending());
     const auto bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
     QCOMPARE(station.ctx->state.PictureBuffer.size(), std::max(bytes, size_t{230400}));
-    QCOMPARE(station.ctx->state.ConvertBuffer.size(), station.ctx->state.PictureBuffer.size());
+    QCOMPARE(station.ctx->state.ImageBufferBytes, station.ctx->state.PictureBuffer.size());
     const Decoded jpeg = DecodeJpeg(station.imagePath());
     QCOMPARE(jpeg.width, width);
     QCOMPARE(jpeg.height, height);

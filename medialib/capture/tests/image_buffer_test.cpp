@@ -98,6 +98,35 @@ TEST(FrameDelivery, GetPixelReadsTheLastDeliveredFrameWhereverItIs) {
   EXPECT_EQ(MIPTVGetPixel(33, 1), 0) << "outside the frame";
 }
 
+// The reader sees the very bytes MIPTVGetImage would copy out, and only when it would copy any.
+TEST(FrameDelivery, ReadImageLendsTheFrameThatFittedTheBuffer) {
+  struct Lent {
+    std::vector<uint8_t> bytes;
+    int calls = 0;
+  };
+  const MIPTVImageReader reader = [](const uint8_t* frame, int32_t length, void* context) {
+    auto& lent = *static_cast<Lent*>(context);
+    lent.bytes.assign(frame, frame + length);
+    ++lent.calls;
+    return length + 1;
+  };
+  Lent lent;
+  ASSERT_EQ(MIPTVInitImageBuf(16), 0);
+  EXPECT_EQ(MIPTVReadImage(reader, &lent), 0) << "no frame since the buffer was made";
+  const std::vector<uint8_t> fits = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const VIDEOHDR fitting = header(fits, 10);
+  FrameCallback(0, &fitting);
+  EXPECT_EQ(MIPTVReadImage(reader, &lent), 11) << "the reader's own answer";
+  EXPECT_EQ(lent.bytes, fits);
+  EXPECT_EQ(MIPTVReadImage(nullptr, &lent), 0);
+
+  const std::vector<uint8_t> tooLarge(17, 4);
+  const VIDEOHDR large = header(tooLarge, 17);
+  FrameCallback(0, &large);
+  EXPECT_EQ(MIPTVReadImage(reader, &lent), 0);
+  EXPECT_EQ(lent.calls, 1);
+}
+
 TEST(FrameDelivery, StopServerReleasesTheBufferAndSilencesStatus) {
   StartServer();
   ASSERT_EQ(MIPTVInitImageBuf(64), 0);
