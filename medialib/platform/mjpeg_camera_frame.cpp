@@ -19,24 +19,13 @@ struct BufferDeleter {
   void operator()(unsigned char* buffer) const { tjFree(buffer); }
 };
 
-} // namespace
-
-std::vector<std::uint8_t> mjpegCameraFrame(std::span<const std::uint8_t> image, std::size_t width,
-                                           std::size_t height) {
-  thread_local const std::unique_ptr<void, HandleDeleter> encoder(tjInitCompress());
-  if (!encoder || image.size() < 3 * width * height) {
-    return {};
-  }
-  unsigned char* out = nullptr;
-  unsigned long bytes = 0;
-  const int w = static_cast<int>(width);
-  const int failed = tjCompress2(encoder.get(), image.data(), w, 3 * w, static_cast<int>(height),
-                                 TJPF_BGR, &out, &bytes, TJSAMP_422, kCameraQuality, 0);
+/// The camera's frame of a JPEG file TurboJPEG wrote into `out`: the file without the segments
+/// UVC leaves out. Takes the buffer over, whatever the result.
+std::vector<std::uint8_t> cameraFrameOf(int failed, unsigned char* out, unsigned long bytes) {
   const std::unique_ptr<unsigned char, BufferDeleter> owned(out);
   if (failed != 0) {
     return {};
   }
-  // TurboJPEG writes a file; the camera's frame is that without the segments UVC leaves out.
   const std::span<const std::uint8_t> file(out, bytes);
   std::vector<std::uint8_t> frame(file.begin(), file.begin() + 2);
   std::size_t at = 2;
@@ -50,6 +39,46 @@ std::vector<std::uint8_t> mjpegCameraFrame(std::span<const std::uint8_t> image, 
   }
   frame.insert(frame.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
   return frame;
+}
+
+void* encoder() {
+  thread_local const std::unique_ptr<void, HandleDeleter> handle(tjInitCompress());
+  return handle.get();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> mjpegCameraFrame(std::span<const std::uint8_t> image, std::size_t width,
+                                           std::size_t height) {
+  void* const handle = encoder();
+  if (handle == nullptr || image.size() < 3 * width * height) {
+    return {};
+  }
+  unsigned char* out = nullptr;
+  unsigned long bytes = 0;
+  const int w = static_cast<int>(width);
+  const int failed = tjCompress2(handle, image.data(), w, 3 * w, static_cast<int>(height),
+                                 TJPF_BGR, &out, &bytes, TJSAMP_422, kCameraQuality, 0);
+  return cameraFrameOf(failed, out, bytes);
+}
+
+std::vector<std::uint8_t> mjpegCameraFrame422(std::span<const std::uint8_t> planes,
+                                              std::size_t width, std::size_t height) {
+  void* const handle = encoder();
+  const std::size_t luma = width * height;
+  if (handle == nullptr || planes.size() < 2 * luma) {
+    return {};
+  }
+  const unsigned char* sources[] = {planes.data(), planes.data() + luma,
+                                    planes.data() + luma + luma / 2};
+  const int w = static_cast<int>(width);
+  const int strides[] = {w, w / 2, w / 2};
+  unsigned char* out = nullptr;
+  unsigned long bytes = 0;
+  const int failed =
+      tjCompressFromYUVPlanes(handle, sources, w, strides, static_cast<int>(height), TJSAMP_422,
+                              &out, &bytes, kCameraQuality, 0);
+  return cameraFrameOf(failed, out, bytes);
 }
 
 } // namespace korrin::platform

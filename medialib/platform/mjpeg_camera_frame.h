@@ -15,4 +15,12 @@ namespace korrin::platform {
 std::vector<std::uint8_t> mjpegCameraFrame(std::span<const std::uint8_t> image, std::size_t width,
                                            std::size_t height);
 
+/**
+ * The same frame from the picture in the compressor's own 4:2:2 planes: width x height luma
+ * samples, then width / 2 x height blue and as many red difference samples (JPEG's full range),
+ * so that no 24-bit picture is needed. @return the frame, empty when the encoder fails.
+ */
+std::vector<std::uint8_t> mjpegCameraFrame422(std::span<const std::uint8_t> planes,
+                                              std::size_t width, std::size_t height);
+
 } // namespace korrin::platform

@@ -124,6 +124,17 @@ void encodeYuyv(const std::uint8_t* bgr, std::int32_t count, std::uint8_t* out) 
   }
 }
 
+// The JPEG standard's full-range colour, as a compressor turns 24-bit pixels into it.
+std::uint8_t jpegY(int b, int g, int r) {
+  return clampByte((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+}
+std::uint8_t jpegCb(int b, int g, int r) {
+  return clampByte(((-11059 * r - 21709 * g + 32768 * b + 32767) >> 16) + 128);
+}
+std::uint8_t jpegCr(int b, int g, int r) {
+  return clampByte(((32768 * r - 27439 * g - 5329 * b + 32767) >> 16) + 128);
+}
+
 /// Grey bars from white down to black in as many steps as there are colour bars.
 Bgr greyBar(std::size_t bar) {
   const auto level = static_cast<std::uint8_t>(255 - 255 * bar / (std::size(TestPatternBars) - 1));
@@ -157,9 +168,9 @@ const Encoding& encodingOf(FrameLayout layout) {
 
 TestPattern::TestPattern(const VideoFormat& format)
     : format_(format), scale_(std::max(format.height / 120, 1)),
-      image_(3 * pixelIndex(0, format.height, format.width)), frame_(frameBytes(format)) {
-  const std::int32_t barsBottom = alignDown(2 * format.height / 3);
-  const std::int32_t textY = barsBottom + kAlign;
+      barsBottom_(alignDown(2 * format.height / 3)),
+      barsRow_(3 * static_cast<std::size_t>(format.width)), frame_(frameBytes(format)) {
+  const std::int32_t textY = barsBottom_ + kAlign;
   const std::int32_t textHeight = kGlyphHeight * scale_;
   counterArea_ = aligned({kAlign, textY, kDigits * kGlyphAdvance * scale_, textHeight},
                          format.width, format.height);
@@ -168,58 +179,69 @@ TestPattern::TestPattern(const VideoFormat& format)
                        format.width, format.height);
   const std::int32_t side = std::max(alignDown(format.height / 8), kAlign);
   block_ = {0, alignDown(format.height / 4), side, side};
-  restore({0, 0, format.width, format.height});
-  encode({0, 0, format.width, format.height});
-  compressMjpeg();
-}
-
-void TestPattern::drawBackground(std::int32_t x, std::int32_t y, std::int32_t count) {
-  const std::int32_t barsBottom = alignDown(2 * format_.height / 3);
-  const std::int32_t barWidth =
-      format_.width / static_cast<std::int32_t>(std::size(TestPatternBars));
-  std::uint8_t* p = &image_[3 * pixelIndex(x, y, format_.width)];
-  if (y >= barsBottom) {
-    std::memset(p, 0, 3 * static_cast<std::size_t>(count));
-    return;
+  if (format.layout == FrameLayout::Mjpeg) {
+    planes_.resize(2 * pixelIndex(0, format.height, format.width));
   }
-  for (std::int32_t end = x + count; x < end; ++x, p += 3) {
-    const std::size_t bar = std::min<std::size_t>(static_cast<std::size_t>(x / barWidth),
-                                                  std::size(TestPatternBars) - 1);
-    const Bgr c = kind_ == PatternKind::ColourBars ? TestPatternBars[bar] : greyBar(bar);
-    p[0] = clampByte(c.b + brightness_);
-    p[1] = clampByte(c.g + brightness_);
-    p[2] = clampByte(c.r + brightness_);
-  }
+  setLook(PatternKind::ColourBars, 0);
 }
 
 void TestPattern::setLook(PatternKind kind, std::int32_t brightness) {
-  kind_ = kind;
-  brightness_ = brightness;
-  restore({0, 0, format_.width, format_.height});
+  const std::int32_t barWidth =
+      format_.width / static_cast<std::int32_t>(std::size(TestPatternBars));
+  std::uint8_t* p = barsRow_.data();
+  for (std::int32_t x = 0; x < format_.width; ++x, p += 3) {
+    const std::size_t bar = std::min<std::size_t>(static_cast<std::size_t>(x / barWidth),
+                                                  std::size(TestPatternBars) - 1);
+    const Bgr c = kind == PatternKind::ColourBars ? TestPatternBars[bar] : greyBar(bar);
+    p[0] = clampByte(c.b + brightness);
+    p[1] = clampByte(c.g + brightness);
+    p[2] = clampByte(c.r + brightness);
+  }
   encode({0, 0, format_.width, format_.height});
   compressMjpeg();
 }
 
-void TestPattern::restore(const Rect& area) {
-  for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
-    drawBackground(area.x, y, area.width);
+void TestPattern::paintText(const Rect& area, std::int32_t y, const Text& text,
+                            std::uint8_t* row) const {
+  const std::int32_t gy = y - text.area->y;
+  if (gy < 0 || gy >= kGlyphHeight * scale_) {
+    return;
   }
-}
-
-void TestPattern::drawText(std::int32_t x, std::int32_t y, const char* text) {
-  for (; *text != '\0'; ++text, x += kGlyphAdvance * scale_) {
-    const auto glyph = static_cast<std::size_t>(*text == ':' ? 10 : *text - '0');
-    for (std::int32_t gy = 0; gy < kGlyphHeight * scale_; ++gy) {
-      for (std::int32_t gx = 0; gx < kGlyphWidth * scale_; ++gx) {
-        const unsigned bits = kGlyphs[glyph][gy / scale_];
-        if (((bits >> (kGlyphWidth - 1 - gx / scale_)) & 1U) == 0 || x + gx >= format_.width) {
-          continue;
-        }
-        std::uint8_t* p = &image_[3 * pixelIndex(x + gx, y + gy, format_.width)];
+  const std::int32_t end = std::min(area.x + area.width, format_.width);
+  std::int32_t x = text.area->x;
+  for (const char* c = text.characters; *c != '\0'; ++c, x += kGlyphAdvance * scale_) {
+    const auto glyph = static_cast<std::size_t>(*c == ':' ? 10 : *c - '0');
+    const unsigned bits = kGlyphs[glyph][gy / scale_];
+    for (std::int32_t gx = std::max(0, area.x - x); gx < kGlyphWidth * scale_ && x + gx < end;
+         ++gx) {
+      if (((bits >> (kGlyphWidth - 1 - gx / scale_)) & 1U) != 0) {
+        std::uint8_t* p = row + 3 * static_cast<std::size_t>(x + gx - area.x);
         p[0] = kTextColour.b;
         p[1] = kTextColour.g;
         p[2] = kTextColour.r;
       }
+    }
+  }
+}
+
+void TestPattern::paint(const Rect& area, std::int32_t y, std::int32_t rows) {
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(area.width);
+  band_.resize(rowBytes * static_cast<std::size_t>(rows));
+  const std::int32_t blockStart = std::max(block_.x, area.x);
+  const std::int32_t blockEnd = std::min(block_.x + block_.width, area.x + area.width);
+  for (std::int32_t r = 0; r < rows; ++r, ++y) {
+    std::uint8_t* row = &band_[static_cast<std::size_t>(r) * rowBytes];
+    if (y >= barsBottom_) {
+      std::memset(row, 0, rowBytes);
+    } else {
+      std::memcpy(row, &barsRow_[3 * static_cast<std::size_t>(area.x)], rowBytes);
+    }
+    if (y >= block_.y && y < block_.y + block_.height && blockStart < blockEnd) {
+      std::memset(row + 3 * static_cast<std::size_t>(blockStart - area.x), kBlockLevel,
+                  3 * static_cast<std::size_t>(blockEnd - blockStart));
+    }
+    for (const Text& text : {Text{&counterArea_, counter_}, Text{&clockArea_, clock_}}) {
+      paintText(area, y, text, row);
     }
   }
 }
@@ -230,20 +252,9 @@ std::span<const std::uint8_t> TestPattern::render(std::uint32_t number,
   const std::int32_t travel = std::max(format_.width - block_.width, 1);
   block_.x =
       alignDown(static_cast<std::int32_t>((number * kAlign) % static_cast<std::uint32_t>(travel)));
-  restore(oldBlock);
-  restore(counterArea_);
-  restore(clockArea_);
-
-  for (std::int32_t y = block_.y; y < block_.y + block_.height; ++y) {
-    std::memset(&image_[3 * pixelIndex(block_.x, y, format_.width)], kBlockLevel,
-                3 * static_cast<std::size_t>(block_.width));
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "%06u", number % 1000000U);
-  drawText(counterArea_.x, counterArea_.y, text);
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u", secondsOfDay / 3600 % 24,
+  std::snprintf(counter_, sizeof counter_, "%06u", number % 1000000U);
+  std::snprintf(clock_, sizeof clock_, "%02u:%02u:%02u", secondsOfDay / 3600 % 24,
                 secondsOfDay / 60 % 60, secondsOfDay % 60);
-  drawText(clockArea_.x, clockArea_.y, text);
 
   encode(oldBlock);
   encode(block_);
@@ -256,65 +267,90 @@ std::span<const std::uint8_t> TestPattern::render(std::uint32_t number,
 // An MJPEG camera compresses every frame whole.
 void TestPattern::compressMjpeg() {
   if (format_.layout == FrameLayout::Mjpeg) {
-    frame_ = mjpegCameraFrame(image_, static_cast<std::size_t>(format_.width),
-                              static_cast<std::size_t>(format_.height));
+    frame_ = mjpegCameraFrame422(planes_, static_cast<std::size_t>(format_.width),
+                                 static_cast<std::size_t>(format_.height));
   }
 }
 
-// NV12: the luma plane, then one U V pair per 2 x 2 block from the block's mean colour.
-void TestPattern::encodeNv12(const Rect& area) {
-  const std::size_t planeSize = pixelIndex(0, format_.height, format_.width);
-  for (std::int32_t by = area.y / 2; by < (area.y + area.height) / 2; ++by) {
-    for (std::int32_t bx = area.x / 2; bx < (area.x + area.width) / 2; ++bx) {
-      int b = 0, g = 0, r = 0;
-      for (std::int32_t y = 2 * by; y < 2 * by + 2; ++y) {
-        for (std::int32_t x = 2 * bx; x < 2 * bx + 2; ++x) {
-          const std::uint8_t* p = &image_[3 * pixelIndex(x, y, format_.width)];
-          frame_[pixelIndex(x, y, format_.width)] = bt601Y(p);
-          b += p[0];
-          g += p[1];
-          r += p[2];
-        }
-      }
-      const std::size_t uv = planeSize + 2 * pixelIndex(bx, by, format_.width / 2);
-      frame_[uv] = bt601U(b / 4, g / 4, r / 4);
-      frame_[uv + 1] = bt601V(b / 4, g / 4, r / 4);
-    }
-  }
-}
-
+// Every area starts on a row of kAlign and takes whole bands of it (the frame's height is a
+// multiple of it), so the chroma blocks of NV12 and YVU9 lie inside one band.
 void TestPattern::encode(const Rect& area) {
+  for (std::int32_t y = area.y; y < area.y + area.height; y += kAlign) {
+    const std::int32_t rows = std::min(kAlign, area.y + area.height - y);
+    paint(area, y, rows);
+    encodeBand(area, y, rows);
+  }
+}
+
+void TestPattern::encodeBand(const Rect& area, std::int32_t y0, std::int32_t rows) {
+  const std::size_t bandRow = 3 * static_cast<std::size_t>(area.width);
+  // The painted pixel of column x, row y of the band.
+  const auto at = [&](std::int32_t x, std::int32_t y) {
+    return &band_[static_cast<std::size_t>(y - y0) * bandRow +
+                  3 * static_cast<std::size_t>(x - area.x)];
+  };
+  const std::size_t planeSize = pixelIndex(0, format_.height, format_.width);
   const Encoding& encoding = encodingOf(format_.layout);
-  if (format_.layout == FrameLayout::Nv12) {
-    encodeNv12(area);
-    return;
-  }
-  if (format_.layout == FrameLayout::Mjpeg) {
-    return; // compressed whole once the frame is drawn
-  }
   if (encoding.encodeRow != nullptr) {
     const std::size_t rowBytes = static_cast<std::size_t>(format_.width) *
                                  static_cast<std::size_t>(encoding.bitsPerPixel) / 8;
     const std::size_t xOffset =
         static_cast<std::size_t>(area.x) * static_cast<std::size_t>(encoding.bitsPerPixel) / 8;
-    for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
+    for (std::int32_t y = y0; y < y0 + rows; ++y) {
       // Bitmaps store the bottom row first, cameras the top one.
       const auto row = static_cast<std::size_t>(encoding.topDown ? y : format_.height - 1 - y);
-      encoding.encodeRow(&image_[3 * pixelIndex(area.x, y, format_.width)], area.width,
-                         &frame_[row * rowBytes + xOffset]);
+      encoding.encodeRow(at(area.x, y), area.width, &frame_[row * rowBytes + xOffset]);
+    }
+    return;
+  }
+  if (format_.layout == FrameLayout::Mjpeg) {
+    // Luma for every pixel, one blue and one red difference per pair of pixels from their mean.
+    const std::size_t chromaPlane = planeSize / 2;
+    for (std::int32_t y = y0; y < y0 + rows; ++y) {
+      for (std::int32_t x = area.x; x + 1 < area.x + area.width; x += 2) {
+        const std::uint8_t* p = at(x, y);
+        planes_[pixelIndex(x, y, format_.width)] = jpegY(p[0], p[1], p[2]);
+        planes_[pixelIndex(x + 1, y, format_.width)] = jpegY(p[3], p[4], p[5]);
+        const int b = (p[0] + p[3]) / 2;
+        const int g = (p[1] + p[4]) / 2;
+        const int r = (p[2] + p[5]) / 2;
+        const std::size_t c = pixelIndex(x / 2, y, format_.width / 2);
+        planes_[planeSize + c] = jpegCb(b, g, r);
+        planes_[planeSize + chromaPlane + c] = jpegCr(b, g, r);
+      }
+    }
+    return;
+  }
+  if (format_.layout == FrameLayout::Nv12) {
+    // The luma plane, then one U V pair per 2 x 2 block from the block's mean colour.
+    for (std::int32_t by = y0 / 2; by < (y0 + rows) / 2; ++by) {
+      for (std::int32_t bx = area.x / 2; bx < (area.x + area.width) / 2; ++bx) {
+        int b = 0, g = 0, r = 0;
+        for (std::int32_t y = 2 * by; y < 2 * by + 2; ++y) {
+          for (std::int32_t x = 2 * bx; x < 2 * bx + 2; ++x) {
+            const std::uint8_t* p = at(x, y);
+            frame_[pixelIndex(x, y, format_.width)] = bt601Y(p);
+            b += p[0];
+            g += p[1];
+            r += p[2];
+          }
+        }
+        const std::size_t uv = planeSize + 2 * pixelIndex(bx, by, format_.width / 2);
+        frame_[uv] = bt601U(b / 4, g / 4, r / 4);
+        frame_[uv + 1] = bt601V(b / 4, g / 4, r / 4);
+      }
     }
     return;
   }
   // YVU9: top-down luma, then one V and one U sample per 4 x 4 block from the block's mean colour.
   const std::int32_t blockColumns = format_.width / 4;
-  const std::size_t planeSize = pixelIndex(0, format_.height, format_.width);
   const std::size_t chromaSize = pixelIndex(0, format_.height / 4, blockColumns);
-  for (std::int32_t by = area.y / 4; by < (area.y + area.height) / 4; ++by) {
+  for (std::int32_t by = y0 / 4; by < (y0 + rows) / 4; ++by) {
     for (std::int32_t bx = area.x / 4; bx < (area.x + area.width) / 4; ++bx) {
       int sumB = 0, sumR = 0, sumY = 0;
       for (std::int32_t y = 4 * by; y < 4 * by + 4; ++y) {
         for (std::int32_t x = 4 * bx; x < 4 * bx + 4; ++x) {
-          const std::uint8_t* p = &image_[3 * pixelIndex(x, y, format_.width)];
+          const std::uint8_t* p = at(x, y);
           const int l = yvu9Luma(p);
           frame_[pixelIndex(x, y, format_.width)] = static_cast<std::uint8_t>(l);
           sumB += p[0];

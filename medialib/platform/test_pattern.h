@@ -26,7 +26,10 @@ enum class PatternKind : std::int32_t { ColourBars = 0, GreyBars = 1 };
 /// black band at the bottom with the frame number at the left and the time at the right.
 ///
 /// Each frame redraws and re-encodes only what changed since the last one (the block's old and
-/// new place, the two texts), so a frame costs a few kilobytes of work whatever its size.
+/// new place, the two texts), so a frame costs a few kilobytes of work whatever its size. Only the
+/// frame itself is kept: the pixels of an area are painted a band of rows at a time, just before
+/// they are encoded, as a 24-bit picture of the whole frame would cost a frame of memory more than
+/// a camera holds.
 class TestPattern {
 public:
   explicit TestPattern(const VideoFormat& format);
@@ -39,25 +42,34 @@ public:
   void setLook(PatternKind kind, std::int32_t brightness);
 
 private:
-  /// Draws `count` pixels of the background (the picture without block and texts) of row y from
-  /// column x on into image_; it is drawn again where it shows, not kept, as it costs a whole
-  /// picture of memory for areas of a few kilobytes.
-  void drawBackground(std::int32_t x, std::int32_t y, std::int32_t count);
-  void drawText(std::int32_t x, std::int32_t y, const char* text);
-  void restore(const Rect& area);
+  /// A text of the pattern, drawn from the top left corner of its area.
+  struct Text {
+    const Rect* area;
+    const char* characters;
+  };
+
+  /// Paints the columns of `area` in `rows` rows from row y into band_ (3 x area.width bytes a
+  /// row): background, block and texts as they stand.
+  void paint(const Rect& area, std::int32_t y, std::int32_t rows);
+  void paintText(const Rect& area, std::int32_t y, const Text& text, std::uint8_t* row) const;
   void encode(const Rect& area);
-  void encodeNv12(const Rect& area);
+  void encodeBand(const Rect& area, std::int32_t y, std::int32_t rows);
   void compressMjpeg();
 
   VideoFormat format_;
   std::int32_t scale_;
-  PatternKind kind_ = PatternKind::ColourBars;
-  std::int32_t brightness_ = 0;
+  std::int32_t barsBottom_;
   Rect counterArea_;
   Rect clockArea_;
   Rect block_;
-  std::vector<std::uint8_t> image_; ///< top-down 24-bit image of the current frame
-  std::vector<std::uint8_t> frame_; ///< the current frame in the format's layout
+  char counter_[16] = {};
+  char clock_[16] = {};
+  std::vector<std::uint8_t> barsRow_; ///< one row of the bars, 24-bit, as the look has them
+  std::vector<std::uint8_t> band_;    ///< the rows being painted, 24-bit
+  std::vector<std::uint8_t> frame_;   ///< the current frame in the format's layout
+  /// MJPEG: the picture as the compressor takes it, 4:2:2 planes (luma, then blue and red
+  /// difference at half the width), kept up to date area by area like any other frame.
+  std::vector<std::uint8_t> planes_;
 };
 
 } // namespace korrin::platform
