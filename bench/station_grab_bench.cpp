@@ -7,7 +7,10 @@
 //  - the latency from the grab to the renamed file over 300 pictures.
 // Every CPU figure is the whole process's (the station's) or the child's (ffmpeg's), all threads.
 // The virtual camera renders its moving pattern inside the grab, a cost a real camera's driver
-// does not have; BM_CameraGrab1080p measures it alone so that it can be told apart.
+// does not have; BM_CameraGrab* measures it alone so that it can be told apart. The MJPEG camera
+// replays ten frames it compressed once, as a real camera's frames arrive compressed by its
+// hardware: its 5 to 7 ms of compressing a frame would otherwise bury the pass-through's own
+// cost in the noise of two large figures subtracted.
 #include <benchmark/benchmark.h>
 
 #include "korrin32.h"
@@ -50,6 +53,9 @@ constexpr int kFfmpegFrames = 300;
 constexpr int kLatencyPictures = 300;
 /// Pictures per repetition of the CPU benchmarks: every call is a measured one.
 constexpr int kPictures = 100;
+/// Ten frames of the MJPEG camera, each compressed when first grabbed and then handed out again.
+constexpr const char* kMjpegCamera = "virtual:mjpeg-1920x1080,replay=10";
+constexpr int kReplayedFrames = 10;
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -80,6 +86,10 @@ struct BenchStation {
     // first grab; the direct grabs below need them sized too.
     if (ready()) {
       GrabAndSave(*station.ctx, false);
+      // A replaying camera compresses its frames at their first grab, before the timing starts.
+      for (int i = 0; i < kReplayedFrames; ++i) {
+        MIPTVGrabFrame(station.ctx->state.CaptureWindowHandle);
+      }
     }
   }
   bool ready() const { return station.started && station.ctx->state.VideoReady; }
@@ -129,7 +139,7 @@ BENCHMARK(BM_StationYuyv1080pCaption)
     ->Unit(benchmark::kMillisecond);
 
 void BM_StationMjpeg1080pPassThrough(benchmark::State& state) {
-  RunStation(state, "virtual:mjpeg-1920x1080", {}, "MJPEG pass-through");
+  RunStation(state, kMjpegCamera, {}, "MJPEG pass-through");
 }
 BENCHMARK(BM_StationMjpeg1080pPassThrough)
     ->MeasureProcessCPUTime()
@@ -137,23 +147,24 @@ BENCHMARK(BM_StationMjpeg1080pPassThrough)
     ->Unit(benchmark::kMillisecond);
 
 /// What the station does with an MJPEG frame whose pixels it changes, without the change: the
-/// same grab, the frame copied aside, decoded to 24 bits and encoded at quality 75 into the file.
+/// same grab, the frame decoded to 24 bits where the library holds it and encoded at quality 75
+/// into the file.
 void BM_StationMjpeg1080pDecodeEncode(benchmark::State& state) {
-  BenchStation bench("virtual:mjpeg-1920x1080");
+  BenchStation bench(kMjpegCamera);
   if (!bench.ready()) {
     state.SkipWithError("the virtual camera did not start");
     return;
   }
   StationState& s = bench.station.ctx->state;
   std::vector<uint8_t> picture(size_t{kWidth} * kHeight * 3);
-  std::vector<uint8_t> frame(picture.size());
   const QByteArray path = QFile::encodeName(bench.station.imagePath());
+  const MIPTVImageReader decode = [](const uint8_t* frame, int32_t length, void* into) {
+    return MIPTMJPEGTo24(frame, length, kWidth, kHeight, static_cast<uint8_t*>(into));
+  };
   const double start = ProcessCpuSeconds();
   for (auto _ : state) {
     MIPTVGrabFrame(s.CaptureWindowHandle);
-    const int32_t length = MIPTVGetImage(picture.data(), static_cast<int32_t>(picture.size()));
-    MIPTCopyBuffer(picture.data(), length, frame.data());
-    if (length <= 0 || MIPTMJPEGTo24(frame.data(), length, kWidth, kHeight, picture.data()) <= 0 ||
+    if (MIPTVReadImage(decode, picture.data()) <= 0 ||
         CompressImageToJPEG(picture.data(), kWidth, kHeight, kQuality, path.constData()) !=
             OSTREL32_OK) {
       state.SkipWithError("the frame was not decoded and written");
@@ -170,19 +181,17 @@ BENCHMARK(BM_StationMjpeg1080pDecodeEncode)
     ->Iterations(kPictures)
     ->Unit(benchmark::kMillisecond);
 
-/// The virtual camera's own share of every grab: rendering the frame (and for MJPEG encoding it,
-/// which a real camera does in its hardware) and handing it over.
+/// The virtual camera's own share of every grab: rendering the frame (for the YUYV camera) or
+/// copying a replayed one out (MJPEG) and handing it over into the library's image buffer.
 void RunCameraGrab(benchmark::State& state, const char* driver, const char* figure) {
   BenchStation bench(driver);
   if (!bench.ready()) {
     state.SkipWithError("the virtual camera did not start");
     return;
   }
-  std::vector<uint8_t> frame(size_t{kWidth} * kHeight * 3);
   const double start = ProcessCpuSeconds();
   for (auto _ : state) {
-    MIPTVGrabFrame(bench.station.ctx->state.CaptureWindowHandle);
-    benchmark::DoNotOptimize(MIPTVGetImage(frame.data(), static_cast<int32_t>(frame.size())));
+    benchmark::DoNotOptimize(MIPTVGrabFrame(bench.station.ctx->state.CaptureWindowHandle));
   }
   Figures()[figure].push_back((ProcessCpuSeconds() - start) * 1e3 /
                               static_cast<double>(state.iterations()));
@@ -197,7 +206,7 @@ BENCHMARK(BM_CameraGrabYuyv1080p)
     ->Unit(benchmark::kMillisecond);
 
 void BM_CameraGrabMjpeg1080p(benchmark::State& state) {
-  RunCameraGrab(state, "virtual:mjpeg-1920x1080", "virtual camera grab MJPEG");
+  RunCameraGrab(state, kMjpegCamera, "virtual camera grab MJPEG");
 }
 BENCHMARK(BM_CameraGrabMjpeg1080p)
     ->MeasureProcessCPUTime()
