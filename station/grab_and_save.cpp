@@ -54,12 +54,11 @@ bool Convert(Frame& frame, Converter convert, int32_t length) {
 /// Converts the whole picture into PictureBuffer; false when the converter refuses it (a frame
 /// shorter than its format, a corrupt MJPEG frame).
 bool ConvertPicture(Frame& frame, PictureConverter convert, int64_t needed) {
-  StationState& state = frame.state;
   if (frame.size < needed) {
     return false;
   }
-  return convert(frame.bytes, frame.format.width, frame.format.height, state.PictureBuffer.data()) >
-         0;
+  uint8_t* picture = frame.state.PictureBuffer.data();
+  return convert(frame.bytes, frame.format.width, frame.format.height, picture) > 0;
 }
 
 int64_t Pixels(const Frame& f) {
@@ -67,8 +66,8 @@ int64_t Pixels(const Frame& f) {
 }
 
 bool DecodeMjpeg(Frame& f) {
-  StationState& s = f.state;
-  return MIPTMJPEGTo24(f.bytes, f.size, f.format.width, f.format.height, s.PictureBuffer.data()) > 0;
+  uint8_t* picture = f.state.PictureBuffer.data();
+  return MIPTMJPEGTo24(f.bytes, f.size, f.format.width, f.format.height, picture) > 0;
 }
 
 /// A frame that is 24-bit already is the picture.
@@ -236,8 +235,8 @@ bool PassesFrameThrough(const StationContext& ctx, const FrameFormat& format) {
 struct FrameReading {
   StationState& state;
   const FrameFormat& format;
-  bool passThrough; ///< the frame becomes its JPEG file in PictureBuffer, undecoded
-  int32_t size = 0; ///< S: bytes of the raw frame; 0 when the library had none to lend
+  bool passThrough;        ///< the frame becomes its JPEG file in PictureBuffer, undecoded
+  int32_t size = 0;        ///< S: bytes of the raw frame; 0 when the library had none to lend
   int32_t passedBytes = 0; ///< the JPEG file's bytes, or the library's refusal
   const ConversionRule* rule = nullptr;
   bool converted = false;

@@ -57,8 +57,8 @@ std::vector<std::uint8_t> mjpegCameraFrame(std::span<const std::uint8_t> image, 
   unsigned char* out = nullptr;
   unsigned long bytes = 0;
   const int w = static_cast<int>(width);
-  const int failed = tjCompress2(handle, image.data(), w, 3 * w, static_cast<int>(height),
-                                 TJPF_BGR, &out, &bytes, TJSAMP_422, kCameraQuality, 0);
+  const int failed = tjCompress2(handle, image.data(), w, 3 * w, static_cast<int>(height), TJPF_BGR,
+                                 &out, &bytes, TJSAMP_422, kCameraQuality, 0);
   return cameraFrameOf(failed, out, bytes);
 }
 
@@ -75,9 +75,8 @@ std::vector<std::uint8_t> mjpegCameraFrame422(std::span<const std::uint8_t> plan
   const int strides[] = {w, w / 2, w / 2};
   unsigned char* out = nullptr;
   unsigned long bytes = 0;
-  const int failed =
-      tjCompressFromYUVPlanes(handle, sources, w, strides, static_cast<int>(height), TJSAMP_422,
-                              &out, &bytes, kCameraQuality, 0);
+  const int failed = tjCompressFromYUVPlanes(handle, sources, w, strides, static_cast<int>(height),
+                                             TJSAMP_422, &out, &bytes, kCameraQuality, 0);
   return cameraFrameOf(failed, out, bytes);
 }
 
