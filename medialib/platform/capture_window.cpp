@@ -523,11 +523,12 @@ bool CaptureWindow::deliverFrame(bool preview) {
   return true;
 }
 
+// The tap only reads its frame before the call returns, so the driver lends it where it lies.
 void CaptureWindow::tapFrame(Clock::time_point now) {
   std::lock_guard lock(driverMutex_);
-  Frame frame;
-  if (driver_ && driver_->grab(frame)) {
-    tap_.hand(handle_, driver_->format(), frame.bytes, now);
+  if (driver_) {
+    [[maybe_unused]] const bool lent = driver_->lend(
+        [this, now](const Frame& frame) { tap_.hand(handle_, driver_->format(), frame.bytes, now); });
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,6 +61,18 @@ public:
   virtual const VideoFormat& format() const = 0;
   /// Captures one frame. @return false when the device delivered none (read error, unplugged).
   virtual bool grab(Frame& frame) = 0;
+  /// Captures one frame and lends it to `use` for the call's length, read where the driver
+  /// holds it where it can: a reader that only looks (the frame tap) need not pay the copy a grab
+  /// makes so that its frame outlives the next one. By default it is a grab's frame.
+  /// @return false when the device delivered none; `use` is not called then.
+  virtual bool lend(const std::function<void(const Frame&)>& use) {
+    Frame frame;
+    if (!grab(frame)) {
+      return false;
+    }
+    use(frame);
+    return true;
+  }
   virtual bool hasOverlay() const = 0;
 
   /// The formats the driver can switch to, the current one among them.

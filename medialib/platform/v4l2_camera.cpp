@@ -378,22 +378,23 @@ void V4l2Camera::close() {
   }
 }
 
-bool V4l2Camera::readFrame(std::span<const std::uint8_t>& bytes) {
+// A mapped buffer's bytes are the camera's again once it is queued back: `use` reads them first.
+bool V4l2Camera::readFrame(const std::function<bool(std::span<const std::uint8_t>)>& use) {
   if (stream_) {
+    bool used = false;
     const V4l2Stream::Wait waited = stream_->next(
-        kFrameTimeoutMs, [&](std::span<const std::uint8_t> filled) { bytes = filled; });
+        kFrameTimeoutMs, [&](std::span<const std::uint8_t> filled) { used = use(filled); });
     if (waited == V4l2Stream::Wait::Lost) {
       close(); // unplugged or broken: the next grab opens the device afresh
     }
-    return waited == V4l2Stream::Wait::Frame;
+    return waited == V4l2Stream::Wait::Frame && used;
   }
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameTimeoutMs);
   for (;;) {
     const ssize_t n = v4l2Io().read(fd_, raw_.data(), raw_.size());
     if (n > 0) {
-      bytes = std::span<const std::uint8_t>(raw_).first(static_cast<std::size_t>(n));
-      return true;
+      return use(std::span<const std::uint8_t>(raw_).first(static_cast<std::size_t>(n)));
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -409,22 +410,36 @@ bool V4l2Camera::readFrame(std::span<const std::uint8_t>& bytes) {
   }
 }
 
-bool V4l2Camera::grab(Frame& frame) {
+bool V4l2Camera::deliver(bool inPlace, const std::function<void(const Frame&)>& use) {
   if (fd_ < 0 && !open()) {
     return false;
   }
-  std::span<const std::uint8_t> raw;
-  if (!readFrame(raw)) {
-    return false;
-  }
-  const std::size_t length =
-      unpackV4l2Frame(*findV4l2PixelFormat(current_.fourcc), format_, raw, bytesPerLine_, frame_);
-  if (length == 0) {
-    return false;
-  }
-  frame.bytes = std::span<const std::uint8_t>(frame_).first(length);
-  frame.timeCaptured = millisecondsSince(connected_);
-  return true;
+  const V4l2PixelFormat& pixels = *findV4l2PixelFormat(current_.fourcc);
+  return readFrame([&](std::span<const std::uint8_t> raw) {
+    Frame frame;
+    frame.timeCaptured = millisecondsSince(connected_);
+    const std::optional<std::span<const std::uint8_t>> asDelivered =
+        inPlace ? v4l2FrameAsDelivered(pixels, format_, raw, bytesPerLine_) : std::nullopt;
+    if (asDelivered) {
+      frame.bytes = *asDelivered;
+    } else {
+      const std::size_t length = unpackV4l2Frame(pixels, format_, raw, bytesPerLine_, frame_);
+      if (length == 0) {
+        return false;
+      }
+      frame.bytes = std::span<const std::uint8_t>(frame_).first(length);
+    }
+    use(frame);
+    return true;
+  });
+}
+
+bool V4l2Camera::grab(Frame& frame) {
+  return deliver(false, [&frame](const Frame& unpacked) { frame = unpacked; });
+}
+
+bool V4l2Camera::lend(const std::function<void(const Frame&)>& use) {
+  return deliver(true, use);
 }
 
 } // namespace korrin::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -48,6 +49,9 @@ public:
 
   const VideoFormat& format() const override { return format_; }
   bool grab(Frame& frame) override;
+  /// Lends a mapped buffer itself while the camera's frames are already tight rows in their
+  /// layout's order (YUYV, NV12, MJPEG); others are unpacked first, as a grab does.
+  bool lend(const std::function<void(const Frame&)>& use) override;
   bool hasOverlay() const override { return false; }
   /// The sizes not above 320 x 240 that the camera lists for the pixel formats it can deliver
   /// here (YVU9 when it offers it natively, 24-bit RGB through libv4l2's conversion).
@@ -76,7 +80,11 @@ private:
   /// The modes the camera lists, and the current one.
   std::vector<std::pair<CameraMode, V4l2Mode>> listedModes() const;
   void close();
-  bool readFrame(std::span<const std::uint8_t>& bytes);
+  /// Reads the next device frame and hands its bytes to `use`, whose answer says whether it was
+  /// a frame. @return false when none came or `use` refused it.
+  bool readFrame(const std::function<bool(std::span<const std::uint8_t>)>& use);
+  /// The next frame to `use`: read in place when `inPlace` and its bytes allow, else unpacked.
+  bool deliver(bool inPlace, const std::function<void(const Frame&)>& use);
 
   std::string path_;
   int fd_ = -1;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,13 @@ VideoFormat videoFormatOf(const V4l2PixelFormat& pixels, std::uint32_t width, st
 /// `raw.size()` bytes) into `frame` in the layout's own order: tight rows, 24-bit and grey
 /// bottom-up with blue first. @return the frame's length; 0 when the device frame is too short
 /// or a compressed one does not fit `frame`.
+/// The device frame itself when it already is what unpackV4l2Frame would make of it (a
+/// compressed picture, or tight top-down rows of a layout kept top-down, in its own byte order);
+/// none when it must be unpacked or is too short.
+std::optional<std::span<const std::uint8_t>>
+v4l2FrameAsDelivered(const V4l2PixelFormat& pixels, const VideoFormat& format,
+                     std::span<const std::uint8_t> raw, std::size_t bytesPerLine);
+
 std::size_t unpackV4l2Frame(const V4l2PixelFormat& pixels, const VideoFormat& format,
                             std::span<const std::uint8_t> raw, std::size_t bytesPerLine,
                             std::span<std::uint8_t> frame);

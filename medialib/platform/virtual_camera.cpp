@@ -172,6 +172,18 @@ std::span<const std::uint8_t> VirtualCamera::render(std::uint32_t number,
 }
 
 bool VirtualCamera::grab(Frame& frame) {
+  frame = next(true);
+  return true;
+}
+
+// A kept frame stands for the buffer a real camera's driver filled: lent, it is read in place.
+bool VirtualCamera::lend(const std::function<void(const Frame&)>& use) {
+  use(next(false));
+  return true;
+}
+
+Frame VirtualCamera::next(bool copied) {
+  Frame frame;
   frame.timeCaptured = millisecondsSince(connected_);
   const std::uint32_t number = frameNumber_++;
   if (replay_.empty()) {
@@ -183,13 +195,17 @@ bool VirtualCamera::grab(Frame& frame) {
       kept.assign(drawn.begin(), drawn.end());
     }
     // A real driver's frame is copied out of the buffer the camera filled; so is a kept one.
-    delivered_.assign(kept.begin(), kept.end());
-    frame.bytes = delivered_;
+    if (copied) {
+      delivered_.assign(kept.begin(), kept.end());
+      frame.bytes = delivered_;
+    } else {
+      frame.bytes = kept;
+    }
   }
   if (corruptEvery_ > 0 && frameNumber_ % corruptEvery_ == 0) {
     frame.bytes = frame.bytes.first(frame.bytes.size() / 2);
   }
-  return true;
+  return frame;
 }
 
 } // namespace korrin::platform

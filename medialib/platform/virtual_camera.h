@@ -74,6 +74,7 @@ public:
 
   const VideoFormat& format() const override { return model_.format; }
   bool grab(Frame& frame) override;
+  bool lend(const std::function<void(const Frame&)>& use) override;
   bool hasOverlay() const override { return true; }
   std::vector<DriverControl> controls() const override;
   bool setControl(std::int32_t id, std::int32_t value) override;
@@ -84,6 +85,8 @@ public:
 
 private:
   std::span<const std::uint8_t> render(std::uint32_t number, std::uint32_t timeCaptured);
+  /// The next frame; a replayed one copied out of the kept frames, or not.
+  Frame next(bool copied);
 
   const VirtualCameraModel& model_;
   TestPattern pattern_;
