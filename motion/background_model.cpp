@@ -25,7 +25,8 @@ constexpr std::uint16_t kAbsorbAfter = 150;
 // The brightness ratio is the median of the pixels' ratios, over pixels bright enough for a
 // ratio to mean something, in steps of 1/256 up to 4 times.
 constexpr float kRatioSteps = 256.0F;
-constexpr std::size_t kRatioBins = 1024;
+constexpr std::uint32_t kRatioBins = 1024;
+constexpr auto kLastRatioBin = static_cast<std::int32_t>(kRatioBins - 1);
 constexpr float kDarkest = 24.0F;
 
 } // namespace
@@ -44,24 +45,43 @@ bool BackgroundModel::fits(const GreyImage& picture) const {
   return picture.width == width_ && picture.height == height_ && !average_.empty();
 }
 
+// The ratios are binned in a pass of their own, which runs on vectors (a pixel too dark for a
+// ratio is divided by the darkest level all the same and binned beyond the histogram); the
+// counting cannot, and spreads over interleaved histograms so that a picture whose ratios fall
+// into one bin does not wait on each increment.
 float BackgroundModel::brightnessRatio(const GreyImage& picture,
-                                       std::span<const std::uint8_t> watched) const {
-  std::array<std::uint32_t, kRatioBins> histogram{};
+                                       std::span<const std::uint8_t> watched) {
+  const std::size_t pixels = picture.size();
+  ratioBins_.resize(pixels);
+  const std::uint8_t* level = picture.pixels.data();
+  const float* average = average_.data();
+  std::uint16_t* bins = ratioBins_.data();
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const float ratio =
+        static_cast<float>(level[i]) * kRatioSteps / std::max(average[i], kDarkest);
+    const bool counts = (watched[i] != 0) & (average[i] >= kDarkest);
+    const std::int32_t bin = std::min(static_cast<std::int32_t>(ratio), kLastRatioBin);
+    bins[i] = static_cast<std::uint16_t>(counts ? bin : kLastRatioBin + 1);
+  }
+  constexpr std::size_t kInterleaved = 4;
+  std::array<std::array<std::uint32_t, kRatioBins + 1>, kInterleaved> histograms{};
+  for (std::size_t i = 0; i < pixels; ++i) {
+    ++histograms[i % kInterleaved][bins[i]];
+  }
   std::uint32_t counted = 0;
-  for (std::size_t i = 0; i < picture.size(); ++i) {
-    if (watched[i] == 0 || average_[i] < kDarkest) {
-      continue;
+  for (const std::array<std::uint32_t, kRatioBins + 1>& histogram : histograms) {
+    for (std::size_t bin = 0; bin < kRatioBins; ++bin) {
+      counted += histogram[bin];
     }
-    const float ratio = static_cast<float>(picture.pixels[i]) * kRatioSteps / average_[i];
-    ++histogram[std::min(static_cast<std::size_t>(ratio), kRatioBins - 1)];
-    ++counted;
   }
   if (counted == 0) {
     return 1.0F;
   }
   std::uint32_t below = 0;
   for (std::size_t bin = 0; bin < kRatioBins; ++bin) {
-    below += histogram[bin];
+    for (const std::array<std::uint32_t, kRatioBins + 1>& histogram : histograms) {
+      below += histogram[bin];
+    }
     if (2 * below >= counted) {
       return (static_cast<float>(bin) + 0.5F) / kRatioSteps;
     }
@@ -69,39 +89,77 @@ float BackgroundModel::brightnessRatio(const GreyImage& picture,
   return 1.0F;
 }
 
+// Every pixel is worked out alike and the marks counted afterwards, so both loops run on
+// vectors (the loops read through local pointers: a store of a mark could otherwise be the
+// model's own members, which would then be read again for every pixel).
 std::size_t BackgroundModel::compare(const GreyImage& picture,
                                      std::span<const std::uint8_t> watched) {
   ratio_ = brightnessRatio(picture, watched);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < picture.size(); ++i) {
-    const float expected = std::min(average_[i] * ratio_, 255.0F);
-    const float difference = std::abs(static_cast<float>(picture.pixels[i]) - expected);
+  const float ratio = ratio_;
+  const std::size_t pixels = picture.size();
+  const std::uint8_t* level = picture.pixels.data();
+  const float* average = average_.data();
+  const float* deviation = deviation_.data();
+  std::uint8_t* changed = changed_.data();
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const float expected = std::min(average[i] * ratio, 255.0F);
+    const float difference = std::abs(static_cast<float>(level[i]) - expected);
     const bool change =
-        watched[i] != 0 && difference > std::max(kNoiseMultiple * deviation_[i], kLeastChange);
-    changed_[i] = change ? 1 : 0;
-    count += change ? 1 : 0;
+        (watched[i] != 0) & (difference > std::max(kNoiseMultiple * deviation[i], kLeastChange));
+    changed[i] = change ? 1 : 0;
   }
-  return count;
+  return countMarked(changed_);
 }
 
+// Each pixel's new values are chosen between, not branched to, so that the loops run on
+// vectors; a pixel gets the same arithmetic as it would on its own.
 void BackgroundModel::learn(const GreyImage& picture, Pace pace) {
-  const float rate = pace == Pace::Relearning ? kRelearnRate : kSettledRate;
-  for (std::size_t i = 0; i < picture.size(); ++i) {
-    const auto level = static_cast<float>(picture.pixels[i]);
-    if (changed_[i] != 0 && pace == Pace::Settled) {
-      if (++changedFor_[i] >= kAbsorbAfter) {
-        average_[i] = level;
-        changedFor_[i] = 0;
-      }
-      continue;
+  const float ratio = ratio_;
+  const std::size_t pixels = picture.size();
+  const std::uint8_t* levels = picture.pixels.data();
+  const std::uint8_t* changed = changed_.data();
+  float* average = average_.data();
+  float* deviation = deviation_.data();
+  std::uint16_t* changedFor = changedFor_.data();
+  if (pace == Pace::Relearning) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const auto level = static_cast<float>(levels[i]);
+      const float was = average[i];
+      const float noise = deviation[i];
+      const float expected = std::min(was * ratio, 255.0F);
+      const float followed = noise + kDeviationRate * (std::abs(level - expected) - noise);
+      deviation[i] = changed[i] != 0 ? noise : followed;
+      average[i] = was + kRelearnRate * (level - was);
+      changedFor[i] = 0;
     }
-    changedFor_[i] = 0;
-    const float expected = std::min(average_[i] * ratio_, 255.0F);
-    if (changed_[i] == 0) {
-      deviation_[i] += kDeviationRate * (std::abs(level - expected) - deviation_[i]);
-    }
-    average_[i] += rate * (level - average_[i]);
+    return;
   }
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const auto level = static_cast<float>(levels[i]);
+    const float was = average[i];
+    const float noise = deviation[i];
+    const bool change = changed[i] != 0;
+    const auto heldFor = static_cast<std::uint16_t>(change ? changedFor[i] + 1 : 0);
+    const bool absorbed = heldFor >= kAbsorbAfter;
+    changedFor[i] = absorbed ? 0 : heldFor;
+    const float expected = std::min(was * ratio, 255.0F);
+    const float followedNoise = noise + kDeviationRate * (std::abs(level - expected) - noise);
+    const float followedAverage = was + kSettledRate * (level - was);
+    const float settledAverage = change ? was : followedAverage;
+    deviation[i] = change ? noise : followedNoise;
+    // Only a changed pixel is absorbed.
+    average[i] = absorbed ? level : settledAverage;
+  }
+}
+
+std::size_t countMarked(std::span<const std::uint8_t> marks) {
+  // Summed in 32 bits, which vectorises where a sum in size_t would not as well; a picture of
+  // 4 G pixels is far beyond the detector's.
+  std::uint32_t count = 0;
+  for (const std::uint8_t mark : marks) {
+    count += mark;
+  }
+  return count;
 }
 
 } // namespace vantelo::motion

@@ -41,7 +41,7 @@ public:
 
 private:
   [[nodiscard]] float brightnessRatio(const GreyImage& picture,
-                                      std::span<const std::uint8_t> watched) const;
+                                      std::span<const std::uint8_t> watched);
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
@@ -50,6 +50,10 @@ private:
   std::vector<float> deviation_;
   std::vector<std::uint8_t> changed_;
   std::vector<std::uint16_t> changedFor_; ///< analysed frames each pixel has been changed
+  std::vector<std::uint16_t> ratioBins_;  ///< the last picture's brightness ratios, binned
 };
+
+/// How many of `marks` (each 0 or 1) are 1.
+[[nodiscard]] std::size_t countMarked(std::span<const std::uint8_t> marks);
 
 } // namespace vantelo::motion

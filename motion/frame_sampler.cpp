@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace vantelo::motion {
 namespace {
@@ -31,20 +32,24 @@ void pickPlane(const std::uint8_t* plane, std::size_t rowBytes, std::int32_t pix
 struct RawLayout {
   FrameFormat format;
   std::size_t (*bytesNeeded)(std::int32_t width, std::int32_t height);
-  void (*sample)(const Frame& frame, std::int32_t step, GreyImage& out);
+  /// The last argument is room the sampling may keep between frames.
+  void (*sample)(const Frame& frame, std::int32_t step, GreyImage& out,
+                 std::vector<std::uint32_t>& scratch);
 };
 
 std::size_t yuyvBytes(std::int32_t width, std::int32_t height) {
   return area(width, height) * 2;
 }
-void sampleYuyv(const Frame& frame, std::int32_t step, GreyImage& out) {
+void sampleYuyv(const Frame& frame, std::int32_t step, GreyImage& out,
+                std::vector<std::uint32_t>&) {
   pickPlane(frame.bytes.data(), static_cast<std::size_t>(frame.width) * 2, 2, step, out);
 }
 
 std::size_t nv12Bytes(std::int32_t width, std::int32_t height) {
   return area(width, height) + area((width + 1) / 2, (height + 1) / 2) * 2;
 }
-void sampleNv12(const Frame& frame, std::int32_t step, GreyImage& out) {
+void sampleNv12(const Frame& frame, std::int32_t step, GreyImage& out,
+                std::vector<std::uint32_t>&) {
   pickPlane(frame.bytes.data(), static_cast<std::size_t>(frame.width), 1, step, out);
 }
 
@@ -54,38 +59,41 @@ std::size_t bitmapStride(std::int32_t width) {
 std::size_t bitmapBytes(std::int32_t width, std::int32_t height) {
   return bitmapStride(width) * static_cast<std::size_t>(height);
 }
-// Weighs each pixel's blue, green and red as luma and sums the weights of a box row by row, so
-// the loop runs along the rows as the bitmap lies; the sum of the weights is the weight of the
-// sums, so the grey level is the one the box's colour sums give.
-void sampleBitmap(const Frame& frame, std::int32_t step, GreyImage& out) {
+// A box's luma is its blue, green and red sums weighed (the sum of the weights is the weight
+// of the sums): each row of a box's band is added byte by byte into its columns' sums, a loop
+// along the rows as the bitmap lies that runs on vectors, and the sums are weighed once a band.
+void sampleBitmap(const Frame& frame, std::int32_t step, GreyImage& out,
+                  std::vector<std::uint32_t>& columns) {
   const std::size_t stride = bitmapStride(frame.width);
   const auto boxWidth = static_cast<std::size_t>(step);
   const auto outWidth = static_cast<std::size_t>(out.width);
+  const std::size_t bandBytes = 3 * boxWidth * outWidth;
   // The mean level of a box: a multiply by 2^40 / boxPixels (rounded up) instead of a division
   // per pixel, exact for every level sum below 256 x 2^40 / boxPixels, far above the largest.
   constexpr std::uint32_t kReciprocalShift = 40;
   const auto boxPixels = static_cast<std::uint64_t>(step) * static_cast<std::uint64_t>(step);
   const std::uint64_t reciprocal =
       ((std::uint64_t{1} << kReciprocalShift) + boxPixels - 1) / boxPixels;
-  // A picture brought near the sampled width by a whole step is less than twice as wide.
-  std::array<std::uint32_t, 2 * static_cast<std::size_t>(SampledWidth)> sums{};
+  columns.resize(bandBytes);
   for (std::int32_t y = 0; y < out.height; ++y) {
-    std::fill_n(sums.begin(), outWidth, 0U);
+    std::uint32_t* sums = columns.data();
+    std::fill_n(sums, bandBytes, 0U);
     for (std::int32_t row = y * step; row < (y + 1) * step; ++row) {
-      const std::uint8_t* pixel =
+      const std::uint8_t* bytes =
           frame.bytes.data() + static_cast<std::size_t>(frame.height - 1 - row) * stride;
-      for (std::size_t x = 0; x < outWidth; ++x) {
-        std::uint32_t weight = 0;
-        for (std::size_t column = 0; column < boxWidth; ++column, pixel += 3) {
-          weight += 29U * pixel[0] + 150U * pixel[1] + 77U * pixel[2];
-        }
-        sums[x] += weight;
+      for (std::size_t i = 0; i < bandBytes; ++i) {
+        sums[i] += bytes[i];
       }
     }
     std::uint8_t* target = &out.pixels[area(out.width, y)];
     for (std::size_t x = 0; x < outWidth; ++x) {
+      const std::uint32_t* box = sums + 3 * boxWidth * x;
+      std::uint32_t weight = 0;
+      for (std::size_t column = 0; column < boxWidth; ++column, box += 3) {
+        weight += 29U * box[0] + 150U * box[1] + 77U * box[2];
+      }
       // 29 + 150 + 77 = 256: the weights' sum over 256 is the box's summed luma.
-      target[x] = static_cast<std::uint8_t>(((sums[x] >> 8U) * reciprocal) >> kReciprocalShift);
+      target[x] = static_cast<std::uint8_t>(((weight >> 8U) * reciprocal) >> kReciprocalShift);
     }
   }
 }
@@ -129,7 +137,7 @@ SampleStatus FrameSampler::sample(const Frame& frame, GreyImage& out) {
     return SampleStatus::BadSize;
   }
   out.resize(frame.width / step, frame.height / step);
-  layout->sample(frame, step, out);
+  layout->sample(frame, step, out, scratch_);
   return SampleStatus::Ok;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "motion/grey_image.h"
 #include "motion/jpeg_thumbnail.h"
@@ -47,6 +48,7 @@ public:
 private:
   JpegThumbnail jpeg_;
   GreyImage thumbnail_;
+  std::vector<std::uint32_t> scratch_; ///< a bitmap's column sums
 };
 
 } // namespace vantelo::motion

@@ -38,26 +38,31 @@ void MotionDetector::restart(const GreyImage& picture, milliseconds now) {
   framesOverThreshold_ = 0;
 }
 
+// The row's inner pixels in a loop of their own, which runs on vectors; beyond the picture's
+// edge a pixel counts as its own neighbour, so an object entering at the edge is not cut back
+// there.
 std::size_t MotionDetector::erode(const GreyImage& picture) {
   const std::span<const std::uint8_t> changed = background_.changed();
   const auto width = static_cast<std::size_t>(picture.width);
   const auto height = static_cast<std::size_t>(picture.height);
-  std::size_t count = 0;
+  if (width == 0) {
+    return 0;
+  }
   for (std::size_t y = 0; y < height; ++y) {
-    // Beyond the picture's edge a pixel counts as its own neighbour, so an object entering at
-    // the edge is not cut back there.
     const std::uint8_t* above = &changed[(y == 0 ? y : y - 1) * width];
     const std::uint8_t* row = &changed[y * width];
     const std::uint8_t* below = &changed[(y + 1 == height ? y : y + 1) * width];
     std::uint8_t* out = &eroded_[y * width];
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::uint8_t left = row[x == 0 ? x : x - 1];
-      const std::uint8_t right = row[x + 1 == width ? x : x + 1];
-      out[x] = row[x] & left & right & above[x] & below[x];
-      count += out[x];
+    const std::size_t last = width - 1;
+    out[0] = row[0] & row[std::min<std::size_t>(1, last)] & above[0] & below[0];
+    for (std::size_t x = 1; x < last; ++x) {
+      out[x] = row[x - 1] & row[x] & row[x + 1] & above[x] & below[x];
+    }
+    if (last > 0) {
+      out[last] = row[last - 1] & row[last] & above[last] & below[last];
     }
   }
-  return count;
+  return countMarked(eroded_);
 }
 
 Analysis MotionDetector::analyse(const GreyImage& picture, milliseconds now) {
