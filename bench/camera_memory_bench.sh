@@ -7,28 +7,14 @@
 #   bench/camera_memory_bench.sh [build-dir] [seconds]   (default build/normal, 1200)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/normal}
-seconds=${2:-1200}
-cmake --build "$build" --target vantelo
-
-work=$(mktemp -d)
-# shellcheck source=station_settings.sh
-source bench/station_settings.sh
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=side_by_side_stations.sh
+source bench/side_by_side_stations.sh
+begin_stations 1200 "$@"
 
 # CaptureRate 0: a picture every tick of 1 s.
 run_station() { # name driver: starts it in the background
   write_station_settings "$1" 0
-  XDG_CONFIG_HOME=$work/$1/config XDG_RUNTIME_DIR=$work/$1/run XDG_DATA_HOME=$work/$1/data \
-    QT_QPA_PLATFORM=offscreen KORRIN32_DRIVERS=$2 \
-    "$build/program/vantelo" --headless >/dev/null 2>&1 &
-  pids+=($!)
+  start_station "$1" "$2" --headless
 }
 names=(yuyv mjpeg small)
 run_station yuyv virtual:yuyv-1920x1080

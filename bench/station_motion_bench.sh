@@ -6,20 +6,9 @@
 #   bench/station_motion_bench.sh [build-dir] [seconds]   (default build/normal, 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/normal}
-seconds=${2:-60}
-cmake --build "$build" --target vantelo
-
-work=$(mktemp -d)
-# shellcheck source=station_settings.sh
-source bench/station_settings.sh
-pids=()
-cleanup() {
-  ((${#pids[@]})) && kill -TERM "${pids[@]}" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=side_by_side_stations.sh
+source bench/side_by_side_stations.sh
+begin_stations 60 "$@"
 
 # The cameras replay ten frames of the scene, drawn once: a real camera's frames cost the station
 # the copy out of the driver's buffer, not the drawing of the extra frames the detector asks for.
@@ -30,10 +19,8 @@ declare -A pid=() cpu=()
 run_station() { # name camera enabled: starts it in the background
   write_station_settings "$1" 1 "[Motion]
 Enabled=$3"
-  XDG_CONFIG_HOME=$work/$1/config XDG_RUNTIME_DIR=$work/$1/run XDG_DATA_HOME=$work/$1/data \
-    QT_QPA_PLATFORM=offscreen KORRIN32_DRIVERS=$2 "$build/program/vantelo" 2>/dev/null &
-  pid[$1]=$!
-  pids+=($!)
+  start_station "$1" "$2"
+  pid[$1]=$station_pid
 }
 for i in "${!cameras[@]}"; do
   run_station "off$i" "${cameras[$i]}" False

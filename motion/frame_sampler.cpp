@@ -75,12 +75,17 @@ void sampleBitmap(const Frame& frame, std::int32_t step, GreyImage& out,
   const std::uint64_t reciprocal =
       ((std::uint64_t{1} << kReciprocalShift) + boxPixels - 1) / boxPixels;
   columns.resize(bandBytes);
+  std::uint32_t* sums = columns.data();
+  const auto rowOf = [&frame, stride](std::int32_t row) {
+    return frame.bytes.data() + static_cast<std::size_t>(frame.height - 1 - row) * stride;
+  };
   for (std::int32_t y = 0; y < out.height; ++y) {
-    std::uint32_t* sums = columns.data();
-    std::fill_n(sums, bandBytes, 0U);
-    for (std::int32_t row = y * step; row < (y + 1) * step; ++row) {
-      const std::uint8_t* bytes =
-          frame.bytes.data() + static_cast<std::size_t>(frame.height - 1 - row) * stride;
+    const std::uint8_t* first = rowOf(y * step);
+    for (std::size_t i = 0; i < bandBytes; ++i) {
+      sums[i] = first[i];
+    }
+    for (std::int32_t row = y * step + 1; row < (y + 1) * step; ++row) {
+      const std::uint8_t* bytes = rowOf(row);
       for (std::size_t i = 0; i < bandBytes; ++i) {
         sums[i] += bytes[i];
       }
