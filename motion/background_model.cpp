@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "motion/vector_clones.h"
+
 namespace vantelo::motion {
 namespace {
 
@@ -29,6 +31,82 @@ constexpr std::uint32_t kRatioBins = 1024;
 constexpr auto kLastRatioBin = static_cast<std::int32_t>(kRatioBins - 1);
 constexpr float kDarkest = 24.0F;
 
+
+// The loops below read and write through pointers of their own: a store of a byte could
+// otherwise be the model's own members, which would then be read again for every pixel.
+// Every pixel is worked out alike, its new values chosen between rather than branched to, so
+// that each loop runs on vectors; a pixel gets the same arithmetic as it would on its own.
+
+// A pixel too dark for a ratio is divided by the darkest level all the same, and binned beyond
+// the histogram.
+VANTELO_VECTOR_CLONES
+void binRatios(const std::uint8_t* levels, const float* average, const std::uint8_t* watched,
+               std::size_t pixels, std::uint16_t* bins) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const float ratio =
+        static_cast<float>(levels[i]) * kRatioSteps / std::max(average[i], kDarkest);
+    const bool counts = (watched[i] != 0) & (average[i] >= kDarkest);
+    const std::int32_t bin = std::min(static_cast<std::int32_t>(ratio), kLastRatioBin);
+    bins[i] = static_cast<std::uint16_t>(counts ? bin : kLastRatioBin + 1);
+  }
+}
+
+VANTELO_VECTOR_CLONES
+void markChanges(const std::uint8_t* levels, const float* average, const float* deviation,
+                 const std::uint8_t* watched, float ratio, std::size_t pixels,
+                 std::uint8_t* changed) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const float expected = std::min(average[i] * ratio, 255.0F);
+    const float difference = std::abs(static_cast<float>(levels[i]) - expected);
+    const bool change =
+        (watched[i] != 0) & (difference > std::max(kNoiseMultiple * deviation[i], kLeastChange));
+    changed[i] = change ? 1 : 0;
+  }
+}
+
+struct Learnt {
+  float* average;
+  float* deviation;
+  std::uint16_t* changedFor;
+};
+
+VANTELO_VECTOR_CLONES
+void relearn(const std::uint8_t* levels, const std::uint8_t* changed, float ratio,
+             std::size_t pixels, Learnt model) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const auto level = static_cast<float>(levels[i]);
+    const float was = model.average[i];
+    const float noise = model.deviation[i];
+    const float expected = std::min(was * ratio, 255.0F);
+    const float followed = noise + kDeviationRate * (std::abs(level - expected) - noise);
+    model.deviation[i] = changed[i] != 0 ? noise : followed;
+    model.average[i] = was + kRelearnRate * (level - was);
+    model.changedFor[i] = 0;
+  }
+}
+
+// Changed pixels are not learnt, but counted, and absorbed when they have been changed long.
+VANTELO_VECTOR_CLONES
+void learnSettled(const std::uint8_t* levels, const std::uint8_t* changed, float ratio,
+                  std::size_t pixels, Learnt model) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const auto level = static_cast<float>(levels[i]);
+    const float was = model.average[i];
+    const float noise = model.deviation[i];
+    const bool change = changed[i] != 0;
+    const auto heldFor = static_cast<std::uint16_t>(change ? model.changedFor[i] + 1 : 0);
+    const bool absorbed = heldFor >= kAbsorbAfter;
+    model.changedFor[i] = absorbed ? 0 : heldFor;
+    const float expected = std::min(was * ratio, 255.0F);
+    const float followedNoise = noise + kDeviationRate * (std::abs(level - expected) - noise);
+    const float followedAverage = was + kSettledRate * (level - was);
+    const float settledAverage = change ? was : followedAverage;
+    model.deviation[i] = change ? noise : followedNoise;
+    // Only a changed pixel is absorbed.
+    model.average[i] = absorbed ? level : settledAverage;
+  }
+}
+
 } // namespace
 
 void BackgroundModel::start(const GreyImage& picture) {
@@ -49,24 +127,17 @@ bool BackgroundModel::fits(const GreyImage& picture) const {
 // ratio is divided by the darkest level all the same and binned beyond the histogram); the
 // counting cannot, and spreads over interleaved histograms so that a picture whose ratios fall
 // into one bin does not wait on each increment.
+// The counting cannot run on vectors, and spreads over interleaved histograms so that a picture
+// whose ratios fall into one bin does not wait on each increment.
 float BackgroundModel::brightnessRatio(const GreyImage& picture,
                                        std::span<const std::uint8_t> watched) {
   const std::size_t pixels = picture.size();
   ratioBins_.resize(pixels);
-  const std::uint8_t* level = picture.pixels.data();
-  const float* average = average_.data();
-  std::uint16_t* bins = ratioBins_.data();
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const float ratio =
-        static_cast<float>(level[i]) * kRatioSteps / std::max(average[i], kDarkest);
-    const bool counts = (watched[i] != 0) & (average[i] >= kDarkest);
-    const std::int32_t bin = std::min(static_cast<std::int32_t>(ratio), kLastRatioBin);
-    bins[i] = static_cast<std::uint16_t>(counts ? bin : kLastRatioBin + 1);
-  }
+  binRatios(picture.pixels.data(), average_.data(), watched.data(), pixels, ratioBins_.data());
   constexpr std::size_t kInterleaved = 4;
   std::array<std::array<std::uint32_t, kRatioBins + 1>, kInterleaved> histograms{};
   for (std::size_t i = 0; i < pixels; ++i) {
-    ++histograms[i % kInterleaved][bins[i]];
+    ++histograms[i % kInterleaved][ratioBins_[i]];
   }
   std::uint32_t counted = 0;
   for (const std::array<std::uint32_t, kRatioBins + 1>& histogram : histograms) {
@@ -89,69 +160,24 @@ float BackgroundModel::brightnessRatio(const GreyImage& picture,
   return 1.0F;
 }
 
-// Every pixel is worked out alike and the marks counted afterwards, so both loops run on
-// vectors (the loops read through local pointers: a store of a mark could otherwise be the
-// model's own members, which would then be read again for every pixel).
 std::size_t BackgroundModel::compare(const GreyImage& picture,
                                      std::span<const std::uint8_t> watched) {
   ratio_ = brightnessRatio(picture, watched);
-  const float ratio = ratio_;
-  const std::size_t pixels = picture.size();
-  const std::uint8_t* level = picture.pixels.data();
-  const float* average = average_.data();
-  const float* deviation = deviation_.data();
-  std::uint8_t* changed = changed_.data();
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const float expected = std::min(average[i] * ratio, 255.0F);
-    const float difference = std::abs(static_cast<float>(level[i]) - expected);
-    const bool change =
-        (watched[i] != 0) & (difference > std::max(kNoiseMultiple * deviation[i], kLeastChange));
-    changed[i] = change ? 1 : 0;
-  }
+  markChanges(picture.pixels.data(), average_.data(), deviation_.data(), watched.data(), ratio_,
+              picture.size(), changed_.data());
   return countMarked(changed_);
 }
 
-// Each pixel's new values are chosen between, not branched to, so that the loops run on
-// vectors; a pixel gets the same arithmetic as it would on its own.
 void BackgroundModel::learn(const GreyImage& picture, Pace pace) {
-  const float ratio = ratio_;
-  const std::size_t pixels = picture.size();
-  const std::uint8_t* levels = picture.pixels.data();
-  const std::uint8_t* changed = changed_.data();
-  float* average = average_.data();
-  float* deviation = deviation_.data();
-  std::uint16_t* changedFor = changedFor_.data();
+  const Learnt model{average_.data(), deviation_.data(), changedFor_.data()};
   if (pace == Pace::Relearning) {
-    for (std::size_t i = 0; i < pixels; ++i) {
-      const auto level = static_cast<float>(levels[i]);
-      const float was = average[i];
-      const float noise = deviation[i];
-      const float expected = std::min(was * ratio, 255.0F);
-      const float followed = noise + kDeviationRate * (std::abs(level - expected) - noise);
-      deviation[i] = changed[i] != 0 ? noise : followed;
-      average[i] = was + kRelearnRate * (level - was);
-      changedFor[i] = 0;
-    }
-    return;
-  }
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const auto level = static_cast<float>(levels[i]);
-    const float was = average[i];
-    const float noise = deviation[i];
-    const bool change = changed[i] != 0;
-    const auto heldFor = static_cast<std::uint16_t>(change ? changedFor[i] + 1 : 0);
-    const bool absorbed = heldFor >= kAbsorbAfter;
-    changedFor[i] = absorbed ? 0 : heldFor;
-    const float expected = std::min(was * ratio, 255.0F);
-    const float followedNoise = noise + kDeviationRate * (std::abs(level - expected) - noise);
-    const float followedAverage = was + kSettledRate * (level - was);
-    const float settledAverage = change ? was : followedAverage;
-    deviation[i] = change ? noise : followedNoise;
-    // Only a changed pixel is absorbed.
-    average[i] = absorbed ? level : settledAverage;
+    relearn(picture.pixels.data(), changed_.data(), ratio_, picture.size(), model);
+  } else {
+    learnSettled(picture.pixels.data(), changed_.data(), ratio_, picture.size(), model);
   }
 }
 
+VANTELO_VECTOR_CLONES
 std::size_t countMarked(std::span<const std::uint8_t> marks) {
   // Summed in 32 bits, which vectorises where a sum in size_t would not as well; a picture of
   // 4 G pixels is far beyond the detector's.

@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "motion/vector_clones.h"
+
 namespace vantelo::motion {
 namespace {
 
@@ -59,6 +61,13 @@ std::size_t bitmapStride(std::int32_t width) {
 std::size_t bitmapBytes(std::int32_t width, std::int32_t height) {
   return bitmapStride(width) * static_cast<std::size_t>(height);
 }
+VANTELO_VECTOR_CLONES
+void addBytes(const std::uint8_t* bytes, std::size_t count, std::uint32_t* sums) {
+  for (std::size_t i = 0; i < count; ++i) {
+    sums[i] += bytes[i];
+  }
+}
+
 // A box's luma is its blue, green and red sums weighed (the sum of the weights is the weight
 // of the sums): each row of a box's band is added byte by byte into its columns' sums, a loop
 // along the rows as the bitmap lies that runs on vectors, and the sums are weighed once a band.
@@ -81,14 +90,9 @@ void sampleBitmap(const Frame& frame, std::int32_t step, GreyImage& out,
   };
   for (std::int32_t y = 0; y < out.height; ++y) {
     const std::uint8_t* first = rowOf(y * step);
-    for (std::size_t i = 0; i < bandBytes; ++i) {
-      sums[i] = first[i];
-    }
+    std::copy_n(first, bandBytes, sums);
     for (std::int32_t row = y * step + 1; row < (y + 1) * step; ++row) {
-      const std::uint8_t* bytes = rowOf(row);
-      for (std::size_t i = 0; i < bandBytes; ++i) {
-        sums[i] += bytes[i];
-      }
+      addBytes(rowOf(row), bandBytes, sums);
     }
     std::uint8_t* target = &out.pixels[area(out.width, y)];
     for (std::size_t x = 0; x < outWidth; ++x) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "motion/motion_mask.h"
+#include "motion/vector_clones.h"
 
 namespace vantelo::motion {
 namespace {
@@ -18,6 +19,22 @@ constexpr milliseconds kRelearning{1500};
 // More than this share of the watched picture changed at once is a global change.
 constexpr double kGlobalShare = 0.35;
 constexpr std::int32_t kFramesInARow = 2;
+
+// The row's inner pixels in a loop of their own, which runs on vectors; beyond the picture's
+// edge a pixel counts as its own neighbour, so an object entering at the edge is not cut back
+// there.
+VANTELO_VECTOR_CLONES
+void erodeRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+              std::size_t width, std::uint8_t* out) {
+  const std::size_t last = width - 1;
+  out[0] = row[0] & row[std::min<std::size_t>(1, last)] & above[0] & below[0];
+  for (std::size_t x = 1; x < last; ++x) {
+    out[x] = row[x - 1] & row[x] & row[x + 1] & above[x] & below[x];
+  }
+  if (last > 0) {
+    out[last] = row[last - 1] & row[last] & above[last] & below[last];
+  }
+}
 
 } // namespace
 
@@ -38,9 +55,6 @@ void MotionDetector::restart(const GreyImage& picture, milliseconds now) {
   framesOverThreshold_ = 0;
 }
 
-// The row's inner pixels in a loop of their own, which runs on vectors; beyond the picture's
-// edge a pixel counts as its own neighbour, so an object entering at the edge is not cut back
-// there.
 std::size_t MotionDetector::erode(const GreyImage& picture) {
   const std::span<const std::uint8_t> changed = background_.changed();
   const auto width = static_cast<std::size_t>(picture.width);
@@ -49,18 +63,8 @@ std::size_t MotionDetector::erode(const GreyImage& picture) {
     return 0;
   }
   for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* above = &changed[(y == 0 ? y : y - 1) * width];
-    const std::uint8_t* row = &changed[y * width];
-    const std::uint8_t* below = &changed[(y + 1 == height ? y : y + 1) * width];
-    std::uint8_t* out = &eroded_[y * width];
-    const std::size_t last = width - 1;
-    out[0] = row[0] & row[std::min<std::size_t>(1, last)] & above[0] & below[0];
-    for (std::size_t x = 1; x < last; ++x) {
-      out[x] = row[x - 1] & row[x] & row[x + 1] & above[x] & below[x];
-    }
-    if (last > 0) {
-      out[last] = row[last - 1] & row[last] & above[last] & below[last];
-    }
+    erodeRow(&changed[(y == 0 ? y : y - 1) * width], &changed[y * width],
+             &changed[(y + 1 == height ? y : y + 1) * width], width, &eroded_[y * width]);
   }
   return countMarked(eroded_);
 }
