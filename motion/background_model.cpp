@@ -1,7 +1,6 @@
 #include "motion/background_model.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "motion/vector_clones.h"
@@ -27,8 +26,7 @@ constexpr std::uint16_t kAbsorbAfter = 150;
 // The brightness ratio is the median of the pixels' ratios, over pixels bright enough for a
 // ratio to mean something, in steps of 1/256 up to 4 times.
 constexpr float kRatioSteps = 256.0F;
-constexpr std::uint32_t kRatioBins = 1024;
-constexpr auto kLastRatioBin = static_cast<std::int32_t>(kRatioBins - 1);
+constexpr std::int32_t kLastRatioBin = 1023;
 constexpr float kDarkest = 24.0F;
 
 
@@ -49,6 +47,15 @@ void binRatios(const std::uint8_t* levels, const float* average, const std::uint
     const std::int32_t bin = std::min(static_cast<std::int32_t>(ratio), kLastRatioBin);
     bins[i] = static_cast<std::uint16_t>(counts ? bin : kLastRatioBin + 1);
   }
+}
+
+VANTELO_VECTOR_CLONES
+std::uint32_t countAtMost(const std::uint16_t* bins, std::size_t pixels, std::uint16_t bin) {
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    count += bins[i] <= bin ? 1U : 0U;
+  }
+  return count;
 }
 
 VANTELO_VECTOR_CLONES
@@ -127,37 +134,30 @@ bool BackgroundModel::fits(const GreyImage& picture) const {
 // ratio is divided by the darkest level all the same and binned beyond the histogram); the
 // counting cannot, and spreads over interleaved histograms so that a picture whose ratios fall
 // into one bin does not wait on each increment.
-// The counting cannot run on vectors, and spreads over interleaved histograms so that a picture
-// whose ratios fall into one bin does not wait on each increment.
+// The median's bin is the lowest with at least half the counted pixels at or below it. It is
+// searched for by halving the bins' range, each step counting the pixels at or below its middle
+// in a loop that runs on vectors: eleven such counts cost less than one histogram, whose
+// increments cannot run on vectors and wait on each other.
 float BackgroundModel::brightnessRatio(const GreyImage& picture,
                                        std::span<const std::uint8_t> watched) {
   const std::size_t pixels = picture.size();
   ratioBins_.resize(pixels);
   binRatios(picture.pixels.data(), average_.data(), watched.data(), pixels, ratioBins_.data());
-  constexpr std::size_t kInterleaved = 4;
-  std::array<std::array<std::uint32_t, kRatioBins + 1>, kInterleaved> histograms{};
-  for (std::size_t i = 0; i < pixels; ++i) {
-    ++histograms[i % kInterleaved][ratioBins_[i]];
-  }
-  std::uint32_t counted = 0;
-  for (const std::array<std::uint32_t, kRatioBins + 1>& histogram : histograms) {
-    for (std::size_t bin = 0; bin < kRatioBins; ++bin) {
-      counted += histogram[bin];
-    }
-  }
+  const std::uint32_t counted = countAtMost(ratioBins_.data(), pixels, static_cast<std::uint16_t>(kLastRatioBin));
   if (counted == 0) {
     return 1.0F;
   }
-  std::uint32_t below = 0;
-  for (std::size_t bin = 0; bin < kRatioBins; ++bin) {
-    for (const std::array<std::uint32_t, kRatioBins + 1>& histogram : histograms) {
-      below += histogram[bin];
-    }
-    if (2 * below >= counted) {
-      return (static_cast<float>(bin) + 0.5F) / kRatioSteps;
+  std::int32_t low = 0;
+  std::int32_t high = kLastRatioBin;
+  while (low < high) {
+    const std::int32_t middle = (low + high) / 2;
+    if (2 * countAtMost(ratioBins_.data(), pixels, static_cast<std::uint16_t>(middle)) >= counted) {
+      high = middle;
+    } else {
+      low = middle + 1;
     }
   }
-  return 1.0F;
+  return (static_cast<float>(low) + 0.5F) / kRatioSteps;
 }
 
 std::size_t BackgroundModel::compare(const GreyImage& picture,
