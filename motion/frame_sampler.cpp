@@ -19,12 +19,22 @@ std::int32_t stepFor(std::int32_t width) {
 }
 
 // Reads every step-th byte of every step-th row of a plane whose pixels are `pixelBytes` apart.
+// A camera's frame is rarely in the cache, and the rows read are far apart: the next one is
+// asked for while this one is read, so that its lines arrive meanwhile.
 void pickPlane(const std::uint8_t* plane, std::size_t rowBytes, std::int32_t pixelBytes,
                std::int32_t step, GreyImage& out) {
+  constexpr std::size_t kLineBytes = 64;
   const auto stride = static_cast<std::size_t>(step) * static_cast<std::size_t>(pixelBytes);
+  const std::size_t span = stride * static_cast<std::size_t>(std::max(out.width - 1, 0)) + 1;
   std::uint8_t* target = out.pixels.data();
   for (std::int32_t y = 0; y < out.height; ++y) {
     const std::uint8_t* source = plane + static_cast<std::size_t>(y * step) * rowBytes;
+    if (y + 1 < out.height) {
+      const std::uint8_t* next = source + static_cast<std::size_t>(step) * rowBytes;
+      for (std::size_t offset = 0; offset < span; offset += kLineBytes) {
+        __builtin_prefetch(next + offset);
+      }
+    }
     for (std::int32_t x = 0; x < out.width; ++x) {
       *target++ = source[static_cast<std::size_t>(x) * stride];
     }
