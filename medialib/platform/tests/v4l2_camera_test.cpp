@@ -585,4 +585,51 @@ TEST_F(V4l2Modes, ACameraThatDisappearsWhileStreamingComesBackInItsMode) {
   EXPECT_EQ(MIPTVGetFrameNum(), 2);
 }
 
+
+/// What a frame tap was handed: the frame's bytes as it saw them, and where they lay.
+struct Tapped {
+  std::vector<uint8_t> bytes;
+  const uint8_t* at = nullptr;
+};
+
+void keepTapped(int32_t, const KORRIN32_FORMAT*, const uint8_t* bytes, int32_t length,
+                void* context) {
+  auto* tapped = static_cast<Tapped*>(context);
+  tapped->bytes.assign(bytes, bytes + length);
+  tapped->at = bytes;
+}
+
+bool inMappedBuffer(const uint8_t* at) {
+  return std::any_of(camera.buffers.begin(), camera.buffers.end(),
+                     [at](const std::vector<uint8_t>& buffer) {
+                       return at >= buffer.data() && at < buffer.data() + buffer.size();
+                     });
+}
+
+// A frame grabbed for the tap alone is read where the camera put it when its bytes already are
+// the frame; YUYV rows with the device's padding are unpacked first, as a grab unpacks them.
+TEST_F(V4l2Modes, TheTapReadsTightFramesInTheMappedBufferAndPaddedOnesUnpacked) {
+  ASSERT_NE(connect(), 0);
+  struct Case {
+    int32_t pixels;
+    bool inPlace;
+    std::size_t length;
+  };
+  for (const Case c : {Case{KORRIN32_PIXELS_MJPEG, true, 5000},
+                       Case{KORRIN32_PIXELS_YUYV, false, std::size_t{1280} * 720 * 2}}) {
+    SCOPED_TRACE(c.pixels);
+    ASSERT_EQ(MIPTVDriverChooseMode(window_, 1280, 720, c.pixels, 15, nullptr), 0);
+    Tapped tapped;
+    ASSERT_NE(MIPTVSetFrameTap(window_, 10, keepTapped, &tapped), 0);
+    MIPTPlatformDispatch();
+    ASSERT_EQ(MIPTVSetFrameTap(window_, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(tapped.bytes.size(), c.length);
+    EXPECT_EQ(inMappedBuffer(tapped.at), c.inPlace);
+    if (c.pixels == KORRIN32_PIXELS_YUYV) {
+      EXPECT_EQ(std::make_pair(tapped.bytes[2559], tapped.bytes[2560]), std::make_pair(uint8_t{0}, uint8_t{1}))
+          << "rows without the device's padding";
+    }
+  }
+}
+
 } // namespace
