@@ -20,8 +20,8 @@ constexpr float kStartDeviation = 3.0F;
 constexpr float kNoiseMultiple = 4.0F;
 constexpr float kLeastChange = 6.0F;
 
-// A pixel changed for this many analysed frames (15 s) becomes background.
-constexpr std::uint16_t kAbsorbAfter = 150;
+// A pixel changed for this many analysed frames (15 s) becomes background. A count fits a byte.
+constexpr std::uint8_t kAbsorbAfter = 150;
 
 // The brightness ratio is the median of the pixels' ratios, over pixels bright enough for a
 // ratio to mean something, in steps of 1/256 up to 4 times.
@@ -74,7 +74,7 @@ void markChanges(const std::uint8_t* levels, const float* average, const float* 
 struct Learnt {
   float* average;
   float* deviation;
-  std::uint16_t* changedFor;
+  std::uint8_t* changedFor;
 };
 
 VANTELO_VECTOR_CLONES
@@ -101,7 +101,7 @@ void learnSettled(const std::uint8_t* levels, const std::uint8_t* changed, float
     const float was = model.average[i];
     const float noise = model.deviation[i];
     const bool change = changed[i] != 0;
-    const auto heldFor = static_cast<std::uint16_t>(change ? model.changedFor[i] + 1 : 0);
+    const auto heldFor = static_cast<std::uint8_t>(change ? model.changedFor[i] + 1 : 0);
     const bool absorbed = heldFor >= kAbsorbAfter;
     model.changedFor[i] = absorbed ? 0 : heldFor;
     const float expected = std::min(was * ratio, 255.0F);
@@ -135,23 +135,54 @@ bool BackgroundModel::fits(const GreyImage& picture) const {
 // counting cannot, and spreads over interleaved histograms so that a picture whose ratios fall
 // into one bin does not wait on each increment.
 // The median's bin is the lowest with at least half the counted pixels at or below it. It is
-// searched for by halving the bins' range, each step counting the pixels at or below its middle
-// in a loop that runs on vectors: eleven such counts cost less than one histogram, whose
-// increments cannot run on vectors and wait on each other.
+// bracketed from the last picture's bin, which it seldom leaves, by steps that double, and the
+// bracket then halved; each step counts the pixels at or below a bin in a loop that runs on
+// vectors. A few such counts cost less than one histogram, whose increments cannot run on
+// vectors and wait on each other.
 float BackgroundModel::brightnessRatio(const GreyImage& picture,
                                        std::span<const std::uint8_t> watched) {
   const std::size_t pixels = picture.size();
   ratioBins_.resize(pixels);
   binRatios(picture.pixels.data(), average_.data(), watched.data(), pixels, ratioBins_.data());
-  const std::uint32_t counted = countAtMost(ratioBins_.data(), pixels, static_cast<std::uint16_t>(kLastRatioBin));
+  const auto countUpTo = [this, pixels](std::int32_t bin) {
+    return countAtMost(ratioBins_.data(), pixels, static_cast<std::uint16_t>(bin));
+  };
+  const std::uint32_t counted = countUpTo(kLastRatioBin);
   if (counted == 0) {
     return 1.0F;
   }
+  const auto halfUpTo = [&countUpTo, counted](std::int32_t bin) {
+    return 2 * countUpTo(bin) >= counted;
+  };
+  // The bin is in [low, high]: halfUpTo(high) holds, halfUpTo(low - 1) does not.
+  const std::int32_t last = std::clamp(static_cast<std::int32_t>(ratio_ * kRatioSteps), 0,
+                                       kLastRatioBin);
   std::int32_t low = 0;
   std::int32_t high = kLastRatioBin;
+  if (halfUpTo(last)) {
+    high = last;
+    for (std::int32_t step = 1; high > 0; step *= 2) {
+      const std::int32_t probe = std::max(high - step, 0);
+      if (!halfUpTo(probe)) {
+        low = probe + 1;
+        break;
+      }
+      high = probe;
+    }
+  } else {
+    low = last + 1;
+    for (std::int32_t step = 1;; step *= 2) {
+      const std::int32_t probe = std::min(low + step - 1, kLastRatioBin);
+      if (halfUpTo(probe)) {
+        high = probe;
+        break;
+      }
+      low = probe + 1;
+    }
+  }
   while (low < high) {
     const std::int32_t middle = (low + high) / 2;
-    if (2 * countAtMost(ratioBins_.data(), pixels, static_cast<std::uint16_t>(middle)) >= counted) {
+    if (halfUpTo(middle)) {
       high = middle;
     } else {
       low = middle + 1;
