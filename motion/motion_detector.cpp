@@ -20,20 +20,21 @@ constexpr milliseconds kRelearning{1500};
 constexpr double kGlobalShare = 0.35;
 constexpr std::int32_t kFramesInARow = 2;
 
-// The row's inner pixels in a loop of their own, which runs on vectors; beyond the picture's
-// edge a pixel counts as its own neighbour, so an object entering at the edge is not cut back
-// there.
+// Counts the pixels of a row that stay changed after the erosion: the row's inner pixels in a
+// loop of their own, which runs on vectors. Beyond the picture's edge a pixel counts as its own
+// neighbour, so an object entering at the edge is not cut back there.
 VANTELO_VECTOR_CLONES
-void erodeRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-              std::size_t width, std::uint8_t* out) {
+std::uint32_t erodedInRow(const std::uint8_t* above, const std::uint8_t* row,
+                          const std::uint8_t* below, std::size_t width) {
   const std::size_t last = width - 1;
-  out[0] = row[0] & row[std::min<std::size_t>(1, last)] & above[0] & below[0];
+  std::uint32_t count = row[0] & row[std::min<std::size_t>(1, last)] & above[0] & below[0];
   for (std::size_t x = 1; x < last; ++x) {
-    out[x] = row[x - 1] & row[x] & row[x + 1] & above[x] & below[x];
+    count += row[x - 1] & row[x] & row[x + 1] & above[x] & below[x];
   }
   if (last > 0) {
-    out[last] = row[last - 1] & row[last] & above[last] & below[last];
+    count += row[last - 1] & row[last] & above[last] & below[last];
   }
+  return count;
 }
 
 } // namespace
@@ -50,23 +51,23 @@ void MotionDetector::restart(const GreyImage& picture, milliseconds now) {
   background_.start(picture);
   watched_ = watchedPixels(mask_, picture.width, picture.height);
   watchedCount_ = static_cast<std::size_t>(std::ranges::count(watched_, 1));
-  eroded_.assign(picture.size(), 0);
   learningUntil_ = now + kStartLearning;
   framesOverThreshold_ = 0;
 }
 
-std::size_t MotionDetector::erode(const GreyImage& picture) {
+std::size_t MotionDetector::erode(const GreyImage& picture) const {
   const std::span<const std::uint8_t> changed = background_.changed();
   const auto width = static_cast<std::size_t>(picture.width);
   const auto height = static_cast<std::size_t>(picture.height);
   if (width == 0) {
     return 0;
   }
+  std::size_t count = 0;
   for (std::size_t y = 0; y < height; ++y) {
-    erodeRow(&changed[(y == 0 ? y : y - 1) * width], &changed[y * width],
-             &changed[(y + 1 == height ? y : y + 1) * width], width, &eroded_[y * width]);
+    count += erodedInRow(&changed[(y == 0 ? y : y - 1) * width], &changed[y * width],
+                         &changed[(y + 1 == height ? y : y + 1) * width], width);
   }
-  return countMarked(eroded_);
+  return count;
 }
 
 Analysis MotionDetector::analyse(const GreyImage& picture, milliseconds now) {

@@ -43,7 +43,8 @@ public:
   static constexpr std::chrono::milliseconds AnalysedInterval{100};
 
 private:
-  [[nodiscard]] std::size_t erode(const GreyImage& picture);
+  /// How many changed pixels are left after one erosion.
+  [[nodiscard]] std::size_t erode(const GreyImage& picture) const;
   void restart(const GreyImage& picture, std::chrono::milliseconds now);
 
   MotionSettings settings_;
@@ -51,7 +52,6 @@ private:
   BackgroundModel background_;
   std::vector<std::uint8_t> watched_;
   std::size_t watchedCount_ = 0;
-  std::vector<std::uint8_t> eroded_;
   std::optional<std::chrono::milliseconds> lastAnalysed_;
   std::optional<std::chrono::milliseconds> lastEvent_;
   std::chrono::milliseconds learningUntil_{0};
