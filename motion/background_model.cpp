@@ -29,7 +29,6 @@ constexpr float kRatioSteps = 256.0F;
 constexpr std::int32_t kLastRatioBin = 1023;
 constexpr float kDarkest = 24.0F;
 
-
 // The loops below read and write through pointers of their own: a store of a byte could
 // otherwise be the model's own members, which would then be read again for every pixel.
 // Every pixel is worked out alike, its new values chosen between rather than branched to, so
@@ -155,8 +154,8 @@ float BackgroundModel::brightnessRatio(const GreyImage& picture,
     return 2 * countUpTo(bin) >= counted;
   };
   // The bin is in [low, high]: halfUpTo(high) holds, halfUpTo(low - 1) does not.
-  const std::int32_t last = std::clamp(static_cast<std::int32_t>(ratio_ * kRatioSteps), 0,
-                                       kLastRatioBin);
+  const std::int32_t last =
+      std::clamp(static_cast<std::int32_t>(ratio_ * kRatioSteps), 0, kLastRatioBin);
   std::int32_t low = 0;
   std::int32_t high = kLastRatioBin;
   if (halfUpTo(last)) {

@@ -50,7 +50,7 @@ private:
   std::vector<float> deviation_;
   std::vector<std::uint8_t> changed_;
   std::vector<std::uint8_t> changedFor_; ///< analysed frames each pixel has been changed
-  std::vector<std::uint16_t> ratioBins_;  ///< the last picture's brightness ratios, binned
+  std::vector<std::uint16_t> ratioBins_; ///< the last picture's brightness ratios, binned
 };
 
 /// How many of `marks` (each 0 or 1) are 1.

@@ -527,8 +527,9 @@ bool CaptureWindow::deliverFrame(bool preview) {
 void CaptureWindow::tapFrame(Clock::time_point now) {
   std::lock_guard lock(driverMutex_);
   if (driver_) {
-    [[maybe_unused]] const bool lent = driver_->lend(
-        [this, now](const Frame& frame) { tap_.hand(handle_, driver_->format(), frame.bytes, now); });
+    [[maybe_unused]] const bool lent = driver_->lend([this, now](const Frame& frame) {
+      tap_.hand(handle_, driver_->format(), frame.bytes, now);
+    });
   }
 }
 

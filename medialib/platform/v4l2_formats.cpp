@@ -47,17 +47,17 @@ VideoFormat videoFormatOf(const V4l2PixelFormat& pixels, std::uint32_t width,
           pixels.compression, pixels.layout};
 }
 
-std::optional<std::span<const std::uint8_t>>
-v4l2FrameAsDelivered(const V4l2PixelFormat& pixels, const VideoFormat& format,
-                     std::span<const std::uint8_t> raw, std::size_t bytesPerLine) {
+std::optional<std::span<const std::uint8_t>> v4l2FrameAsDelivered(const V4l2PixelFormat& pixels,
+                                                                  const VideoFormat& format,
+                                                                  std::span<const std::uint8_t> raw,
+                                                                  std::size_t bytesPerLine) {
   if (pixels.layout == L::Mjpeg) {
     return raw.empty() ? std::nullopt : std::optional(raw);
   }
   const std::size_t bytes = frameBytes(format);
   const std::size_t rowBytes = pixels.rowBytesPerPixel * static_cast<std::size_t>(format.width);
   const bool tightRows = pixels.layout == L::Yvu9 || bytesPerLine == rowBytes;
-  const bool reordered =
-      pixels.layout == L::Bgr24 || pixels.layout == L::Grey8 || pixels.redFirst;
+  const bool reordered = pixels.layout == L::Bgr24 || pixels.layout == L::Grey8 || pixels.redFirst;
   if (!tightRows || reordered || raw.size() < bytes) {
     return std::nullopt;
   }

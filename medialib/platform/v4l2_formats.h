@@ -38,9 +38,10 @@ VideoFormat videoFormatOf(const V4l2PixelFormat& pixels, std::uint32_t width, st
 /// The device frame itself when it already is what unpackV4l2Frame would make of it (a
 /// compressed picture, or tight top-down rows of a layout kept top-down, in its own byte order);
 /// none when it must be unpacked or is too short.
-std::optional<std::span<const std::uint8_t>>
-v4l2FrameAsDelivered(const V4l2PixelFormat& pixels, const VideoFormat& format,
-                     std::span<const std::uint8_t> raw, std::size_t bytesPerLine);
+std::optional<std::span<const std::uint8_t>> v4l2FrameAsDelivered(const V4l2PixelFormat& pixels,
+                                                                  const VideoFormat& format,
+                                                                  std::span<const std::uint8_t> raw,
+                                                                  std::size_t bytesPerLine);
 
 std::size_t unpackV4l2Frame(const V4l2PixelFormat& pixels, const VideoFormat& format,
                             std::span<const std::uint8_t> raw, std::size_t bytesPerLine,

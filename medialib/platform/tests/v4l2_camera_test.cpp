@@ -585,7 +585,6 @@ TEST_F(V4l2Modes, ACameraThatDisappearsWhileStreamingComesBackInItsMode) {
   EXPECT_EQ(MIPTVGetFrameNum(), 2);
 }
 
-
 /// What a frame tap was handed: the frame's bytes as it saw them, and where they lay.
 struct Tapped {
   std::vector<uint8_t> bytes;
@@ -626,7 +625,8 @@ TEST_F(V4l2Modes, TheTapReadsTightFramesInTheMappedBufferAndPaddedOnesUnpacked) 
     ASSERT_EQ(tapped.bytes.size(), c.length);
     EXPECT_EQ(inMappedBuffer(tapped.at), c.inPlace);
     if (c.pixels == KORRIN32_PIXELS_YUYV) {
-      EXPECT_EQ(std::make_pair(tapped.bytes[2559], tapped.bytes[2560]), std::make_pair(uint8_t{0}, uint8_t{1}))
+      EXPECT_EQ(std::make_pair(tapped.bytes[2559], tapped.bytes[2560]),
+                std::make_pair(uint8_t{0}, uint8_t{1}))
           << "rows without the device's padding";
     }
   }
