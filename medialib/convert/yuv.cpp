@@ -252,8 +252,8 @@ constexpr RowCode kWide16Rows{yuyvRowWide16, nv12RowsWide16};
 #endif
 
 #ifdef KORRIN_YUV_STEPS
-/// Pairs `first` to `pairs` of a YUYV row or two NV12 rows, in the AVX2 steps that fit and then
-/// pair by pair.
+/// Pairs `first` to `pairs` of a YUYV row or two NV12 rows: in AVX2 steps when they hold one,
+/// else pair by pair.
 void yuyvRestAvx2(const std::uint8_t* in, std::size_t first, std::size_t pairs, std::uint8_t* out) {
   const std::size_t done = first + yuyvRowAvx2(in + 4 * first, pairs - first, out + 6 * first);
   convertPairs<0>(YuyvRow{in}, done, pairs, out);

@@ -128,36 +128,47 @@ KORRIN_AVX2_STEP Colours yuyvColours(__m256i yuyv) {
 
 constexpr std::size_t kStepPairs = 16;
 
+/// Pairs p to p + 15 of a YUYV row.
+KORRIN_AVX2_STEP void yuyvStep(const std::uint8_t* in, std::size_t p, std::uint8_t* out) {
+  const std::uint8_t* at = in + 4 * p;
+  // Pixels 0-7 and 16-23 in a, 8-15 and 24-31 in b: each 16-byte lane packs to 16 in a row.
+  store32<yuv_sums::inRowOrder>(yuyvColours(load16x2(at, at + 32)),
+                                yuyvColours(load16x2(at + 16, at + 48)), out + 6 * p);
+}
+
+/// Pairs p to p + 15 of two NV12 rows.
+KORRIN_AVX2_STEP void nv12Step(const std::uint8_t* luma0, const std::uint8_t* luma1,
+                               const std::uint8_t* chroma, std::size_t p, std::uint8_t* out0,
+                               std::uint8_t* out1) {
+  // Pair p in lane p: the even pixels' luma moved up, the odd ones' masked, one chroma for both.
+  const __m256i oddLuma = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  const Colours uv =
+      chromaOf(flipped(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(chroma + 2 * p))));
+  for (const auto& [luma, out] : {std::pair{luma0, out0}, std::pair{luma1, out1}}) {
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + 2 * p));
+    store32<yuv_sums::evenFirst>(coloursOf(_mm256_slli_epi16(y, 8), uv),
+                                 coloursOf(_mm256_and_si256(y, oddLuma), uv), out + 6 * p);
+  }
+}
+
 } // namespace
 
 __attribute__((target("avx2"))) std::size_t yuyvRowAvx2(const std::uint8_t* in, std::size_t pairs,
                                                         std::uint8_t* out) {
-  std::size_t p = 0;
-  for (; p + kStepPairs <= pairs; p += kStepPairs) {
-    const std::uint8_t* at = in + 4 * p;
-    // Pixels 0-7 and 16-23 in a, 8-15 and 24-31 in b: each 16-byte lane packs to 16 in a row.
-    store32<yuv_sums::inRowOrder>(yuyvColours(load16x2(at, at + 32)),
-                                  yuyvColours(load16x2(at + 16, at + 48)), out + 6 * p);
+  for (yuv_sums::RowSteps<kStepPairs> steps(pairs, out); steps.next();) {
+    yuyvStep(in, steps.at(), out);
   }
-  return p;
+  return yuv_sums::RowSteps<kStepPairs>::converted(pairs);
 }
 
 __attribute__((target("avx2"))) std::size_t
 nv12RowsAvx2(const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
              std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1) {
-  const __m256i oddLuma = _mm256_set1_epi16(static_cast<short>(0xFF00));
-  std::size_t p = 0;
-  for (; p + kStepPairs <= pairs; p += kStepPairs) {
-    // Pair p in lane p: the even pixels' luma moved up, the odd ones' masked, one chroma for both.
-    const Colours uv =
-        chromaOf(flipped(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(chroma + 2 * p))));
-    for (const auto& [luma, out] : {std::pair{luma0, out0}, std::pair{luma1, out1}}) {
-      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + 2 * p));
-      store32<yuv_sums::evenFirst>(coloursOf(_mm256_slli_epi16(y, 8), uv),
-                                   coloursOf(_mm256_and_si256(y, oddLuma), uv), out + 6 * p);
-    }
+  // Rows of a width whose 24-bit row is a multiple of 32 bytes are aligned alike.
+  for (yuv_sums::RowSteps<kStepPairs> steps(pairs, out0); steps.next();) {
+    nv12Step(luma0, luma1, chroma, steps.at(), out0, out1);
   }
-  return p;
+  return yuv_sums::RowSteps<kStepPairs>::converted(pairs);
 }
 
 } // namespace korrin::convert

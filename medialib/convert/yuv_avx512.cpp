@@ -114,88 +114,52 @@ KORRIN_AVX512_STEP void store64(const Colours& a, const Colours& b, std::uint8_t
 
 constexpr std::size_t kStepPairs = 32;
 
-/// Where the steps after a row's first one begin: at the first pair whose 192 bytes start on a
-/// 64-byte boundary, as stores across two cache lines cost the most, or right after the first
-/// step when there is none (an odd address). 6p = -out (mod 64) is 3p = -out / 2 (mod 32), and
-/// 11 is the inverse of 3 modulo 32.
-std::size_t alignedSteps(const std::uint8_t* out) {
-  const auto offset = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(out) % 64);
-  const std::size_t first = offset % 2 == 0 ? ((32 - offset / 2) * 11) % 32 : 0;
-  return first == 0 ? kStepPairs : first;
+/// Pairs p to p + 31 of a YUYV row.
+KORRIN_AVX512_STEP void yuyvStep(const std::uint8_t* in, std::size_t p, std::uint8_t* out) {
+  // Each pixel's lane takes U and V of its pair.
+  static constexpr Bytes64 kChromaOfPixel =
+      bytesOf([](std::size_t i) { return 4 * (i / 4) + 1 + 2 * (i % 2); });
+  const __m512i a = _mm512_loadu_si512(in + 4 * p);
+  const __m512i b = _mm512_loadu_si512(in + 4 * p + 64);
+  store64<yuyvPosition>(coloursOf(_mm512_slli_epi16(a, 8),
+                                  chromaOf(_mm512_shuffle_epi8(a, vectorOf(kChromaOfPixel)))),
+                        coloursOf(_mm512_slli_epi16(b, 8),
+                                  chromaOf(_mm512_shuffle_epi8(b, vectorOf(kChromaOfPixel)))),
+                        out + 6 * p);
 }
 
-/// Runs `step` (a pair at which 32 pairs begin) over a row of at least 32 pairs: the first step,
-/// the aligned ones, and one more that ends with the row. Steps that overlap write the same bytes
-/// again, so no pair is left to a narrower code.
-template <class Step>
-KORRIN_AVX512_STEP void rowSteps(std::size_t pairs, const std::uint8_t* out, Step step) {
-  step(0);
-  std::size_t p = alignedSteps(out);
-  for (; p + kStepPairs <= pairs; p += kStepPairs) {
-    step(p);
-  }
-  if (p < pairs) {
-    step(pairs - kStepPairs);
+/// Pairs p to p + 31 of two NV12 rows.
+KORRIN_AVX512_STEP void nv12Step(const std::uint8_t* luma0, const std::uint8_t* luma1,
+                                 const std::uint8_t* chroma, std::size_t p, std::uint8_t* out0,
+                                 std::uint8_t* out1) {
+  // Pair p in lane p: the even pixels' luma moved up, the odd ones' masked, one chroma for both.
+  const __m512i oddLuma = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  const Colours uv = chromaOf(_mm512_loadu_si512(chroma + 2 * p));
+  for (const auto& [luma, out] : {std::pair{luma0, out0}, std::pair{luma1, out1}}) {
+    const __m512i y = _mm512_loadu_si512(luma + 2 * p);
+    store64<nv12Position>(coloursOf(_mm512_slli_epi16(y, 8), uv),
+                          coloursOf(_mm512_and_si512(y, oddLuma), uv), out + 6 * p);
   }
 }
-
-struct YuyvStep {
-  const std::uint8_t* in;
-  std::uint8_t* out;
-
-  [[gnu::KORRIN_AVX512_TARGET, gnu::always_inline]] void operator()(std::size_t p) const {
-    // Each pixel's lane takes U and V of its pair.
-    static constexpr Bytes64 kChromaOfPixel =
-        bytesOf([](std::size_t i) { return 4 * (i / 4) + 1 + 2 * (i % 2); });
-    const __m512i a = _mm512_loadu_si512(in + 4 * p);
-    const __m512i b = _mm512_loadu_si512(in + 4 * p + 64);
-    store64<yuyvPosition>(coloursOf(_mm512_slli_epi16(a, 8),
-                                    chromaOf(_mm512_shuffle_epi8(a, vectorOf(kChromaOfPixel)))),
-                          coloursOf(_mm512_slli_epi16(b, 8),
-                                    chromaOf(_mm512_shuffle_epi8(b, vectorOf(kChromaOfPixel)))),
-                          out + 6 * p);
-  }
-};
-
-struct Nv12Step {
-  const std::uint8_t* luma0;
-  const std::uint8_t* luma1;
-  const std::uint8_t* chroma;
-  std::uint8_t* out0;
-  std::uint8_t* out1;
-
-  [[gnu::KORRIN_AVX512_TARGET, gnu::always_inline]] void operator()(std::size_t p) const {
-    // Pair p in lane p: the even pixels' luma moved up, the odd ones' masked, one chroma for both.
-    const __m512i oddLuma = _mm512_set1_epi16(static_cast<short>(0xFF00));
-    const Colours uv = chromaOf(_mm512_loadu_si512(chroma + 2 * p));
-    for (const auto& [luma, out] : {std::pair{luma0, out0}, std::pair{luma1, out1}}) {
-      const __m512i y = _mm512_loadu_si512(luma + 2 * p);
-      store64<nv12Position>(coloursOf(_mm512_slli_epi16(y, 8), uv),
-                            coloursOf(_mm512_and_si512(y, oddLuma), uv), out + 6 * p);
-    }
-  }
-};
 
 } // namespace
 
 __attribute__((KORRIN_AVX512_TARGET)) std::size_t
 yuyvRowAvx512(const std::uint8_t* in, std::size_t pairs, std::uint8_t* out) {
-  if (pairs < kStepPairs) {
-    return 0;
+  for (yuv_sums::RowSteps<kStepPairs> steps(pairs, out); steps.next();) {
+    yuyvStep(in, steps.at(), out);
   }
-  rowSteps(pairs, out, YuyvStep{in, out});
-  return pairs;
+  return yuv_sums::RowSteps<kStepPairs>::converted(pairs);
 }
 
 __attribute__((KORRIN_AVX512_TARGET)) std::size_t
 nv12RowsAvx512(const std::uint8_t* luma0, const std::uint8_t* luma1, const std::uint8_t* chroma,
                std::size_t pairs, std::uint8_t* out0, std::uint8_t* out1) {
-  if (pairs < kStepPairs) {
-    return 0;
-  }
   // Rows of a width whose 24-bit row is a multiple of 64 bytes are aligned alike.
-  rowSteps(pairs, out0, Nv12Step{luma0, luma1, chroma, out0, out1});
-  return pairs;
+  for (yuv_sums::RowSteps<kStepPairs> steps(pairs, out0); steps.next();) {
+    nv12Step(luma0, luma1, chroma, steps.at(), out0, out1);
+  }
+  return yuv_sums::RowSteps<kStepPairs>::converted(pairs);
 }
 
 } // namespace korrin::convert

@@ -71,4 +71,56 @@ constexpr std::size_t evenFirst(std::size_t n) {
   return (n % 2) * 8 + n / 2;
 }
 
+/**
+ * Where the steps of kStepPairs pairs (16 or 32, three stores of 2 x kStepPairs bytes) go in a
+ * row: none in a row shorter than one step; else the first at the row's start, the next ones from
+ * the first pair whose output starts on a store's boundary, as a store across two cache lines
+ * costs the most and buffers from malloc start 16 bytes into a line (right after the first step
+ * when there is none, at an odd address), and a last one that ends with the row. Steps that
+ * overlap write the same bytes again, so no pair is left to narrower code.
+ */
+template <std::size_t kStepPairs> class RowSteps {
+public:
+  RowSteps(std::size_t pairs, const std::uint8_t* out)
+      : fits_(pairs >= kStepPairs), last_(fits_ ? pairs - kStepPairs : 0),
+        next_(firstAligned(out)) {}
+
+  /// The pairs the steps convert: all of them, or none in a row shorter than one step.
+  static std::size_t converted(std::size_t pairs) { return pairs < kStepPairs ? 0 : pairs; }
+
+  /// Moves to the next step, the first at the first call: false when there is none.
+  [[nodiscard]] bool next() {
+    if (first_) {
+      first_ = false;
+      return fits_;
+    }
+    if (at_ == last_) {
+      return false;
+    }
+    at_ = next_ < last_ ? next_ : last_;
+    next_ += kStepPairs;
+    return true;
+  }
+
+  /// The pair at which the current step begins.
+  [[nodiscard]] std::size_t at() const { return at_; }
+
+private:
+  /// 6p = -out (mod 2 kStepPairs) is 3p = -out / 2 (mod kStepPairs), and 11 is the inverse of 3
+  /// modulo 16 and 32.
+  static std::size_t firstAligned(const std::uint8_t* out) {
+    static_assert(kStepPairs == 16 || kStepPairs == 32);
+    const auto offset =
+        static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(out) % (2 * kStepPairs));
+    const std::size_t first = offset % 2 == 0 ? ((kStepPairs - offset / 2) * 11) % kStepPairs : 0;
+    return first == 0 ? kStepPairs : first;
+  }
+
+  bool fits_;
+  std::size_t last_;
+  std::size_t next_;
+  bool first_ = true;
+  std::size_t at_ = 0;
+};
+
 } // namespace korrin::convert::yuv_sums
