@@ -33,6 +33,23 @@ int32_t convertStream(Converter converter, int32_t factor, const uint8_t* source
       converter(inBuffer(source, byteCount(count)), outBuffer(destination, byteCount(result))));
 }
 
+using FrameSize = std::size_t (*)(std::size_t, std::size_t);
+
+/// The camera frame converters: a `width` x `height` frame of `frameSize` bytes into a 24-bit
+/// image. A size checkedSize() refuses converts nothing and answers 0.
+template <typename FrameConverter>
+int32_t convertFrame(FrameSize frameSize, FrameConverter converter, const uint8_t* source,
+                     int32_t width, int32_t height, uint8_t* destination) {
+  const std::size_t outputSize = convert::checkedSize(3, width, height);
+  if (outputSize == 0) {
+    return 0;
+  }
+  const auto w = static_cast<std::size_t>(width);
+  const auto h = static_cast<std::size_t>(height);
+  return static_cast<int32_t>(
+      converter(inBuffer(source, frameSize(w, h)), w, h, outBuffer(destination, outputSize)));
+}
+
 int32_t cropPal(const uint8_t* source, convert::PalSize size, uint8_t* destination) {
   const convert::CropGeometry crop = convert::palCrop(size);
   return static_cast<int32_t>(convert::cropPalToNtsc(inBuffer(source, crop.sourceSize()), size,
@@ -78,36 +95,21 @@ int32_t MIPTIndeoRawto24(const uint8_t* source, int32_t endOffset, uint8_t* dest
 }
 
 int32_t MIPTYVU9To24(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
-  const std::size_t outputSize = convert::checkedSize(3, width, height);
-  if (outputSize == 0) {
-    return 0;
-  }
-  const auto w = static_cast<std::size_t>(width);
-  const auto h = static_cast<std::size_t>(height);
-  return static_cast<int32_t>(convert::yvu9ToBgr24(inBuffer(source, convert::yvu9FrameSize(w, h)),
-                                                   w, h, outBuffer(destination, outputSize)));
+  return convertFrame(
+      convert::yvu9FrameSize, [](auto... frame) { return convert::yvu9ToBgr24(frame...); }, source,
+      width, height, destination);
 }
 
 int32_t MIPTYUYVTo24(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
-  const std::size_t outputSize = convert::checkedSize(3, width, height);
-  if (outputSize == 0) {
-    return 0;
-  }
-  const auto w = static_cast<std::size_t>(width);
-  const auto h = static_cast<std::size_t>(height);
-  return static_cast<int32_t>(convert::yuyvToBgr24(inBuffer(source, convert::yuyvFrameSize(w, h)),
-                                                   w, h, outBuffer(destination, outputSize)));
+  return convertFrame(
+      convert::yuyvFrameSize, [](auto... frame) { return convert::yuyvToBgr24(frame...); }, source,
+      width, height, destination);
 }
 
 int32_t MIPTNV12To24(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination) {
-  const std::size_t outputSize = convert::checkedSize(3, width, height);
-  if (outputSize == 0) {
-    return 0;
-  }
-  const auto w = static_cast<std::size_t>(width);
-  const auto h = static_cast<std::size_t>(height);
-  return static_cast<int32_t>(convert::nv12ToBgr24(inBuffer(source, convert::nv12FrameSize(w, h)),
-                                                   w, h, outBuffer(destination, outputSize)));
+  return convertFrame(
+      convert::nv12FrameSize, [](auto... frame) { return convert::nv12ToBgr24(frame...); }, source,
+      width, height, destination);
 }
 
 int32_t MIPTMJPEGSize(const uint8_t* frame, int32_t length, int32_t* width, int32_t* height) {
