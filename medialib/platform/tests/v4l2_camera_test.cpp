@@ -520,7 +520,7 @@ TEST_F(V4l2Modes, EverySizeAndRateIsListedAndTheDefaultsTakeMjpegAt1080p) {
   GetVidDevHW(window_, &w, &h, &b, &c);
   EXPECT_EQ(std::make_tuple(w, h, b, c), std::make_tuple(1920, 1080, 24, KORRIN32_FOURCC_MJPG));
   ASSERT_NE(MIPTVGrabFrame(window_), 0);
-  std::vector<uint8_t> frame(1920 * 1080 * 3);
+  std::vector<uint8_t> frame(std::size_t{1920} * 1080 * 3);
   EXPECT_EQ(MIPTVGetImage(frame.data(), static_cast<int32_t>(frame.size())), 5000)
       << "an MJPEG frame is as long as the camera's picture";
 
@@ -563,7 +563,7 @@ TEST_F(V4l2Modes, ACameraThatAnswersAnotherSizeIsTakenAtThatSize) {
   GetVidDevHW(window_, &w, &h, nullptr, nullptr);
   EXPECT_EQ(std::make_pair(w, h), std::make_pair(1280, 800));
   ASSERT_NE(MIPTVGrabFrame(window_), 0);
-  std::vector<uint8_t> frame(1920 * 1080 * 3);
+  std::vector<uint8_t> frame(std::size_t{1920} * 1080 * 3);
   EXPECT_EQ(MIPTVGetImage(frame.data(), static_cast<int32_t>(frame.size())), 1280 * 800 * 2);
 }
 
