@@ -70,6 +70,12 @@ void markChanges(const std::uint8_t* levels, const float* average, const float* 
   }
 }
 
+// A pixel's noise followed towards how far its level is from the background's expected one.
+float followedNoise(float level, float average, float noise, float ratio) {
+  const float expected = std::min(average * ratio, 255.0F);
+  return noise + kDeviationRate * (std::abs(level - expected) - noise);
+}
+
 struct Learnt {
   float* average;
   float* deviation;
@@ -83,8 +89,7 @@ void relearn(const std::uint8_t* levels, const std::uint8_t* changed, float rati
     const auto level = static_cast<float>(levels[i]);
     const float was = model.average[i];
     const float noise = model.deviation[i];
-    const float expected = std::min(was * ratio, 255.0F);
-    const float followed = noise + kDeviationRate * (std::abs(level - expected) - noise);
+    const float followed = followedNoise(level, was, noise, ratio);
     model.deviation[i] = changed[i] != 0 ? noise : followed;
     model.average[i] = was + kRelearnRate * (level - was);
     model.changedFor[i] = 0;
@@ -103,11 +108,10 @@ void learnSettled(const std::uint8_t* levels, const std::uint8_t* changed, float
     const auto heldFor = static_cast<std::uint8_t>(change ? model.changedFor[i] + 1 : 0);
     const bool absorbed = heldFor >= kAbsorbAfter;
     model.changedFor[i] = absorbed ? 0 : heldFor;
-    const float expected = std::min(was * ratio, 255.0F);
-    const float followedNoise = noise + kDeviationRate * (std::abs(level - expected) - noise);
+    const float followed = followedNoise(level, was, noise, ratio);
     const float followedAverage = was + kSettledRate * (level - was);
     const float settledAverage = change ? was : followedAverage;
-    model.deviation[i] = change ? noise : followedNoise;
+    model.deviation[i] = change ? noise : followed;
     // Only a changed pixel is absorbed.
     model.average[i] = absorbed ? level : settledAverage;
   }
