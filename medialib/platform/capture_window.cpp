@@ -526,10 +526,11 @@ bool CaptureWindow::deliverFrame(bool preview) {
 // The tap only reads its frame before the call returns, so the driver lends it where it lies.
 void CaptureWindow::tapFrame(Clock::time_point now) {
   std::lock_guard lock(driverMutex_);
-  if (driver_) {
-    [[maybe_unused]] const bool lent = driver_->lend([this, now](const Frame& frame) {
-      tap_.hand(handle_, driver_->format(), frame.bytes, now);
-    });
+  const bool lent = driver_ && driver_->lend([this, now](const Frame& frame) {
+    tap_.hand(handle_, driver_->format(), frame.bytes, now);
+  });
+  if (!lent) {
+    tap_.missed(now);
   }
 }
 

@@ -57,4 +57,10 @@ void FrameTap::hand(std::int32_t window, const VideoFormat& format,
   callback_(window, &described, bytes.data(), static_cast<std::int32_t>(bytes.size()), context_);
 }
 
+void FrameTap::missed(Clock::time_point now) {
+  if (active()) {
+    last_ = now;
+  }
+}
+
 } // namespace korrin::platform

@@ -49,6 +49,9 @@ public:
   /// Hands a frame of `format` to the tap, taken at `now`.
   void hand(std::int32_t window, const VideoFormat& format, std::span<const std::uint8_t> bytes,
             Clock::time_point now);
+  /// A grab for the tap alone at `now` brought no frame: the next one is an interval later, so
+  /// that a camera that fails at once (unplugged) is not asked again and again without a pause.
+  void missed(Clock::time_point now);
 
 private:
   /// The earliest a preview frame serves after the last frame.

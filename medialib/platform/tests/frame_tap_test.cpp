@@ -126,5 +126,18 @@ TEST(FrameTap, RemovedOrNeverSetItWantsNothing) {
   }
 }
 
+// A camera that fails at once must not have the window grab for the tap again at once, which
+// would keep the host's thread busy for as long as the camera is gone.
+TEST(FrameTap, AMissedOwnGrabWaitsAnInterval) {
+  FrameTap tap;
+  Counted counted;
+  const Clock::time_point start{};
+  tap.set({&count, &counted, milliseconds(100)}, start);
+  ASSERT_EQ(tap.nextOwnGrab(std::nullopt), start);
+  tap.missed(start + milliseconds(1));
+  EXPECT_EQ(tap.nextOwnGrab(std::nullopt), start + milliseconds(101));
+  EXPECT_EQ(counted.taps, 0);
+}
+
 } // namespace
 } // namespace korrin::platform
