@@ -654,6 +654,10 @@ TcpListener::TcpListener(const ListenerLimits& limits, QObject* parent)
         } else if (Connection* found = find(refOf(key))) {
           found->ready(readable, writable);
         }
+        // Nothing of a request's handling is on the stack here. A client reading its response
+        // up to the close would otherwise wait for every other socket of this turn, full TLS
+        // handshakes among them, before its connection closes.
+        releaseEnding();
       })),
       slots_(static_cast<std::size_t>(limits.maxConnections) + 1, nullptr) {
   server_->setListenBacklogSize(kListenBacklog);
@@ -828,6 +832,10 @@ void TcpListener::endTurn() {
   }
   turnWork_.clear();
   // After the pushes, so that a connection whose last data went out now ends in this turn.
+  releaseEnding();
+}
+
+void TcpListener::releaseEnding() {
   turnWork_.swap(awaitingRelease_);
   for (const ConnectionRef ref : turnWork_) {
     if (Connection* found = find(ref)) {

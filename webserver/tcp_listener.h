@@ -149,6 +149,8 @@ private:
   /// Work left for the end of the turn, when the event loop is about to wait: the gathered data
   /// is pushed, then the connections that ended are released.
   void endTurn();
+  /// Releases the connections whose end is decided; from a top-level event only.
+  void releaseEnding();
   void awaitEndOfTurn();
   void awaitPush(Connection* connection);
   void deliverInput(Connection* connection);
