@@ -457,7 +457,11 @@ private:
         return Sent::All;
       }
     }
-    switch (tls_->write(tlsRecord_.constData(), tlsRecord_.size())) {
+    // The last record of a response shares its segment with the close alert and the end of
+    // the connection: one segment for the client to take instead of three.
+    const TlsSession::Ending after =
+        closing && queue_.empty() ? TlsSession::Ending::Follows : TlsSession::Ending::Open;
+    switch (tls_->write(tlsRecord_.constData(), tlsRecord_.size(), after)) {
     case TlsSession::Outcome::Done:
       queuedBytes_ -= tlsRecord_.size();
       tlsRecord_.clear();
@@ -580,23 +584,25 @@ private:
 
   void readable() {
     QPointer<Connection> alive(this);
-    // A TLS record read whole may hold more than one read takes; no readiness event announces
-    // the rest.
-    do {
-      readOnce();
-    } while (!alive.isNull() && !ending && tls_ && tls_->holdsInput());
+    // A TLS record read whole may hold more than one read takes, and records read ahead are
+    // held whole; no readiness event announces them. What is held may also be only the start
+    // of a record, and then the read that wants more ends the round.
+    for (bool more = true; more;) {
+      more = readOnce() && !alive.isNull() && !ending && tls_ && tls_->holdsInput();
+    }
   }
 
-  void readOnce() {
+  /// @return whether input was delivered.
+  bool readOnce() {
     char buffer[kReadSize];
     qsizetype got = 0;
     const Received received = receive(buffer, sizeof buffer, got);
     if (received == Received::Nothing) {
-      return;
+      return false;
     }
     if (received == Received::Failed) {
       owner_.releaseLater(this);
-      return;
+      return false;
     }
     if (received == Received::End) {
       // The client has shut its sending side. Once a response is on its way that is no end:
@@ -606,10 +612,11 @@ private:
       if (!handedOver_ && !closing) {
         owner_.releaseLater(this);
       }
-      return;
+      return false;
     }
     pending.append(buffer, got);
     owner_.deliverInput(this);
+    return true;
   }
 
   void readAwayInput() {

@@ -72,6 +72,9 @@ TlsContext::Loaded TlsContext::load(const QString& certificateFile, const QStrin
   SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION | SSL_OP_NO_TICKET |
                                SSL_OP_CIPHER_SERVER_PREFERENCE);
   SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
+  // Reads take what has arrived, not a record's five-byte header and then its body: a client's
+  // Finished comes with its request, and both are then one read instead of six.
+  SSL_CTX_set_read_ahead(ctx, 1);
   if (SSL_CTX_set_cipher_list(ctx, kTls12Ciphers) != 1 || SSL_CTX_set1_groups_list(ctx, kGroups) != 1) {
     return {nullptr, QStringLiteral("TLS cannot start: %1").arg(takeTlsErrors())};
   }

@@ -15,12 +15,14 @@ namespace {
 
 /// OpenSSL's socket BIO writes with write(2), which raises SIGPIPE on a connection the peer has
 /// left, from any TLS call that writes (a send, an alert, the close alert) and ends the process.
-/// This one sends with MSG_NOSIGNAL and is otherwise OpenSSL's own.
+/// This one sends with MSG_NOSIGNAL and is otherwise OpenSSL's own. Its data is the session's
+/// flag that the connection's end follows the bytes being written.
 int sendWithoutSignal(BIO* bio, const char* data, int length) {
+  const bool endFollows = *static_cast<const bool*>(BIO_get_data(bio));
   ssize_t sent = 0;
   do {
     sent = ::send(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<std::size_t>(length),
-                  MSG_NOSIGNAL | MSG_DONTWAIT);
+                  MSG_NOSIGNAL | MSG_DONTWAIT | (endFollows ? MSG_MORE : 0));
   } while (sent < 0 && errno == EINTR);
   BIO_clear_retry_flags(bio);
   if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -70,6 +72,7 @@ TlsSession::TlsSession(std::shared_ptr<const TlsContext> context, int descriptor
     BIO* socket = BIO_new(socketWithoutSignal());
     if (socket != nullptr) {
       BIO_set_fd(socket, descriptor, BIO_NOCLOSE);
+      BIO_set_data(socket, &endFollows_);
       SSL_set_bio(ssl_, socket, socket);
     }
     SSL_set_accept_state(ssl_);
@@ -118,18 +121,24 @@ TlsSession::Outcome TlsSession::read(char* buffer, qsizetype size, qsizetype& go
 }
 
 bool TlsSession::holdsInput() const {
-  return ssl_ != nullptr && SSL_pending(ssl_) > 0;
+  // Also what was read ahead and not yet decrypted, which SSL_pending does not count.
+  return ssl_ != nullptr && SSL_has_pending(ssl_) == 1;
 }
 
-TlsSession::Outcome TlsSession::write(const char* data, qsizetype size) {
+TlsSession::Outcome TlsSession::write(const char* data, qsizetype size, Ending ending) {
+  endFollows_ = ending == Ending::Follows;
   std::size_t written = 0;
   const int result = SSL_write_ex(ssl_, data, static_cast<std::size_t>(size), &written);
+  endFollows_ = false;
   return result == 1 ? Outcome::Done : outcomeOf(result);
 }
 
 void TlsSession::closeNotify() {
   if (established_) {
+    // The socket is closed right after, which sends what was held back and the end with it.
+    endFollows_ = true;
     SSL_shutdown(ssl_);
+    endFollows_ = false;
     ERR_clear_error();
   }
 }
