@@ -40,8 +40,10 @@ constexpr int kMostReadsBeforeClose = 4;
 /// gigabytes of kernel memory; this still keeps a fast client's line full.
 constexpr int kSystemSendBuffer = 128 * 1024;
 /// After this many connections at once, the memory they held is handed back to the system once
-/// the last of them has gone; the allocator would otherwise keep the flood's peak for ever.
+/// they have fallen to a part of the peak; the allocator would otherwise keep the flood's peak
+/// for ever. Not only when the last has gone: a live viewer's connection stays for hours.
 constexpr int kTrimAfterPeak = 64;
+constexpr int kTrimAtPartOfPeak = 4;
 /// Room for bursts of connections on top of the ones being served.
 constexpr int kListenBacklog = 1024;
 /// Handed-over pieces shorter than this are joined into one; longer ones (file chunks) are kept
@@ -1014,8 +1016,8 @@ void TcpListener::release(Connection* connection) {
   if (!connection->delivering) {
     delete connection;
   }
-  if (open_ == 0 && peakSinceTrim_ >= kTrimAfterPeak) {
-    peakSinceTrim_ = 0;
+  if (peakSinceTrim_ >= kTrimAfterPeak && open_ * kTrimAtPartOfPeak <= peakSinceTrim_) {
+    peakSinceTrim_ = open_;
     // After the records have gone, which is after this event.
     QMetaObject::invokeMethod(
         this, [] { ::malloc_trim(0); }, Qt::QueuedConnection);
