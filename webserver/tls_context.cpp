@@ -75,7 +75,8 @@ TlsContext::Loaded TlsContext::load(const QString& certificateFile, const QStrin
   // Reads take what has arrived, not a record's five-byte header and then its body: a client's
   // Finished comes with its request, and both are then one read instead of six.
   SSL_CTX_set_read_ahead(ctx, 1);
-  if (SSL_CTX_set_cipher_list(ctx, kTls12Ciphers) != 1 || SSL_CTX_set1_groups_list(ctx, kGroups) != 1) {
+  if (SSL_CTX_set_cipher_list(ctx, kTls12Ciphers) != 1 ||
+      SSL_CTX_set1_groups_list(ctx, kGroups) != 1) {
     return {nullptr, QStringLiteral("TLS cannot start: %1").arg(takeTlsErrors())};
   }
   SSL_CTX_set_dh_auto(ctx, 1);
@@ -94,11 +95,14 @@ TlsContext::Loaded TlsContext::load(const QString& certificateFile, const QStrin
                          .arg(certificateFile, takeTlsErrors())};
   }
   // OpenSSL checks the key against the certificate as it loads it.
-  const bool keyLoaded = SSL_CTX_use_PrivateKey_file(ctx, keyPath.constData(), SSL_FILETYPE_PEM) == 1;
-  const bool mismatch = !keyLoaded && ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH;
+  const bool keyLoaded =
+      SSL_CTX_use_PrivateKey_file(ctx, keyPath.constData(), SSL_FILETYPE_PEM) == 1;
+  const bool mismatch =
+      !keyLoaded && ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH;
   if (!keyLoaded && !mismatch) {
-    return {nullptr, QStringLiteral("The web server's key %1 does not load: %2")
-                         .arg(keyFile, takeTlsErrors())};
+    return {
+        nullptr,
+        QStringLiteral("The web server's key %1 does not load: %2").arg(keyFile, takeTlsErrors())};
   }
   if (mismatch || SSL_CTX_check_private_key(ctx) != 1) {
     ERR_clear_error();

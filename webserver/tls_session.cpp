@@ -21,8 +21,9 @@ int sendWithoutSignal(BIO* bio, const char* data, int length) {
   const bool endFollows = *static_cast<const bool*>(BIO_get_data(bio));
   ssize_t sent = 0;
   do {
-    sent = ::send(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<std::size_t>(length),
-                  MSG_NOSIGNAL | MSG_DONTWAIT | (endFollows ? MSG_MORE : 0));
+    sent =
+        ::send(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<std::size_t>(length),
+               MSG_NOSIGNAL | MSG_DONTWAIT | (endFollows ? MSG_MORE : 0));
   } while (sent < 0 && errno == EINTR);
   BIO_clear_retry_flags(bio);
   if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -34,7 +35,8 @@ int sendWithoutSignal(BIO* bio, const char* data, int length) {
 int receive(BIO* bio, char* data, int length) {
   ssize_t got = 0;
   do {
-    got = ::recv(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<std::size_t>(length), 0);
+    got = ::recv(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<std::size_t>(length),
+                 0);
   } while (got < 0 && errno == EINTR);
   BIO_clear_retry_flags(bio);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
