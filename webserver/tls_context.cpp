@@ -84,9 +84,9 @@ TlsContext::Loaded TlsContext::load(const QString& certificateFile, const QStrin
   SSL_CTX_sess_set_cache_size(ctx, kSessionCacheSize);
   SSL_CTX_set_timeout(ctx, kSessionLifetimeSeconds);
   SSL_CTX_set_session_id_context(ctx, kSessionContext, sizeof kSessionContext - 1);
-  // No TLS 1.3 ticket at the handshake's end: each session asks for one of its own, which goes
-  // out with its first response (see TlsSession).
-  SSL_CTX_set_num_tickets(ctx, 0);
+  // One TLS 1.3 ticket per connection, not OpenSSL's two: a client resumes with one, and each
+  // ticket is a session put into the cache.
+  SSL_CTX_set_num_tickets(ctx, 1);
 
   const QByteArray certificatePath = QFile::encodeName(certificateFile);
   const QByteArray keyPath = QFile::encodeName(keyFile);

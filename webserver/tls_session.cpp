@@ -128,16 +128,6 @@ bool TlsSession::holdsInput() const {
 }
 
 TlsSession::Outcome TlsSession::write(const char* data, qsizetype size, Ending ending) {
-  if (!ticketAsked_) {
-    ticketAsked_ = true;
-    // One TLS 1.3 ticket, not OpenSSL's two: a client resumes with one, and each is a session
-    // put into the cache. Asked for by the first write, it leaves in the same segment as the
-    // response; sent at the handshake's end (or by the read of the request) it would be a
-    // segment of its own that the client must take first.
-    if (SSL_version(ssl_) == TLS1_3_VERSION && SSL_new_session_ticket(ssl_) != 1) {
-      ERR_clear_error();
-    }
-  }
   endFollows_ = ending == Ending::Follows;
   std::size_t written = 0;
   const int result = SSL_write_ex(ssl_, data, static_cast<std::size_t>(size), &written);

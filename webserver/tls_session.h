@@ -64,7 +64,6 @@ private:
   bool established_ = false;
   /// Read by the socket's sending: the bytes being written are held for the connection's end.
   bool endFollows_ = false;
-  bool ticketAsked_ = false;
 };
 
 } // namespace vantelo
