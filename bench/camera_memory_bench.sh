@@ -11,9 +11,9 @@ cd "$(dirname "$0")/.."
 source bench/side_by_side_stations.sh
 begin_stations 1200 "$@"
 
-# CaptureRate 0: a picture every tick of 1 s.
+# CaptureRate 1: a picture a second (0 is out of range and would read as the default 30).
 run_station() { # name driver: starts it in the background
-  write_station_settings "$1" 0
+  write_station_settings "$1" 1
   start_station "$1" "$2" --headless
 }
 names=(yuyv mjpeg small)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The station against ffmpeg, side by side in the same run: each writes the same kind of
-# 320 x 240 test picture every 2 s for 60 s. A second station beside them keeps its pictures
+# 320 x 240 test picture every second for 60 s. A second station beside them keeps its pictures
 # (a caption with the time and the dated archive with its retention), so the same run prints
 # what the caption and the archive cost per picture. Reports CPU seconds and peak RSS per
 # written JPEG, and the station's RSS in the first and the last 10 s (it must not grow).
@@ -42,8 +42,7 @@ watch "$work/station/pictures" "$work/station.events"
 watch "$work/keeping/pictures" "$work/keeping.events"
 watch "$work/ffmpeg" "$work/ffmpeg.events"
 
-# One second of capture is CaptureRate + 1 ticks apart, so rate 1 writes every 2 ticks; the tick
-# is 1 s. ffmpeg writes at the same pace: one picture every 2 s.
+# CaptureRate 1 writes a picture a second; ffmpeg writes at the same pace.
 run_station() { # name: starts it in the background
   XDG_CONFIG_HOME=$work/$1/config XDG_RUNTIME_DIR=$work/$1/run XDG_DATA_HOME=$work/$1/data \
     QT_QPA_PLATFORM=offscreen KORRIN32_DRIVERS=virtual:rgb24-320x240 \
@@ -53,7 +52,7 @@ run_station station
 station=$!
 run_station keeping
 keeping=$!
-ffmpeg -loglevel error -re -f lavfi -i "testsrc=size=320x240:rate=0.5" -t "$seconds" \
+ffmpeg -loglevel error -re -f lavfi -i "testsrc=size=320x240:rate=1" -t "$seconds" \
   -update 1 -y "$work/ffmpeg/test.jpg" &
 ffmpeg_pid=$!
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The station with motion detection on beside the same station with it off, side by side in one
-# run, each headless on its own virtual camera of the same kind, writing a picture every 2 s.
+# run, each headless on its own virtual camera of the same kind, writing a picture a second.
 # Reports each process's CPU seconds from /proc and the ratio on/off (budget 1.1x), for a small
 # RGB camera and 1280 x 720 and 1920 x 1080 YUYV ones watching sensor noise.
 #   bench/station_motion_bench.sh [build-dir] [seconds]   (default build/normal, 60)
